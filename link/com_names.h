@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+// "COMn" for a port number (COM1 = 1).
+std::string ComPortName(int n);
+
+// Folder of the per-user COM links: ${XDG_CONFIG_HOME:-~/.config}/uhfdesk/ports
+std::string ComLinkFolder();
+
+// Device path behind COMn on this machine: the per-user link "comN" in
+// ComLinkFolder() when it exists, otherwise /dev/ttyS<n-1>.
+std::string ResolveComPath(int n);
