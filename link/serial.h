@@ -42,6 +42,7 @@ class TSerial : public TReplyAssembler {
   void SetReplyLimitForTesting(int ms) { replyLimitMs_ = ms; }
   // True once the first exchange has started the receive thread.
   bool ReceiverStarted() const { return !FirstExchange; }
+  std::thread::id ReceiverId() const { return ReceiverThread.get_id(); }
 
  private:
   void StartReceiver();
