@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+#include "reader/command_frame.h"
+#include "reader/int_text.h"
+
+// Giving the reader a new bus address, and the card-encryption command.
+
+constexpr std::uint8_t kCodeSetAddress = 0x82;
+constexpr std::uint8_t kCodeEncrypt = 0x30;
+
+constexpr std::string_view kAddressEditedText = "Edit address successfully!";
+constexpr std::string_view kAddressEditFailedText = "Fail to edit address!";
+constexpr std::string_view kAddressBoxWrongText = "New serial Number is wrong!";
+constexpr std::string_view kEncryptSucceededText = "Encrypt card is successful";
+constexpr std::string_view kEncryptFailedText = "Encrypt card is failed";
+
+// Pause after the set-address exchange before reporting, so the reader has
+// taken its new address.
+constexpr int kSetAddressSettleMs = 200;
+
+// A new-address box was left empty: show kAddressBoxWrongText, send nothing.
+struct EmptyAddressBox {};
+
+using SetAddressResult = std::variant<CommandFrame, ConversionError, EmptyAddressBox>;
+
+// From the two hexadecimal boxes: V = high × 256 + low (a low box of more
+// than two digits carries into the high byte); the 9-byte frame
+// 7C A H 82 31 02, V mod 256, (V div 256) low 8 bits, checksum.
+// The high box is converted first, so its error wins when both are bad.
+SetAddressResult BuildSetAddress(std::uint32_t readerAddress,
+                                 std::string_view highText,
+                                 std::string_view lowText);
+
+// 7C A H 30 31 00 checksum.
+CommandFrame BuildEncrypt(std::uint32_t readerAddress);

@@ -1,0 +1,14 @@
+#include "reader/hex_text.h"
+
+std::string HexBytes(const std::uint8_t* bytes, int n) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  if (n <= 0) return text;
+  text.reserve(static_cast<std::size_t>(n) * 3);
+  for (int i = 0; i < n; ++i) {
+    text += ' ';
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
+  }
+  return text;
+}

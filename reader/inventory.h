@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reader/command_frame.h"
+
+// Multi-tag inventory: one frame asks the reader for every tag it sees; the
+// reply carries N records of R bytes each, from position 7.
+
+constexpr std::uint8_t kCodeInventory = 0x11;
+// A record is copied into a buffer of this size before it is tested.
+constexpr int kRecordBufferSize = 101;
+
+// 7C A H 11 32 00 checksum. Exchange it with ReplyRule::RecordCount, so the
+// assembler waits for all N·R record bytes.
+CommandFrame BuildInventory(std::uint32_t readerAddress);
+
+// The list lines of the valid records in a 1024-byte RxBuffer holding
+// receivedCount bytes. A record passes when FrameChecksum over its first
+// R − 2 bytes equals its last byte; each passing record advances
+// listedTagCount (which runs on across reads) and gives
+// "NO.<count> " followed by " XX" for each of its first R − 1 bytes.
+// Nothing is listed when the status byte is not 0x00, N is 0, or R is
+// outside 2..101. A record that did not arrive whole, or that would reach
+// past the buffer, is never listed: unreceived bytes read as 0 and an
+// all-zero record would pass its test.
+std::vector<std::string> ListInventoryRecords(const std::uint8_t* reply,
+                                              int receivedCount,
+                                              std::int32_t& listedTagCount);

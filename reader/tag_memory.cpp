@@ -1,0 +1,80 @@
+#include "reader/tag_memory.h"
+
+#include <algorithm>
+
+#include "link/reply_assembler.h"
+#include "reader/hex_text.h"
+
+namespace {
+
+// A piece counts as empty when every character is a blank or a control
+// character (what trimming would remove).
+bool BlankPiece(std::string_view piece) {
+  return std::all_of(piece.begin(), piece.end(), [](char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+  });
+}
+
+std::uint8_t Low8(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+}  // namespace
+
+CommandFrame BuildEpcRead(std::uint32_t readerAddress) {
+  return BuildCommand(readerAddress, kCodeEpcRead, kAccessFetch);
+}
+
+int WordCount(int lengthBytes) { return lengthBytes / 2 + lengthBytes % 2; }
+
+int WordAddress(int startItemIndex) { return startItemIndex + 2; }
+
+CommandFrame BuildMemoryRead(std::uint32_t readerAddress, int bank,
+                             int startItemIndex, int lengthBytes) {
+  return BuildCommand(readerAddress, kCodeTagMemory, kAccessFetch,
+                      {Low8(bank), Low8(WordAddress(startItemIndex)),
+                       Low8(WordCount(lengthBytes))});
+}
+
+Converted<std::vector<std::uint8_t>> ParseWriteData(std::string_view text,
+                                                    int lengthBytes) {
+  std::vector<std::uint8_t> data;
+  for (int i = 0; i < lengthBytes; ++i) {
+    const std::size_t start = static_cast<std::size_t>(i) * 3;
+    const std::string_view piece =
+        start < text.size() ? text.substr(start, 2) : std::string_view{};
+    if (BlankPiece(piece)) {
+      data.push_back(0);
+      continue;
+    }
+    const Converted<std::int32_t> value = HexFieldToInt(piece);
+    if (const auto* error = std::get_if<ConversionError>(&value)) return *error;
+    data.push_back(Low8(std::get<std::int32_t>(value)));
+  }
+  return data;
+}
+
+Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank,
+                                         int startItemIndex, int lengthBytes,
+                                         std::string_view dataText) {
+  const int length = std::clamp(lengthBytes, 0, kMaxWriteBytes);
+  Converted<std::vector<std::uint8_t>> parsed = ParseWriteData(dataText, length);
+  if (auto* error = std::get_if<ConversionError>(&parsed)) return *error;
+  const auto& data = std::get<std::vector<std::uint8_t>>(parsed);
+
+  const int words = WordCount(length);
+  std::vector<std::uint8_t> payload = {Low8(bank), Low8(WordAddress(startItemIndex)),
+                                       Low8(words)};
+  payload.insert(payload.end(), data.begin(), data.end());
+  return BuildCommand(readerAddress, kCodeTagMemory, kAccessSet, payload.data(),
+                      static_cast<int>(payload.size()), Low8(words + 3));
+}
+
+bool ReplySucceeded(const std::uint8_t* reply) { return reply[4] == 0x00; }
+
+std::string DecodeEpc(const std::uint8_t* reply) {
+  return HexBytes(reply + kEpcFirstPosition, kEpcByteCount);
+}
+
+std::string DecodeMemory(const std::uint8_t* reply, int lengthBytes) {
+  const int fits = TReplyAssembler::kRxBufferSize - kMemoryFirstPosition;
+  return HexBytes(reply + kMemoryFirstPosition, std::clamp(lengthBytes, 0, fits));
+}

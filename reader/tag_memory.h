@@ -1,0 +1,73 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader/command_frame.h"
+#include "reader/int_text.h"
+
+// One EPC Gen 2 tag in the reader's field: read its EPC, read and write
+// words of a memory bank. Frames in, plain values out; the exchange itself
+// belongs to the caller.
+
+constexpr std::uint8_t kCodeEpcRead = 0x10;
+constexpr std::uint8_t kCodeTagMemory = 0x12;
+
+// Bank list: the item index is the bank byte sent.
+constexpr std::array<std::string_view, 4> kTagBankNames = {
+    "Reserve", "EPC Bank", "TID Bank", "User Bank"};
+// Start lists are labelled in bytes; the frame carries WordAddress(index).
+constexpr std::array<std::string_view, 6> kTagStartItems = {
+    "1", "3", "5", "7", "9", "11"};
+constexpr std::array<std::string_view, 6> kTagLengthItems = {
+    "2", "4", "6", "8", "10", "12"};
+
+constexpr std::string_view kTagReadSucceededText = "read successfully!";
+constexpr std::string_view kTagReadFailedText = "Fail to read!";
+constexpr std::string_view kTagWriteSucceededText = "Write successfully!";
+constexpr std::string_view kTagWriteFailedText = "Fail to write!";
+
+// EPC data returned by the EPC read: reply positions 7 to 18.
+constexpr int kEpcFirstPosition = 7;
+constexpr int kEpcByteCount = 12;
+// Memory data starts at the same reply position.
+constexpr int kMemoryFirstPosition = 7;
+
+// 7C A H 10 32 00 checksum.
+CommandFrame BuildEpcRead(std::uint32_t readerAddress);
+
+// Word count W for a byte count L: L div 2 + L mod 2.
+int WordCount(int lengthBytes);
+// Word address for a start list item: the index + 2.
+int WordAddress(int startItemIndex);
+
+// 7C A H 12 32 03, bank, word address, W, checksum (10 bytes).
+CommandFrame BuildMemoryRead(std::uint32_t readerAddress, int bank,
+                             int startItemIndex, int lengthBytes);
+
+// The data field read by position: byte i is the piece at characters 3·i
+// and 3·i + 1. A missing or blank-only piece is 0; any other piece must be
+// hexadecimal as it stands (a digit beside a blank is not), else the
+// conversion error of that piece with its leading "$".
+Converted<std::vector<std::uint8_t>> ParseWriteData(std::string_view text,
+                                                    int lengthBytes);
+
+// Largest byte count that fits the 101-byte command buffer (L + 10 bytes).
+constexpr int kMaxWriteBytes = CommandFrame::kCapacity - 10;
+
+// 7C A H 12 31, W + 3, bank, word address, W, L data bytes, checksum
+// (L + 10 bytes). The length byte is W + 3, not the payload count, because
+// the reader expects it so. L is clamped to 0..kMaxWriteBytes.
+Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank,
+                                         int startItemIndex, int lengthBytes,
+                                         std::string_view dataText);
+
+// Decoders over the 1024-byte RxBuffer after an exchange that returned true.
+// Positions the reply did not reach read as 0, as the buffer is cleared
+// before every exchange.
+bool ReplySucceeded(const std::uint8_t* reply);  // status byte (4) is 0x00
+std::string DecodeEpc(const std::uint8_t* reply);
+// L bytes from position 7, clamped to what the buffer holds.
+std::string DecodeMemory(const std::uint8_t* reply, int lengthBytes);

@@ -1,0 +1,55 @@
+#include "reader/address_security.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Sent(const CommandFrame& f) { return Bytes(f.data(), f.data() + f.count); }
+
+TEST(SetAddressFrame, NewAddressFromTheHexBoxes) {
+  struct Case {
+    const char* high;
+    const char* low;
+    Bytes frame;
+  };
+  const Case cases[] = {
+      {"1", "1", {0x7C, 0x01, 0x00, 0x82, 0x31, 0x02, 0x01, 0x01, 0xCC}},
+      {"0A", "ff", {0x7C, 0x01, 0x00, 0x82, 0x31, 0x02, 0xFF, 0x0A, 0xC5}},
+      // A three-digit low box carries into the high byte: V = 0x2FF.
+      {"1", "1FF", {0x7C, 0x01, 0x00, 0x82, 0x31, 0x02, 0xFF, 0x02, 0xCD}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("high ") + c.high + ", low " + c.low);
+    const SetAddressResult built = BuildSetAddress(1, c.high, c.low);
+    ASSERT_TRUE(std::holds_alternative<CommandFrame>(built));
+    EXPECT_EQ(Sent(std::get<CommandFrame>(built)), c.frame);
+  }
+}
+
+TEST(SetAddressFrame, EmptyBoxSendsNothing) {
+  EXPECT_TRUE(std::holds_alternative<EmptyAddressBox>(BuildSetAddress(1, "", "1")));
+  EXPECT_TRUE(std::holds_alternative<EmptyAddressBox>(BuildSetAddress(1, "1", "")));
+  // Emptiness wins over a bad text in the other box.
+  EXPECT_TRUE(std::holds_alternative<EmptyAddressBox>(BuildSetAddress(1, "zz", "")));
+}
+
+TEST(SetAddressFrame, PastedTextThatIsNotHexStopsWithTheConversionError) {
+  const SetAddressResult lowBad = BuildSetAddress(1, "1", "g1");
+  ASSERT_TRUE(std::holds_alternative<ConversionError>(lowBad));
+  EXPECT_EQ(std::get<ConversionError>(lowBad).Message(), "'$g1' is not a valid integer value");
+  // The high box is read first.
+  const SetAddressResult bothBad = BuildSetAddress(1, "1 ", "g1");
+  ASSERT_TRUE(std::holds_alternative<ConversionError>(bothBad));
+  EXPECT_EQ(std::get<ConversionError>(bothBad).text, "$1 ");
+}
+
+TEST(EncryptFrame, AsSent) {
+  EXPECT_EQ(Sent(BuildEncrypt(1)), (Bytes{0x7C, 0x01, 0x00, 0x30, 0x31, 0x00, 0x22}));
+}
+
+}  // namespace

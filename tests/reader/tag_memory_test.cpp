@@ -1,0 +1,124 @@
+#include "reader/tag_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "link/reply_assembler.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Sent(const CommandFrame& f) { return Bytes(f.data(), f.data() + f.count); }
+
+Bytes Sent(const Converted<CommandFrame>& built) {
+  const auto* frame = std::get_if<CommandFrame>(&built);
+  if (frame == nullptr) {
+    ADD_FAILURE() << "stopped with " << std::get<ConversionError>(built).Message();
+    return {};
+  }
+  return Sent(*frame);
+}
+
+// The RxBuffer as the exchange leaves it: cleared, then the reply's bytes.
+struct Reply {
+  std::array<std::uint8_t, TReplyAssembler::kRxBufferSize> buffer{};
+  explicit Reply(std::initializer_list<std::uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), buffer.begin());
+  }
+  const std::uint8_t* data() const { return buffer.data(); }
+};
+
+TEST(TagMemoryFrames, ReadFramesAsSent) {
+  EXPECT_EQ(Sent(BuildEpcRead(1)), (Bytes{0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}));
+  // The address goes low byte first.
+  EXPECT_EQ(Sent(BuildEpcRead(0x1234)), (Bytes{0x7C, 0x34, 0x12, 0x10, 0x32, 0x00, 0xFC}));
+  // Defaults: EPC Bank, start item 0 ("1") → word 2, length 4 → 2 words.
+  EXPECT_EQ(Sent(BuildMemoryRead(1, 1, 0, 4)),
+            (Bytes{0x7C, 0x01, 0x00, 0x12, 0x32, 0x03, 0x01, 0x02, 0x02, 0x37}));
+  // User Bank, start item 5 ("11") → word 7, length 12 → 6 words.
+  EXPECT_EQ(Sent(BuildMemoryRead(1, 3, 5, 12)),
+            (Bytes{0x7C, 0x01, 0x00, 0x12, 0x32, 0x03, 0x03, 0x07, 0x06, 0x2C}));
+}
+
+TEST(TagMemoryFrames, WriteCarriesWordCountPlusThreeAsLengthByte) {
+  // Four bytes from "01 02": the two missing pieces go as 00.
+  EXPECT_EQ(Sent(BuildMemoryWrite(1, 1, 0, 4, "01 02")),
+            (Bytes{0x7C, 0x01, 0x00, 0x12, 0x31, 0x05, 0x01, 0x02, 0x02, 0x01, 0x02,
+                   0x00, 0x00, 0x33}));
+  EXPECT_EQ(Sent(BuildMemoryWrite(1, 1, 0, 12, "01 02 03 04 05 06 07 08 09 0A 0B 0C")),
+            (Bytes{0x7C, 0x01, 0x00, 0x12, 0x31, 0x09, 0x01, 0x02, 0x06, 0x01, 0x02,
+                   0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0xE0}));
+}
+
+TEST(TagMemoryFrames, WriteWithBadDataSendsNothing) {
+  const Converted<CommandFrame> built = BuildMemoryWrite(1, 1, 0, 4, "01 zz");
+  ASSERT_TRUE(std::holds_alternative<ConversionError>(built));
+  EXPECT_EQ(std::get<ConversionError>(built).Message(), "'$zz' is not a valid integer value");
+}
+
+TEST(TagMemoryData, PiecesAreReadByPosition) {
+  struct Case {
+    const char* text;
+    int length;
+    Bytes bytes;         // when it converts
+    const char* error;   // the conversion error's text otherwise
+  };
+  const Case cases[] = {
+      {"01 02 03", 3, {0x01, 0x02, 0x03}, nullptr},
+      {"0a 0B ff", 3, {0x0A, 0x0B, 0xFF}, nullptr},
+      {"01 2", 2, {0x01, 0x02}, nullptr},      // a lone digit only at the end
+      {"01 02 03", 2, {0x01, 0x02}, nullptr},  // pieces beyond L are not read
+      {"", 4, {0, 0, 0, 0}, nullptr},
+      {"01    03", 3, {0x01, 0x00, 0x03}, nullptr},  // a blank-only piece is 0
+      {"01 \t\r 03", 3, {0x01, 0x00, 0x03}, nullptr},  // so is a control-only one
+      {"1 2", 2, {}, "$1 "},                   // the 1 keeps its blank
+      {"zz", 1, {}, "$zz"},
+      {"01 -1", 2, {}, "$-1"},
+      {"01 02", 0, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("text \"") + c.text + "\", length " + std::to_string(c.length));
+    const auto parsed = ParseWriteData(c.text, c.length);
+    if (c.error != nullptr) {
+      ASSERT_TRUE(std::holds_alternative<ConversionError>(parsed));
+      EXPECT_EQ(std::get<ConversionError>(parsed).text, c.error);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<Bytes>(parsed));
+      EXPECT_EQ(std::get<Bytes>(parsed), c.bytes);
+    }
+  }
+}
+
+TEST(TagMemoryReplies, EpcIsPositionsSevenToEighteen) {
+  const Reply reply{0xCC, 0x01, 0x00, 0x10, 0x00, 0x0D, 0x30,
+                    0xE2, 0x00, 0x30, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x01,
+                    0xFF};
+  EXPECT_TRUE(ReplySucceeded(reply.data()));
+  EXPECT_EQ(DecodeEpc(reply.data()), " E2 00 30 12 34 56 78 9A BC DE F0 01");
+}
+
+TEST(TagMemoryReplies, StatusOneIsFailure) {
+  const Reply reply{0xCC, 0x01, 0x00, 0x10, 0x01, 0x00, 0x22};
+  EXPECT_FALSE(ReplySucceeded(reply.data()));
+}
+
+TEST(TagMemoryReplies, PositionsNotReachedShowAsZeros) {
+  const Reply reply{0xCC, 0x01, 0x00, 0x10, 0x00, 0x02, 0x30, 0xE2, 0x00};
+  EXPECT_EQ(DecodeEpc(reply.data()), " E2 00 00 00 00 00 00 00 00 00 00 00");
+  EXPECT_EQ(DecodeMemory(reply.data(), 4), " E2 00 00 00");
+}
+
+TEST(TagMemoryReplies, MemoryShowsLengthBytesAndStaysInsideTheBuffer) {
+  const Reply reply{0xCC, 0x01, 0x00, 0x12, 0x00, 0x05, 0x30, 0x11, 0x22, 0x33, 0x44, 0x55};
+  EXPECT_EQ(DecodeMemory(reply.data(), 4), " 11 22 33 44");
+  EXPECT_EQ(DecodeMemory(reply.data(), 0), "");
+  // A length larger than the buffer shows only what the buffer holds.
+  const int fits = TReplyAssembler::kRxBufferSize - 7;
+  EXPECT_EQ(DecodeMemory(reply.data(), 5000).size(), static_cast<std::size_t>(fits) * 3);
+}
+
+}  // namespace
