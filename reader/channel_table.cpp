@@ -1,0 +1,27 @@
+#include "reader/channel_table.h"
+
+#include <cstdio>
+#include <utility>
+
+std::vector<std::string> ChannelTable(std::string_view decimalSeparator) {
+  std::vector<std::string> texts;
+  texts.reserve(kChannelCount);
+  for (int k = 0; k < kChannelCount; ++k) {
+    // Counted in hundredths of a MHz so no rounding can creep into the text.
+    const int hundredths = 86050 + 50 * k;
+    char number[16];
+    char whole[16];
+    char cents[8];
+    std::snprintf(number, sizeof number, "%02d", k + 1);
+    std::snprintf(whole, sizeof whole, "%d", hundredths / 100);
+    std::snprintf(cents, sizeof cents, "%02d", hundredths % 100);
+    std::string text = number;
+    text += '-';
+    text += whole;
+    text += decimalSeparator;
+    text += cents;
+    text += 'M';
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
