@@ -74,6 +74,7 @@ TEST_F(ExchangeTest, FirstExchangeStartsTheReceiverAndLaterOnesReuseIt) {
   ASSERT_TRUE(serial.ReceiverStarted());
   const auto id = serial.ReceiverId();
   EXPECT_FALSE(serial.SendAndWait(kIdentify, 7));  // timeout
+  EXPECT_EQ(peer.Read(7).size(), 7u);               // the unanswered command
   auto t2 = AnswerOnce(IdentifyReply());
   EXPECT_TRUE(serial.SendAndWait(kIdentify, 7));
   t2.join();
