@@ -1,0 +1,102 @@
+#include "sim/fault.h"
+
+#include <array>
+#include <utility>
+
+#include "link/checksum.h"
+
+namespace sim {
+
+namespace {
+
+const std::array<std::pair<Fault, const char*>, 8> kNames = {{
+    {Fault::None, "none"},
+    {Fault::NoReply, "noreply"},
+    {Fault::Status01, "status01"},
+    {Fault::NoiseBeforeHeader, "noise"},
+    {Fault::CutShort, "cutshort"},
+    {Fault::WrongChecksum, "wrongchecksum"},
+    {Fault::Delay, "delay"},
+    {Fault::Status02, "status02"},
+}};
+
+// None of these is 0xCC, so a client hunting for the header drops them all.
+const std::vector<std::uint8_t> kNoise = {0x55, 0xAA, 0x00, 0x7C, 0xFF};
+
+void SetStatus(std::vector<std::uint8_t>& reply, std::uint8_t status) {
+  if (reply.size() < 7) return;
+  reply[4] = status;
+  const int last = static_cast<int>(reply.size()) - 1;
+  reply[last] = FrameChecksum(reply.data(), last);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ApplyFault(Fault fault, std::vector<std::uint8_t> reply) {
+  switch (fault) {
+    case Fault::None:
+    case Fault::Delay:
+      break;
+    case Fault::NoReply:
+      reply.clear();
+      break;
+    case Fault::Status01:
+      SetStatus(reply, 0x01);
+      break;
+    case Fault::Status02:
+      SetStatus(reply, 0x02);
+      break;
+    case Fault::NoiseBeforeHeader:
+      reply.insert(reply.begin(), kNoise.begin(), kNoise.end());
+      break;
+    case Fault::CutShort:
+      reply.resize(reply.size() / 2);
+      break;
+    case Fault::WrongChecksum:
+      if (!reply.empty()) ++reply.back();
+      break;
+  }
+  return reply;
+}
+
+std::string FaultName(Fault fault) {
+  for (const auto& [value, name] : kNames) {
+    if (value == fault) return name;
+  }
+  return "?";
+}
+
+std::optional<Fault> ParseFaultName(const std::string& name) {
+  for (const auto& [value, text] : kNames) {
+    if (name == text) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<FaultRequest> ParseFaultRequest(const std::string& text) {
+  const auto colon = text.find(':');
+  const auto fault = ParseFaultName(text.substr(0, colon));
+  if (!fault) return std::nullopt;
+  FaultRequest request{*fault, 0};
+  if (colon == std::string::npos) return request;
+  const std::string ms = text.substr(colon + 1);
+  if (ms.empty() || ms.size() > 7 ||
+      ms.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  request.delayMs = std::stoi(ms);
+  return request;
+}
+
+std::string HexLine(const std::string& prefix, const std::vector<std::uint8_t>& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string line = prefix;
+  for (std::uint8_t b : bytes) {
+    line += ' ';
+    line += kDigits[b >> 4];
+    line += kDigits[b & 0x0F];
+  }
+  return line;
+}
+
+}  // namespace sim

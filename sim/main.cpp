@@ -1,0 +1,173 @@
+// uhfsim: the virtual reader as a program, for trying the tool without
+// hardware. Runs until SIGINT or SIGTERM; reads simple commands on stdin.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "link/com_names.h"
+#include "sim/virtual_reader.h"
+
+namespace {
+
+volatile sig_atomic_t gQuit = 0;
+void OnSignal(int) { gQuit = 1; }
+
+const char kUsage[] =
+    "usage: uhfsim [options]\n"
+    "  --com N          publish the reader as COMN (a link in the per-user\n"
+    "                   ports folder, removed on exit)\n"
+    "  --address A      bus address, decimal or 0x hex (default 1)\n"
+    "  --tags N         tags in the field, 0 to 255 (default 3)\n"
+    "  --unpaced        send replies at once instead of at 9600 baud\n"
+    "  --log            print every frame received and sent\n"
+    "  --version TEXT   five-character version text (default V1.02)\n"
+    "  --fault NAME[:ms] start with a fault: noreply status01 status02 noise\n"
+    "                   cutshort wrongchecksum delay:ms\n"
+    "  --help           this text\n"
+    "commands on stdin while running:\n"
+    "  paced | unpaced | fault NAME[:ms] [count] | clear | tags N | quit\n";
+
+bool ParseInt(const std::string& text, long min, long max, long& value) {
+  if (text.empty()) return false;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text.c_str(), &end, hex ? 16 : 10);
+  return errno == 0 && *end == '\0' && value >= min && value <= max;
+}
+
+// One line typed on stdin; false for "quit".
+bool RunCommand(sim::VirtualReader& reader, const std::string& line) {
+  std::istringstream words(line);
+  std::string verb, arg, countText;
+  words >> verb >> arg >> countText;
+  long number = 0;
+  if (verb.empty()) return true;
+  if (verb == "quit") return false;
+  if (verb == "paced" || verb == "unpaced") {
+    reader.SetPaced(verb == "paced");
+  } else if (verb == "clear") {
+    reader.ClearFault();
+  } else if (verb == "tags" && ParseInt(arg, 0, 255, number)) {
+    reader.SetTagCount(static_cast<int>(number));
+  } else if (verb == "fault" && sim::ParseFaultRequest(arg)) {
+    long count = -1;
+    if (!countText.empty() && !ParseInt(countText, 1, INT_MAX, count)) {
+      std::cout << "bad count: " << countText << std::endl;
+      return true;
+    }
+    const auto request = *sim::ParseFaultRequest(arg);
+    reader.SetFault(request.fault, request.delayMs, static_cast<int>(count));
+  } else {
+    std::cout << "unknown command: " << line << std::endl;
+    return true;
+  }
+  std::cout << "ok" << std::endl;
+  return true;
+}
+
+// Waits for a signal while serving stdin commands.
+void RunUntilSignal(sim::VirtualReader& reader, const sigset_t& waitMask) {
+  bool stdinOpen = true;
+  std::string pending;
+  while (!gQuit) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    // ppoll lets the signals in only while waiting, so none is missed.
+    const int ready = ::ppoll(&p, stdinOpen ? 1 : 0, nullptr, &waitMask);
+    if (ready <= 0 || !(p.revents & (POLLIN | POLLHUP))) continue;
+    char chunk[256];
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n <= 0) {
+      stdinOpen = false;
+      continue;
+    }
+    pending.append(chunk, static_cast<std::size_t>(n));
+    for (auto eol = pending.find('\n'); eol != std::string::npos;
+         eol = pending.find('\n')) {
+      const std::string line = pending.substr(0, eol);
+      pending.erase(0, eol + 1);
+      if (!RunCommand(reader, line)) return;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sim::Options options;
+  int com = 0;
+  sim::FaultRequest fault;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    long number = 0;
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--unpaced") {
+      options.paced = false;
+    } else if (arg == "--log") {
+      options.log = &std::cout;
+    } else if (arg == "--com" && hasValue && ParseInt(argv[i + 1], 1, 255, number)) {
+      com = static_cast<int>(number);
+      ++i;
+    } else if (arg == "--address" && hasValue && ParseInt(argv[i + 1], 0, 0xFFFE, number)) {
+      options.address = static_cast<std::uint16_t>(number);
+      ++i;
+    } else if (arg == "--tags" && hasValue && ParseInt(argv[i + 1], 0, 255, number)) {
+      options.tagCount = static_cast<int>(number);
+      ++i;
+    } else if (arg == "--version" && hasValue) {
+      options.version = argv[++i];
+    } else if (arg == "--fault" && hasValue && sim::ParseFaultRequest(argv[i + 1])) {
+      fault = *sim::ParseFaultRequest(argv[++i]);
+    } else {
+      std::cerr << "uhfsim: bad option or value: " << arg << "\n" << kUsage;
+      return 2;
+    }
+  }
+
+  // Block the stop signals in every thread; only ppoll lets them in.
+  sigset_t stopSignals, waitMask;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+  sigdelset(&waitMask, SIGINT);
+  sigdelset(&waitMask, SIGTERM);
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  sim::VirtualReader reader(options);
+  if (!reader.Start()) {
+    std::cerr << "uhfsim: cannot open a pseudo-terminal\n";
+    return 1;
+  }
+  if (fault.fault != sim::Fault::None) reader.SetFault(fault.fault, fault.delayMs);
+  std::cout << "uhfsim: reader at " << reader.SlavePath() << " (address "
+            << options.address << ", " << options.tagCount << " tags, "
+            << (options.paced ? "paced" : "unpaced") << ")" << std::endl;
+  if (com > 0) {
+    if (!reader.PublishAsCom(com)) {
+      std::cerr << "uhfsim: cannot publish " << ComPortName(com) << " in "
+                << ComLinkFolder() << "\n";
+      return 1;
+    }
+    std::cout << "uhfsim: " << ComPortName(com) << " = " << ComLinkFolder()
+              << "/com" << com << " -> " << reader.SlavePath() << std::endl;
+  }
+
+  RunUntilSignal(reader, waitMask);
+  reader.Stop();
+  std::cout << "uhfsim: stopped" << std::endl;
+  return 0;
+}

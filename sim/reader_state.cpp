@@ -1,0 +1,155 @@
+#include "sim/reader_state.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "link/checksum.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::uint8_t kReplyHeader = 0xCC;
+constexpr std::uint8_t kOk = 0x00;
+constexpr std::uint8_t kFail = 0x01;
+constexpr std::uint8_t kFetch = 0x32;
+constexpr std::uint8_t kSet = 0x31;
+constexpr int kPassword = 9427;
+constexpr int kRecordBytes = 14;
+
+// CC, address low, address high, command, status, the byte at 5, the data
+// bytes, checksum. The byte at 5 is the data length except in the inventory.
+std::vector<std::uint8_t> Reply(const ReaderState& state, std::uint8_t command,
+                                std::uint8_t status, std::uint8_t byte5,
+                                const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> reply = {
+      kReplyHeader, static_cast<std::uint8_t>(state.address & 0xFF),
+      static_cast<std::uint8_t>(state.address >> 8), command, status, byte5};
+  reply.insert(reply.end(), data.begin(), data.end());
+  reply.push_back(FrameChecksum(reply.data(), static_cast<int>(reply.size())));
+  return reply;
+}
+
+std::vector<std::uint8_t> Plain(const ReaderState& state, std::uint8_t command,
+                                std::uint8_t status,
+                                const std::vector<std::uint8_t>& data = {}) {
+  return Reply(state, command, status, static_cast<std::uint8_t>(data.size()),
+               data);
+}
+
+std::vector<std::uint8_t> Identification(const ReaderState& state) {
+  // Data index = reply position - 6: version at 25-29, address at 35-39.
+  std::vector<std::uint8_t> data(34, 0);
+  for (std::size_t i = 0; i < 5 && i < state.version.size(); ++i) {
+    data[19 + i] = static_cast<std::uint8_t>(state.version[i]);
+  }
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%05u", unsigned{state.address});
+  for (int i = 0; i < 5; ++i) data[29 + i] = static_cast<std::uint8_t>(digits[i]);
+  return Plain(state, 0x82, kOk, data);
+}
+
+std::vector<std::uint8_t> Inventory(const ReaderState& state) {
+  std::vector<std::uint8_t> data = {kRecordBytes};
+  for (const Tag& tag : state.tags) {
+    std::vector<std::uint8_t> record = EpcOf(tag);
+    record.push_back(tag.signal);
+    record.push_back(FrameChecksum(record.data(), kEpcBytes));
+    data.insert(data.end(), record.begin(), record.end());
+  }
+  return Reply(state, 0x11, kOk, static_cast<std::uint8_t>(state.tags.size()),
+               data);
+}
+
+// Byte range of `words` words from `word` in a bank, if the tag has them.
+bool InBank(int bank, int word, int words) {
+  if (bank < 0 || bank > 3 || words <= 0) return false;
+  return (word + words) * 2 <= kBankBytes[bank];
+}
+
+std::vector<std::uint8_t> MemoryRead(const ReaderState& state,
+                                     const std::vector<std::uint8_t>& frame) {
+  if (frame[5] != 3 || state.tags.empty()) return Plain(state, 0x12, kFail);
+  const int bank = frame[6], word = frame[7], words = frame[8];
+  if (!InBank(bank, word, words)) return Plain(state, 0x12, kFail);
+  const auto& bytes = state.tags.front().banks[bank];
+  std::vector<std::uint8_t> data = {static_cast<std::uint8_t>(words)};
+  data.insert(data.end(), bytes.begin() + 2 * word,
+              bytes.begin() + 2 * (word + words));
+  return Plain(state, 0x12, kOk, data);
+}
+
+std::vector<std::uint8_t> MemoryWrite(ReaderState& state,
+                                      const std::vector<std::uint8_t>& frame) {
+  if (frame[5] < 3 || state.tags.empty()) return Plain(state, 0x12, kFail);
+  const int bank = frame[6], word = frame[7], words = frame[8];
+  // The word count is carried twice (length byte - 3 and payload byte 8).
+  if (words != frame[5] - 3 || !InBank(bank, word, words)) {
+    return Plain(state, 0x12, kFail);
+  }
+  auto& bytes = state.tags.front().banks[bank];
+  std::copy(frame.begin() + 9, frame.begin() + 9 + 2 * words,
+            bytes.begin() + 2 * word);
+  return Plain(state, 0x12, kOk);
+}
+
+}  // namespace
+
+ParameterBlock DefaultParameters() {
+  return {0x1E, 0x01, 0x6E, 0x54, 0x5D, 0x66, 0x6E, 0x77, 0x82, 0x02,
+          0x0A, 0x00, 0x06, 0x00, 0x1E, 0x0A, 0x0F, 0x01, 0x10, 0x01,
+          0x01, 0x02, 0x00, 0x02, 0x00,
+          static_cast<std::uint8_t>(kPassword / 256),
+          static_cast<std::uint8_t>(kPassword % 256), 0x20};
+}
+
+void ReaderState::SetTagCount(int n) {
+  // The inventory reply counts its records in one byte.
+  n = std::clamp(n, 0, 255);
+  const int had = static_cast<int>(tags.size());
+  tags.resize(n);
+  for (int i = had; i < n; ++i) tags[i] = MakeTag(i);
+}
+
+std::optional<std::vector<std::uint8_t>> AnswerCommand(
+    ReaderState& state, const std::vector<std::uint8_t>& frame) {
+  const int target = frame[1] | (frame[2] << 8);
+  if (target != state.address && target != 0xFFFF) return std::nullopt;
+  const std::uint8_t command = frame[3];
+  const std::uint8_t access = frame[4];
+  const std::size_t length = frame[5];
+  const bool tagPresent = !state.tags.empty();
+
+  if (command == 0x82 && access == kFetch) return Identification(state);
+  if (command == 0x81 && access == kFetch) {
+    return Plain(state, 0x81, kOk,
+                 {state.parameters.begin(), state.parameters.end()});
+  }
+  if (command == 0x81 && access == kSet) {
+    if (length != state.parameters.size()) return Plain(state, 0x81, kFail);
+    std::copy(frame.begin() + 6, frame.begin() + 6 + 28, state.parameters.begin());
+    return Plain(state, 0x81, kOk);
+  }
+  if (command == 0x10 && access == kFetch) {
+    if (!tagPresent) return Plain(state, 0x10, kFail);
+    std::vector<std::uint8_t> data = {kEpcBytes};
+    const auto epc = EpcOf(state.tags.front());
+    data.insert(data.end(), epc.begin(), epc.end());
+    return Plain(state, 0x10, kOk, data);
+  }
+  if (command == 0x12 && access == kFetch) return MemoryRead(state, frame);
+  if (command == 0x12 && access == kSet) return MemoryWrite(state, frame);
+  if (command == 0x11 && access == kFetch) return Inventory(state);
+  if (command == 0x82 && access == kSet) {
+    if (length != 2) return Plain(state, 0x82, kFail);
+    auto reply = Plain(state, 0x82, kOk);
+    state.address = static_cast<std::uint16_t>(frame[6] | (frame[7] << 8));
+    return reply;
+  }
+  if (command == 0x30 && access == kSet) {
+    return Plain(state, 0x30, tagPresent ? kOk : kFail);
+  }
+  return std::nullopt;
+}
+
+}  // namespace sim
