@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "reader/command_frame.h"
+
+// Identification (command 0x82, fetch) sent to the broadcast address:
+// 7C FF FF 82 32 00 D2.
+CommandFrame BuildIdentify();
+
+// What the identification reply tells about the reader.
+struct ReaderIdentity {
+  std::string version;   // "Ver" followed by reply bytes 25..29 up to a zero byte
+  std::int32_t address;  // ASCII decimal digits at reply bytes 35..39
+};
+
+// Decodes an assembled reply (the 1024-byte receive buffer, position 0 being
+// the 0xCC header). The status byte is not examined: any reply identifies.
+ReaderIdentity DecodeIdentity(const std::uint8_t* rxBuffer);
+
+// Upper-case hexadecimal, zero-padded to at least two digits ("0A", "186").
+std::string AddressHexText(std::int32_t value);

@@ -1,0 +1,183 @@
+// "Connect reader", "Disconnect" and the page guard, against the virtual
+// reader on a pseudo-terminal published as a COM port.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "link/serial.h"
+#include "sim/virtual_reader.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "window_support.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+const Bytes kIdentifyFrame = {0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2};
+const QString kNote = QString::fromUtf8("Note\xEF\xBC\x9ASet workmode to 'command'");
+constexpr int kShortReplyLimitMs = 1000;  // no test here waits for it
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { OpenWindow(); }
+
+  void StartReader(sim::Options options = {}, int com = 1) {
+    reader = std::make_unique<sim::VirtualReader>(options);
+    ASSERT_TRUE(reader->Start());
+    ASSERT_TRUE(reader->PublishAsCom(com));
+  }
+  void OpenWindow() {
+    w = std::make_unique<TmainFrm>();
+    SerialPort->SetReplyLimitForTesting(kShortReplyLimitMs);
+  }
+  void ExpectConnected(bool connected) {
+    EXPECT_EQ(w->Connect->isEnabled(), !connected);
+    EXPECT_EQ(w->DisConnect->isEnabled(), connected);
+    ExpectOperationsEnabled(connected);
+  }
+  void ExpectOperationsEnabled(bool enabled) {
+    EXPECT_EQ(w->ReadPara->isEnabled(), enabled);
+    EXPECT_EQ(w->WritePara->isEnabled(), enabled);
+    EXPECT_EQ(w->DefaultPara->isEnabled(), enabled);
+    EXPECT_EQ(w->TabSheet2->isEnabled(), enabled);
+  }
+
+  TempConfigHome home;
+  MessageCapture messages;
+  std::unique_ptr<sim::VirtualReader> reader;
+  std::unique_ptr<TmainFrm> w;  // after the reader: closes its link first
+};
+
+TEST_F(ConnectionTest, ConnectShowsVersionAndAddress) {
+  const struct {
+    std::uint16_t address;
+    const char* version;
+    const char* highBox;
+    const char* lowBox;
+  } cases[] = {{1, "V1.02", "00", "01"}, {12345, "V2.10", "30", "39"}, {65535, "Z", "FF", "FF"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    StartReader({.address = c.address, .version = c.version});
+    OpenWindow();
+    messages.Clear();
+
+    w->Connect->click();
+
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+    EXPECT_EQ(w->VerNumber->text(), QString("Ver") + c.version);
+    EXPECT_EQ(w->ReaderAddress, c.address);
+    EXPECT_EQ(w->edtOldSerialNo1->text(), c.highBox);
+    EXPECT_EQ(w->edtOldSerialNo2->text(), c.lowBox);
+    ExpectConnected(true);
+    EXPECT_EQ(reader->ReceivedFrames(), std::vector<Bytes>{kIdentifyFrame});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "wait cursor left behind";
+  }
+}
+
+TEST_F(ConnectionTest, StatusByteOfTheReplyIsNotExamined) {
+  StartReader();
+  reader->SetFault(sim::Fault::Status01);
+  w->Connect->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+  ExpectConnected(true);
+}
+
+TEST_F(ConnectionTest, PortThatDoesNotExistFailsAtOnce) {
+  home.MapCom(1, "/nonexistent/uhfdesk-tty");
+  w->Connect->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+  EXPECT_FALSE(SerialPort->IsOpen());
+  EXPECT_FALSE(SerialPort->ReceiverStarted()) << "no exchange may run";
+  ExpectConnected(false);
+  EXPECT_EQ(w->VerNumber->text(), "VerNumber");
+}
+
+TEST_F(ConnectionTest, SilentReaderFailsAfterTheFullWaitAndKeepsThePortOpen) {
+  StartReader();
+  reader->SetFault(sim::Fault::NoReply);
+  SerialPort->SetReplyLimitForTesting(TSerial::kReplyLimitMs);
+
+  const auto start = std::chrono::steady_clock::now();
+  w->Connect->click();
+  const auto waited = std::chrono::steady_clock::now() - start;
+
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+  // The real limit was waited out (the link's clock counts whole milliseconds).
+  EXPECT_GE(waited, std::chrono::milliseconds(TSerial::kReplyLimitMs - 5));
+  EXPECT_TRUE(SerialPort->IsOpen());
+  EXPECT_TRUE(w->Connect->isEnabled());
+  EXPECT_FALSE(w->DisConnect->isEnabled());
+  ExpectOperationsEnabled(false);
+  EXPECT_EQ(reader->ReceivedFrames(), std::vector<Bytes>{kIdentifyFrame});
+
+  // The next attempt closes and reopens the port and succeeds.
+  reader->ClearFault();
+  messages.Clear();
+  w->Connect->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+  ExpectConnected(true);
+}
+
+TEST_F(ConnectionTest, DisconnectLocksAndKeepsTheIdentityUntilReconnect) {
+  StartReader({.address = 7});
+  w->Connect->click();
+  messages.Clear();
+
+  w->DisConnect->click();
+  EXPECT_TRUE(messages.Messages().isEmpty());
+  EXPECT_FALSE(SerialPort->IsOpen());
+  ExpectConnected(false);
+  EXPECT_EQ(w->ReaderAddress, 7);
+  EXPECT_EQ(w->VerNumber->text(), "VerV1.02");
+  EXPECT_EQ(w->edtOldSerialNo2->text(), "07");
+
+  w->Connect->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+  ExpectConnected(true);
+  EXPECT_EQ(reader->ReceivedFrames(), (std::vector<Bytes>{kIdentifyFrame, kIdentifyFrame}));
+}
+
+TEST_F(ConnectionTest, ChosenPortIsOpened) {
+  StartReader({}, 8);
+  w->com_port->setCurrentIndex(7);  // "COM8"
+  w->Connect->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+}
+
+TEST_F(ConnectionTest, PageGuardBeforeAndAfterConnecting) {
+  for (int page = 1; page <= 4; ++page) {
+    w->PageControl1->setCurrentIndex(page);
+    EXPECT_EQ(w->PageControl1->currentIndex(), 0) << "page " << page;
+  }
+  EXPECT_TRUE(messages.Messages().isEmpty()) << "springs back silently";
+
+  StartReader();
+  w->Connect->click();
+  messages.Clear();
+  for (int page : {1, 2, 3, 4, 0, 1}) {
+    w->PageControl1->setCurrentIndex(page);
+    EXPECT_EQ(w->PageControl1->currentIndex(), page);
+  }
+  // One note per visit to pages 1 to 4, none for page 0.
+  EXPECT_EQ(messages.Messages(), QStringList(5, kNote));
+
+  w->PageControl1->setCurrentIndex(0);
+  w->DisConnect->click();
+  messages.Clear();
+  w->PageControl1->setCurrentIndex(3);
+  EXPECT_EQ(w->PageControl1->currentIndex(), 0);
+  EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+TEST_F(ConnectionTest, ClosingTheWindowClosesThePort) {
+  StartReader();
+  w->show();
+  w->Connect->click();
+  ASSERT_TRUE(SerialPort->IsOpen());
+  w->close();
+  EXPECT_FALSE(SerialPort->IsOpen());
+}
+
+}  // namespace

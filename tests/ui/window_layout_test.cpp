@@ -1,0 +1,157 @@
+// The window's frame: pages, start state, and that every control and caption
+// is fully visible with the fonts actually installed.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+
+#include "link/serial.h"
+#include "sim/virtual_reader.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "window_support.h"
+
+namespace {
+
+TEST(Window, PagesInTabOrder) {
+  TmainFrm w;
+  const struct {
+    const char* name;
+    const char* caption;
+  } pages[] = {{"TabSheet1", "System setup"},
+               {"TabSheet2", "EPC(GEN 2) Single"},
+               {"TabSheet5", "EPC(GEN2)  Multi"},
+               {"TabSheet3", "Device Address"},
+               {"TabSheet4", "Card Security"}};
+  ASSERT_EQ(w.PageControl1->count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(w.PageControl1->widget(i)->objectName(), pages[i].name);
+    EXPECT_EQ(w.PageControl1->tabText(i), pages[i].caption);
+  }
+  EXPECT_EQ(w.PageControl1->currentIndex(), 0);
+  EXPECT_EQ(w.windowTitle(), "Rfid");
+}
+
+TEST(Window, StartState) {
+  TmainFrm w;
+  ASSERT_NE(SerialPort, nullptr);
+  EXPECT_FALSE(SerialPort->IsOpen());
+  EXPECT_EQ(w.ReaderAddress, 0);
+
+  EXPECT_TRUE(w.Connect->isEnabled());
+  for (QWidget* off : {static_cast<QWidget*>(w.DisConnect), static_cast<QWidget*>(w.ReadPara),
+                       static_cast<QWidget*>(w.WritePara), static_cast<QWidget*>(w.DefaultPara)}) {
+    EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
+  }
+  EXPECT_TRUE(w.TabSheet2->isEnabled());
+  EXPECT_EQ(w.com_port->count(), 8);
+  EXPECT_EQ(w.com_port->currentText(), "COM1");
+  EXPECT_FALSE(w.com_port->isEditable());
+
+  for (QComboBox* bank : {w.Read6CMem, w.Write6CMem}) {
+    ASSERT_EQ(bank->count(), 4);
+    EXPECT_EQ(bank->itemText(0), "Reserve");
+    EXPECT_EQ(bank->itemText(3), "User Bank");
+    EXPECT_EQ(bank->currentText(), "EPC Bank");
+  }
+  EXPECT_EQ(w.Read6CAddr->currentText(), "1");
+  EXPECT_EQ(w.Write6CAddr->currentText(), "1");
+  EXPECT_EQ(w.Read6CLength->currentText(), "4");
+  EXPECT_EQ(w.Write6CLength->currentText(), "4");
+
+  EXPECT_TRUE(w.SecurityLabel->text().isEmpty());
+  EXPECT_FALSE(w.VerNumber->isEnabled());
+  EXPECT_EQ(w.VerNumber->text(), "VerNumber");
+  EXPECT_EQ(w.edtOldSerialNo1->text(), "edtOldSerialNo1");
+  EXPECT_EQ(w.edtOldSerialNo2->text(), "edtOldSerialNo1");
+
+  auto* timer = w.findChild<QTimer*>("Timer1");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->isActive());
+
+  w.show();
+  EXPECT_TRUE(w.GroupBox8->isHidden());  // the anti-collision period stays unseen
+  EXPECT_NE(w.findChild<QLineEdit*>("IDInterval"), nullptr);
+  EXPECT_TRUE(w.GroupBox10->isVisibleTo(&w));
+  EXPECT_TRUE(w.GroupBox7->isVisibleTo(&w));
+  EXPECT_TRUE(w.GroupBox11->isVisibleTo(&w));
+}
+
+// Width the caption needs beyond the control's own decoration.
+int CaptionShortfall(QWidget* widget) {
+  const QFontMetrics fm = widget->fontMetrics();
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    if (label->text().isEmpty() || !label->pixmap().isNull()) return 0;
+    return fm.horizontalAdvance(label->text()) - label->contentsRect().width();
+  }
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    return fm.horizontalAdvance(button->text()) + 6 - button->width();
+  }
+  if (auto* box = qobject_cast<QAbstractButton*>(widget)) {  // radio and check boxes
+    return box->sizeHint().width() - box->width();
+  }
+  if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+    return fm.horizontalAdvance(group->title()) + 16 - group->width();
+  }
+  return 0;
+}
+
+TEST(Window, EveryControlAndCaptionFullyVisible) {
+  TmainFrm w;
+  w.show();
+  QApplication::processEvents();
+  for (int page = 0; page < w.PageControl1->count(); ++page) {
+    QWidget* sheet = w.PageControl1->widget(page);
+    for (QWidget* control : sheet->findChildren<QWidget*>()) {
+      if (!control->parentWidget()->inherits("QGroupBox") && control->parentWidget() != sheet) {
+        continue;  // inner parts of composite widgets (list viewport, ...)
+      }
+      const std::string name = control->objectName().toStdString();
+      EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()))
+          << name << " reaches outside its page or group";
+      EXPECT_LE(CaptionShortfall(control), 0) << name << " clips its caption";
+    }
+  }
+  // All five tabs fit side by side.
+  QTabBar* tabs = w.PageControl1->tabBar();
+  EXPECT_LE(tabs->tabRect(4).right(), tabs->width());
+  EXPECT_LE(CaptionShortfall(w.Label1), 0);
+  EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "fixed size";
+}
+
+TEST(Window, BannerShowsTheLogo) {
+  TmainFrm w;
+  EXPECT_FALSE(w.Image1->pixmap().isNull());
+  EXPECT_TRUE(w.Image1->hasScaledContents());
+  EXPECT_EQ(w.Image1->size(), QSize(153, 41));
+}
+
+// Not a check: with UHF_SCREENSHOT_DIR set, saves one picture per page of
+// the window connected to the virtual reader.
+TEST(Window, ScreenshotsWhenAsked) {
+  const QString dir = qEnvironmentVariable("UHF_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "set UHF_SCREENSHOT_DIR to save page pictures";
+  const char* files[] = {"system_setup", "single_tag", "multi_tag", "device_address",
+                         "card_security"};
+  TempConfigHome home;
+  sim::VirtualReader reader;
+  ASSERT_TRUE(reader.Start());
+  ASSERT_TRUE(reader.PublishAsCom(1));
+  MessageCapture messages;  // the connect message and the page notes
+  TmainFrm w;
+  w.show();
+  w.Connect->click();
+  ASSERT_EQ(messages.Messages().value(0), "Connecting succeed!");
+  for (int i = 0; i < 5; ++i) {
+    w.PageControl1->setCurrentIndex(i);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QDir(dir).filePath(QString("%1.png").arg(files[i]))));
+  }
+}
+
+}  // namespace

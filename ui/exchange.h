@@ -1,0 +1,12 @@
+#pragma once
+#include "link/reply_assembler.h"
+#include "reader/command_frame.h"
+
+// Runs one exchange on the program's link (SerialPort): sends the frame and
+// waits for the whole reply, with the wait cursor shown meanwhile since the
+// window cannot react for up to about 3 s. True when a reply arrived; it
+// then lies in SerialPort->RxBuffer (see ReplyBytes()).
+bool RunExchange(const CommandFrame& frame, ReplyRule rule = ReplyRule::LengthByte);
+
+// The receive buffer of the last exchange (1024 bytes, position 0 = 0xCC).
+const std::uint8_t* ReplyBytes();

@@ -1,0 +1,238 @@
+#include "ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QPalette>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include "link/serial.h"
+#include "ui/caption_fit.h"
+#include "ui/jpeg_image.h"
+#include "ui/key_filter.h"
+#include "ui/message_box.h"
+
+namespace {
+
+// Room every page needs: the farthest controls end at x 609 and y 489.
+constexpr int kPageWidth = 613;
+constexpr int kPageHeight = 493;
+constexpr int kBannerHeight = 57;
+constexpr int kFontPixels = 13;
+constexpr int kTitlePixels = 27;
+constexpr int kListLinePixels = 16;
+
+// Sans-serif faces close to the classic 13-pixel dialog font; Liberation
+// Sans keeps Arial's metrics, so the captions fit the given widths.
+const QStringList kSansFamilies = {"Liberation Sans", "Arial", "Helvetica", "DejaVu Sans"};
+
+const QColor kScrollBarGrey(200, 200, 200);  // the system scroll-bar colour
+const QColor kGreyText(0x6D, 0x6D, 0x6D);    // read-only boxes stay legible
+const QColor kMaroon(0x80, 0x00, 0x00);
+
+// Group frames run through the middle of their title, as the classic forms
+// have them, so the children's places (counted from the group's top) leave
+// the room they were laid out with.
+const char kGroupFrameStyle[] =
+    "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+    " left: 7px; padding: 0px 2px; }";
+
+// The inventory list shows 16-pixel lines whatever the font.
+class FixedLineDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(kListLinePixels);
+    return size;
+  }
+};
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);  // all colour groups, disabled included
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
+  Ui::MainForm::setupUi(this);
+  Ui::SystemSetupPage::setupUi(TabSheet1);
+  Ui::SingleTagPage::setupUi(TabSheet2);
+  Ui::MultiTagPage::setupUi(TabSheet5);
+  Ui::DeviceAddressPage::setupUi(TabSheet3);
+  Ui::CardSecurityPage::setupUi(TabSheet4);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(1000);
+
+  ApplyLooks();
+  ShowLogo();
+  ConnectHandlers();
+  FormCreate();
+}
+
+TmainFrm::~TmainFrm() {
+  if (SerialPort == serial_.get()) SerialPort = nullptr;
+}
+
+void TmainFrm::ApplyLooks() {
+  QFont font;
+  font.setFamilies(kSansFamilies);
+  font.setPixelSize(kFontPixels);
+  setFont(font);
+
+  QFont title;
+  title.setFamilies(kSansFamilies);
+  title.setPixelSize(kTitlePixels);
+  title.setWeight(QFont::Black);
+  Label1->setFont(title);
+  SetColour(Label1, QPalette::WindowText, Qt::blue);
+  SetColour(Panel1, QPalette::Window, palette().color(QPalette::Base));
+
+  setStyleSheet(QString::fromLatin1(kGroupFrameStyle));
+  SetColour(VerNumber, QPalette::Base, kScrollBarGrey);
+  for (QWidget* box : {VerNumber, edtOldSerialNo1, edtOldSerialNo2}) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, kGreyText);
+    box->setPalette(palette);
+  }
+  SetColour(SecurityLabel, QPalette::WindowText, kMaroon);
+  listData->setItemDelegate(new FixedLineDelegate(listData));
+
+  // Size the window so that every page shows all of its controls.
+  for (int i = 0; i < PageControl1->count(); ++i) {
+    QWidget* page = PageControl1->widget(i);
+    page->setMinimumSize(kPageWidth, kPageHeight);
+    page->resize(kPageWidth, kPageHeight);
+    FitCaptions(page);
+  }
+  const QSize tabs = PageControl1->minimumSizeHint();
+  Panel1->setGeometry(0, 0, tabs.width(), kBannerHeight);
+  PageControl1->setGeometry(0, kBannerHeight, tabs.width(), tabs.height());
+  setFixedSize(tabs.width(), kBannerHeight + tabs.height());
+  if (const QScreen* desktop = screen()) {
+    move(desktop->availableGeometry().center() - rect().center());
+  }
+}
+
+void TmainFrm::ShowLogo() {
+  // The resources live in a static library: register them once by hand.
+  static const bool registered = [] {
+    Q_INIT_RESOURCE(resources);
+    return true;
+  }();
+  Q_UNUSED(registered);
+  const QImage logo = LoadJpegImage(QStringLiteral(":/logo.jpg"));
+  if (!logo.isNull()) Image1->setPixmap(QPixmap::fromImage(logo));
+  // A damaged or missing picture leaves the banner blank.
+}
+
+void TmainFrm::ConnectHandlers() {
+  connect(PageControl1, &QTabWidget::currentChanged, this, &TmainFrm::PageControl1Change);
+  connect(Connect, &QPushButton::clicked, this, &TmainFrm::ConnectClick);
+  connect(DisConnect, &QPushButton::clicked, this, &TmainFrm::DisConnectClick);
+  connect(ReadPara, &QPushButton::clicked, this, &TmainFrm::ReadParaClick);
+  connect(WritePara, &QPushButton::clicked, this, &TmainFrm::WriteParaClick);
+  connect(DefaultPara, &QPushButton::clicked, this, &TmainFrm::DefaultParaClick);
+  connect(Identify6C, &QPushButton::clicked, this, &TmainFrm::Identify6CClick);
+  connect(Read6C, &QPushButton::clicked, this, &TmainFrm::Read6CClick);
+  connect(Write6C, &QPushButton::clicked, this, &TmainFrm::Write6CClick);
+  connect(btnRead, &QPushButton::clicked, this, &TmainFrm::btnReadClick);
+  connect(Clear, &QPushButton::clicked, this, &TmainFrm::ClearClick);
+  connect(btnPoll, &QCheckBox::clicked, this, &TmainFrm::btnPollClick);
+  connect(Timer1, &QTimer::timeout, this, &TmainFrm::Timer1Timer);
+  connect(btnSetAddress, &QPushButton::clicked, this, &TmainFrm::btnSetAddressClick);
+  connect(btnSecurity, &QPushButton::clicked, this, &TmainFrm::btnSecurityClick);
+
+  InstallKeyPress(ReadInterval, [this](QChar& key) { ReadIntervalKeyPress(key); });
+  InstallKeyPress(Offset, [this](QChar& key) { OffsetKeyPress(key); });
+  InstallKeyPress(OutInterval, [this](QChar& key) { OutIntervalKeyPress(key); });
+  InstallKeyPress(PulseWidth, [this](QChar& key) { PulseWidthKeyPress(key); });
+  InstallKeyPress(PulsePeriod, [this](QChar& key) { PulsePeriodKeyPress(key); });
+  InstallKeyPress(IDInterval, [this](QChar& key) { IDIntervalKeyPress(key); });
+  InstallKeyPress(edtNewSerialNo1, [this](QChar& key) { edtNewSerialNo1KeyPress(key); });
+  InstallKeyPress(edtNewSerialNo2, [this](QChar& key) { edtNewSerialNo1KeyPress(key); });
+}
+
+void TmainFrm::FormCreate() {
+  serial_ = std::make_unique<TSerial>();
+  SerialPort = serial_.get();
+  com_port->setCurrentIndex(0);
+  FillLists();
+  LoadDefaults();
+  GroupBox10->setVisible(true);  // "Antenna Setting"
+  GroupBox7->setVisible(true);   // "Reader's type"
+  GroupBox11->setVisible(true);  // "Encrypt"
+  const QStringList banks = {QStringLiteral("Reserve"), QStringLiteral("EPC Bank"),
+                             QStringLiteral("TID Bank"), QStringLiteral("User Bank")};
+  Read6CMem->addItems(banks);
+  Write6CMem->addItems(banks);
+  SecurityLabel->clear();
+  Read6CMem->setCurrentIndex(1);
+  Write6CMem->setCurrentIndex(1);
+  // Start "1" and length "4" on both halves of the single-tag page.
+  Read6CAddr->setCurrentIndex(0);
+  Read6CLength->setCurrentIndex(1);
+  Write6CAddr->setCurrentIndex(0);
+  Write6CLength->setCurrentIndex(1);
+}
+
+void TmainFrm::FormShow() { ClearClick(); }
+
+void TmainFrm::FormClose() { SerialPort->Close(); }
+
+void TmainFrm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormShow();  // not on a restore from the task bar
+}
+
+void TmainFrm::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TmainFrm::PageControl1Change(int index) {
+  if (index < 1 || index >= kPageCount) return;
+  if (Connect->isEnabled()) {
+    // No reader yet: back to "System setup" without a word.
+    PageControl1->setCurrentIndex(0);
+    return;
+  }
+  // The colon is the full-width U+FF1A.
+  ShowMessage(this, QString::fromUtf8("Note：Set workmode to 'command'"));
+}
+
+void TmainFrm::SetReaderOperationsEnabled(bool enabled) {
+  ReadPara->setEnabled(enabled);
+  WritePara->setEnabled(enabled);
+  DefaultPara->setEnabled(enabled);
+  TabSheet2->setEnabled(enabled);
+}
+
+void TmainFrm::ReadIntervalKeyPress(QChar& Key) {
+  if (!DecimalKeyAllowed(Key)) Key = QChar();
+}
+void TmainFrm::OffsetKeyPress(QChar& Key) {
+  if (!DecimalKeyAllowed(Key)) Key = QChar();
+}
+void TmainFrm::OutIntervalKeyPress(QChar& Key) {
+  if (!DecimalKeyAllowed(Key)) Key = QChar();
+}
+void TmainFrm::PulseWidthKeyPress(QChar& Key) {
+  if (!DecimalKeyAllowed(Key)) Key = QChar();
+}
+void TmainFrm::PulsePeriodKeyPress(QChar& Key) {
+  if (!DecimalKeyAllowed(Key)) Key = QChar();
+}
+void TmainFrm::IDIntervalKeyPress(QChar& Key) {
+  if (!DecimalKeyAllowed(Key)) Key = QChar();
+}
+void TmainFrm::edtNewSerialNo1KeyPress(QChar& Key) {
+  if (!HexKeyAllowed(Key)) Key = QChar();
+}

@@ -1,0 +1,105 @@
+#pragma once
+#include <QChar>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "ui_card_security_page.h"
+#include "ui_device_address_page.h"
+#include "ui_main_window.h"
+#include "ui_multi_tag_page.h"
+#include "ui_single_tag_page.h"
+#include "ui_system_setup_page.h"
+
+class QTimer;
+class TSerial;
+
+// The operator's window: title banner and five tab pages. Every control of
+// the forms is a public member under its form name (Connect, WorkMode,
+// listData, ...), so each handler file works with the controls directly.
+// The handlers are spread over files by page:
+//   main_window.cpp               start-up, shutdown, page guard, key filters
+//   connection_handlers.cpp       ConnectClick, DisConnectClick
+//   parameter_handlers.cpp        FillLists, LoadDefaults, Read/Write/DefaultParaClick
+//   tag_memory_handlers.cpp       Identify6CClick, Read6CClick, Write6CClick
+//   inventory_handlers.cpp        btnReadClick, ClearClick, btnPollClick, Timer1Timer
+//   address_security_handlers.cpp btnSetAddressClick, btnSecurityClick
+class TmainFrm : public QWidget,
+                 public Ui::MainForm,
+                 public Ui::SystemSetupPage,
+                 public Ui::SingleTagPage,
+                 public Ui::MultiTagPage,
+                 public Ui::DeviceAddressPage,
+                 public Ui::CardSecurityPage {
+  Q_OBJECT
+
+ public:
+  explicit TmainFrm(QWidget* parent = nullptr);
+  ~TmainFrm() override;
+
+  // The reader's bus address from the last successful identification; its
+  // low 16 bits go into bytes 1 and 2 of every command frame.
+  std::int32_t ReaderAddress = 0;
+  // Number given to the last record listed on the multi-tag page.
+  std::int32_t ListedTagCount = 0;
+  // The window timer switched by "Poll"; disabled at start.
+  QTimer* Timer1 = nullptr;
+
+  static constexpr int kPageCount = 5;
+
+ public slots:
+  // Window life (main_window.cpp).
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void PageControl1Change(int index);
+
+  // Keyboard filters: set Key to QChar(0) to swallow the character.
+  void ReadIntervalKeyPress(QChar& Key);
+  void OffsetKeyPress(QChar& Key);
+  void OutIntervalKeyPress(QChar& Key);
+  void PulseWidthKeyPress(QChar& Key);
+  void PulsePeriodKeyPress(QChar& Key);
+  void IDIntervalKeyPress(QChar& Key);
+  void edtNewSerialNo1KeyPress(QChar& Key);  // both new-address boxes
+
+  // Connection (connection_handlers.cpp).
+  void ConnectClick();
+  void DisConnectClick();
+
+  // Reader parameter block (parameter_handlers.cpp).
+  void FillLists();
+  void LoadDefaults();
+  void ReadParaClick();
+  void WriteParaClick();
+  void DefaultParaClick();
+
+  // Tag memory (tag_memory_handlers.cpp).
+  void Identify6CClick();
+  void Read6CClick();
+  void Write6CClick();
+
+  // Multi-tag inventory (inventory_handlers.cpp).
+  void btnReadClick();
+  void ClearClick();
+  void btnPollClick();
+  void Timer1Timer();
+
+  // Device address and card security (address_security_handlers.cpp).
+  void btnSetAddressClick();
+  void btnSecurityClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ApplyLooks();
+  void ShowLogo();
+  void ConnectHandlers();
+  // Switches the operations that need a connected reader: the three
+  // parameter buttons and the single-tag page.
+  void SetReaderOperationsEnabled(bool enabled);
+
+  std::unique_ptr<TSerial> serial_;  // SerialPort points here
+};

@@ -1,0 +1,42 @@
+#include "ui/message_box.h"
+
+#include <QMessageBox>
+
+namespace {
+MessageCapture* activeCapture = nullptr;
+}
+
+MessageCapture::MessageCapture() : previous_(activeCapture) { activeCapture = this; }
+
+MessageCapture::~MessageCapture() { activeCapture = previous_; }
+
+void ShowMessage(QWidget* parent, const QString& text) {
+  if (activeCapture) {
+    activeCapture->messages_.append(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void ShowConversionError(QWidget* parent, const ConversionError& error) {
+  ShowMessage(parent, QString::fromStdString(error.Message()));
+}
+
+namespace {
+std::optional<std::int32_t> ValueOrMessage(QWidget* parent, const Converted<std::int32_t>& result) {
+  if (const auto* error = std::get_if<ConversionError>(&result)) {
+    ShowConversionError(parent, *error);
+    return std::nullopt;
+  }
+  return std::get<std::int32_t>(result);
+}
+}  // namespace
+
+std::optional<std::int32_t> DecimalFieldValue(QWidget* parent, const QString& text) {
+  return ValueOrMessage(parent, FieldToInt(text.toStdString()));
+}
+
+std::optional<std::int32_t> HexFieldValue(QWidget* parent, const QString& text) {
+  return ValueOrMessage(parent, HexFieldToInt(text.toStdString()));
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+#include "reader/int_text.h"
+
+class QWidget;
+
+// Every outcome the window reports goes through here: a modal box with the
+// text and one OK button (or, under a MessageCapture, into its list).
+void ShowMessage(QWidget* parent, const QString& text);
+
+// Shows "'<text>' is not a valid integer value" for a field that failed the
+// integer conversion. The handler that called it stops and sends nothing.
+void ShowConversionError(QWidget* parent, const ConversionError& error);
+
+// A field's text as a decimal / hexadecimal integer; on failure the
+// conversion message has been shown and the result is empty.
+std::optional<std::int32_t> DecimalFieldValue(QWidget* parent, const QString& text);
+std::optional<std::int32_t> HexFieldValue(QWidget* parent, const QString& text);
+
+// Test hook: while one lives, messages are recorded instead of shown.
+class MessageCapture {
+ public:
+  MessageCapture();
+  ~MessageCapture();
+  MessageCapture(const MessageCapture&) = delete;
+  MessageCapture& operator=(const MessageCapture&) = delete;
+
+  const QStringList& Messages() const { return messages_; }
+  void Clear() { messages_.clear(); }
+
+ private:
+  friend void ShowMessage(QWidget*, const QString&);
+  QStringList messages_;
+  MessageCapture* previous_;
+};
