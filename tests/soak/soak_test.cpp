@@ -1,0 +1,105 @@
+// A long mixed run against the virtual reader: every command, with faults
+// injected at random from a fixed seed. Every exchange must end, give the
+// outcome its fault implies, and a reply must always answer the command
+// just sent (nothing from an earlier exchange may leak into it).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "link/com_names.h"
+#include "link/serial.h"
+#include "reader/address_security.h"
+#include "reader/identity.h"
+#include "reader/inventory.h"
+#include "reader/parameters.h"
+#include "reader/tag_memory.h"
+#include "sim/virtual_reader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kExchanges = 5000;
+constexpr int kLimitMs = 150;
+constexpr int kShortDelayMs = 20;
+constexpr int kLongDelayMs = 250;
+
+struct Command {
+  CommandFrame frame;
+  ReplyRule rule = ReplyRule::LengthByte;
+};
+
+Command PickCommand(int which, const sim::VirtualReader& reader) {
+  switch (which) {
+    case 0: return {BuildIdentify()};
+    case 1: return {BuildParameterRead(1)};
+    case 2: return {BuildParameterWrite(1, reader.Parameters())};
+    case 3: return {BuildEpcRead(1)};
+    case 4: return {BuildMemoryRead(1, which % 4, 0, 4)};
+    case 5: return {std::get<CommandFrame>(BuildMemoryWrite(1, 3, 1, 4, "0A 0B 0C 0D"))};
+    case 6: return {BuildInventory(1), ReplyRule::RecordCount};
+    case 7: return {std::get<CommandFrame>(BuildSetAddress(1, "0", "1"))};
+    default: return {BuildEncrypt(1)};
+  }
+}
+
+TEST(Soak, MixedCommandsAndFaults) {
+  char tmpl[] = "/tmp/uhfdesk-soak-XXXXXX";
+  const std::string home = ::mkdtemp(tmpl);
+  ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+
+  sim::Options options;
+  options.paced = false;
+  sim::VirtualReader reader(options);
+  ASSERT_TRUE(reader.Start());
+  ASSERT_TRUE(reader.PublishAsCom(1));
+  TSerial serial;
+  ASSERT_TRUE(serial.Open(1, 9600));
+  serial.SetReplyLimitForTesting(kLimitMs);
+
+  std::mt19937 rng(20261215);
+  int mismatches = 0, overruns = 0;
+  for (int i = 0; i < kExchanges; ++i) {
+    const Command cmd = PickCommand(static_cast<int>(rng() % 9), reader);
+    // About one exchange in twelve gets a fault.
+    const bool faulty = rng() % 12 == 0;
+    const auto fault = faulty ? static_cast<sim::Fault>(1 + rng() % 7) : sim::Fault::None;
+    const bool longDelay = fault == sim::Fault::Delay && rng() % 2 == 0;
+    if (faulty) reader.SetFault(fault, longDelay ? kLongDelayMs : kShortDelayMs, 1);
+
+    const auto start = Clock::now();
+    const bool ok = serial.SendAndWait(cmd.frame.data(), cmd.frame.count, cmd.rule);
+    const auto took = Clock::now() - start;
+    reader.ClearFault();
+
+    const bool expectReply = fault == sim::Fault::None || fault == sim::Fault::Status01 ||
+                             fault == sim::Fault::NoiseBeforeHeader ||
+                             fault == sim::Fault::WrongChecksum ||
+                             (fault == sim::Fault::Delay && !longDelay);
+    // A hang, not a speed check: the write may take a second at most.
+    if (took > milliseconds(kLimitMs + 1500)) ++overruns;
+    if (ok != expectReply || (ok && serial.RxBuffer[3] != cmd.frame.bytes[3])) {
+      ++mismatches;
+      ADD_FAILURE() << "exchange " << i << " command " << std::hex << int(cmd.frame.bytes[3])
+                    << " fault " << sim::FaultName(fault) << " ok " << ok;
+      if (mismatches > 5) break;
+    }
+    if (!ok) {
+      // A late reply must not meet the next command: let it go by first.
+      if (longDelay) std::this_thread::sleep_for(milliseconds(kLongDelayMs - kLimitMs + 30));
+      else std::this_thread::sleep_for(milliseconds(5));
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(overruns, 0);
+  serial.Close();
+  reader.Stop();
+  std::filesystem::remove_all(home);
+}
+
+}  // namespace
