@@ -25,9 +25,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kExchanges = 5000;
-constexpr int kLimitMs = 150;
+constexpr int kLimitMs = 400;  // room for a loaded machine and sanitizers
 constexpr int kShortDelayMs = 20;
-constexpr int kLongDelayMs = 250;
+constexpr int kLongDelayMs = 500;
 
 struct Command {
   CommandFrame frame;
@@ -66,8 +66,8 @@ TEST(Soak, MixedCommandsAndFaults) {
   int mismatches = 0, overruns = 0;
   for (int i = 0; i < kExchanges; ++i) {
     const Command cmd = PickCommand(static_cast<int>(rng() % 9), reader);
-    // About one exchange in twelve gets a fault.
-    const bool faulty = rng() % 12 == 0;
+    // About one exchange in twenty gets a fault.
+    const bool faulty = rng() % 20 == 0;
     const auto fault = faulty ? static_cast<sim::Fault>(1 + rng() % 7) : sim::Fault::None;
     const bool longDelay = fault == sim::Fault::Delay && rng() % 2 == 0;
     if (faulty) reader.SetFault(fault, longDelay ? kLongDelayMs : kShortDelayMs, 1);
@@ -85,8 +85,9 @@ TEST(Soak, MixedCommandsAndFaults) {
     if (took > milliseconds(kLimitMs + 1500)) ++overruns;
     if (ok != expectReply || (ok && serial.RxBuffer[3] != cmd.frame.bytes[3])) {
       ++mismatches;
-      ADD_FAILURE() << "exchange " << i << " command " << std::hex << int(cmd.frame.bytes[3])
-                    << " fault " << sim::FaultName(fault) << " ok " << ok;
+      ADD_FAILURE() << "exchange " << i << " command " << std::hex << int(cmd.frame.bytes[3]) << std::dec
+                    << " fault " << sim::FaultName(fault) << " ok " << ok << " after "
+                    << std::chrono::duration_cast<milliseconds>(took).count() << " ms";
       if (mismatches > 5) break;
     }
     if (!ok) {

@@ -1,0 +1,221 @@
+// The "EPC(GEN 2) Single" page against the virtual reader: EPC read, memory
+// read and write as the operator does them, frames checked as exact bytes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "link/checksum.h"
+#include "link/serial.h"
+#include "reader/hex_text.h"
+#include "sim/virtual_reader.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "window_support.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr int kShortReplyLimitMs = 300;  // for the faults that leave no reply
+
+QString Hex(const Bytes& bytes) {
+  return QString::fromStdString(HexBytes(bytes.data(), static_cast<int>(bytes.size())));
+}
+
+Bytes Slice(const Bytes& bytes, int from, int count) {
+  return Bytes(bytes.begin() + from, bytes.begin() + from + count);
+}
+
+class TagMemoryPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reader = std::make_unique<sim::VirtualReader>();
+    ASSERT_TRUE(reader->Start());
+    ASSERT_TRUE(reader->PublishAsCom(1));
+    reader->SetPaced(true);
+    w = std::make_unique<TmainFrm>();
+    w->Connect->click();
+    ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+    messages.Clear();
+    reader->ClearReceived();
+  }
+
+  // Answers the next frame with `reply` instead of the reader's own answer,
+  // for replies the virtual reader never makes.
+  void AnswerNextFrameWith(Bytes reply) {
+    reader->SetFault(sim::Fault::NoReply);
+    reply.push_back(FrameChecksum(reply.data(), static_cast<int>(reply.size())));
+    answerer = std::thread([this, reply] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (reader->ReceivedFrames().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      reader->SendRaw(reply);
+    });
+  }
+
+  void TearDown() override {
+    if (answerer.joinable()) answerer.join();
+  }
+
+  TempConfigHome home;
+  MessageCapture messages;
+  std::unique_ptr<sim::VirtualReader> reader;
+  std::unique_ptr<TmainFrm> w;  // after the reader: closes its link first
+  std::thread answerer;
+};
+
+TEST_F(TagMemoryPageTest, EpcReadShowsTheFirstTagsEpc) {
+  w->Identify6C->click();
+  EXPECT_EQ(reader->ReceivedFrames(), (std::vector<Bytes>{{0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}}));
+  EXPECT_EQ(messages.Messages(), QStringList{"read successfully!"});
+  // The EPC is word 2 onwards of the EPC bank.
+  EXPECT_EQ(w->ID6C->text(), Hex(Slice(reader->Bank(0, sim::kEpcBank), sim::kEpcOffset, 12)));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "wait cursor left behind";
+}
+
+TEST_F(TagMemoryPageTest, DefaultSettingsSendTheseFrames) {
+  w->Read6C->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"read successfully!"});
+  // Start "1" is word 2: the EPC's first four bytes, as four pairs.
+  EXPECT_EQ(w->Read6CData->text(), Hex(Slice(reader->Bank(0, sim::kEpcBank), 4, 4)));
+
+  w->Write6C->click();  // the data box starts as "01 02"
+  w->Write6CLength->setCurrentIndex(5);  // "12"
+  w->Write6CData->setText("01 02 03 04 05 06 07 08 09 0A 0B 0C");
+  w->Write6C->click();
+
+  EXPECT_EQ(messages.Messages(),
+            (QStringList{"read successfully!", "Write successfully!", "Write successfully!"}));
+  EXPECT_EQ(reader->ReceivedFrames(),
+            (std::vector<Bytes>{
+                {0x7C, 0x01, 0x00, 0x12, 0x32, 0x03, 0x01, 0x02, 0x02, 0x37},
+                {0x7C, 0x01, 0x00, 0x12, 0x31, 0x05, 0x01, 0x02, 0x02, 0x01, 0x02, 0x00, 0x00, 0x33},
+                {0x7C, 0x01, 0x00, 0x12, 0x31, 0x09, 0x01, 0x02, 0x06, 0x01, 0x02, 0x03, 0x04,
+                 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0xE0}}));
+}
+
+TEST_F(TagMemoryPageTest, EveryBankRoundTrips) {
+  const struct {
+    int bank;
+    int startItem;   // word = item + 2
+    int lengthItem;  // "2", "4", ... "12"
+    const char* data;
+  } cases[] = {
+      {sim::kReserved, 0, 1, "11 22 33 44"},
+      {sim::kEpcBank, 2, 1, "A1 B2 C3 D4"},
+      {sim::kTidBank, 1, 2, "0a 0B ff 10 20 30"},  // either letter case
+      {sim::kUserBank, 5, 5, "01 23 45 67 89 AB CD EF FE DC BA 98"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bank);
+    messages.Clear();
+    w->Write6CMem->setCurrentIndex(c.bank);
+    w->Write6CAddr->setCurrentIndex(c.startItem);
+    w->Write6CLength->setCurrentIndex(c.lengthItem);
+    w->Write6CData->setText(c.data);
+    w->Write6C->click();
+    w->Read6CMem->setCurrentIndex(c.bank);
+    w->Read6CAddr->setCurrentIndex(c.startItem);
+    w->Read6CLength->setCurrentIndex(c.lengthItem);
+    w->Read6C->click();
+
+    EXPECT_EQ(messages.Messages(), (QStringList{"Write successfully!", "read successfully!"}));
+    const QString written = QString(" ") + QString(c.data).toUpper();
+    EXPECT_EQ(w->Read6CData->text(), written);
+    const int length = 2 * (c.lengthItem + 1);
+    EXPECT_EQ(Hex(Slice(reader->Bank(0, c.bank), 2 * (c.startItem + 2), length)), written);
+  }
+}
+
+TEST_F(TagMemoryPageTest, DataThatIsNotHexStopsTheWrite) {
+  w->Write6CData->setText("1 2");  // the first piece is "1" and a blank
+  w->Write6C->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"'$1 ' is not a valid integer value"});
+  EXPECT_TRUE(reader->ReceivedFrames().empty());
+}
+
+TEST_F(TagMemoryPageTest, RefusedOrMissingRepliesFail) {
+  SerialPort->SetReplyLimitForTesting(kShortReplyLimitMs);
+  const struct {
+    sim::Fault fault;
+    int tags;
+  } cases[] = {{sim::Fault::Status01, 3}, {sim::Fault::NoReply, 3}, {sim::Fault::None, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(sim::FaultName(c.fault) + " tags " + std::to_string(c.tags));
+    reader->SetFault(c.fault);
+    reader->SetTagCount(c.tags);
+    w->ID6C->setText("stale");
+    w->Read6CData->setText("stale");
+    messages.Clear();
+
+    w->Identify6C->click();
+    w->Read6C->click();
+    w->Write6C->click();
+
+    EXPECT_EQ(messages.Messages(),
+              (QStringList{"Fail to read!", "Fail to read!", "Fail to write!"}));
+    EXPECT_TRUE(w->ID6C->text().isEmpty());
+    EXPECT_TRUE(w->Read6CData->text().isEmpty());
+  }
+}
+
+// A reply whose length byte does not reach the last byte shown has no data
+// for it: the field stays empty rather than showing zeros.
+TEST_F(TagMemoryPageTest, ReplyTooShortForTheBytesShownFailsTheRead) {
+  // EPC read: 12 EPC bytes need positions up to 18, length byte 13.
+  AnswerNextFrameWith({0xCC, 0x01, 0x00, 0x10, 0x00, 0x0C, 0x0C, 0xE2, 0x00, 0x30, 0x16, 0x94,
+                       0x27, 0x00, 0x00, 0x00, 0x00, 0x10});
+  w->Identify6C->click();
+  answerer.join();
+  EXPECT_EQ(messages.Messages(), QStringList{"Fail to read!"});
+  EXPECT_TRUE(w->ID6C->text().isEmpty());
+
+  // Memory read of 4 bytes: positions up to 10, length byte 5; this has 3.
+  reader->ClearReceived();
+  messages.Clear();
+  AnswerNextFrameWith({0xCC, 0x01, 0x00, 0x12, 0x00, 0x03, 0x02, 0xE2, 0x00});
+  w->Read6C->click();
+  answerer.join();
+  EXPECT_EQ(messages.Messages(), QStringList{"Fail to read!"});
+  EXPECT_TRUE(w->Read6CData->text().isEmpty());
+}
+
+// Not a check: with UHF_SCREENSHOT_DIR set, saves the four pages of tag work
+// and address changes as they look after use.
+TEST(FilledPages, ScreenshotsWhenAsked) {
+  const QString dir = qEnvironmentVariable("UHF_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "set UHF_SCREENSHOT_DIR to save page pictures";
+  TempConfigHome home;
+  sim::VirtualReader reader({.tagCount = 6});
+  ASSERT_TRUE(reader.Start());
+  ASSERT_TRUE(reader.PublishAsCom(1));
+  MessageCapture messages;
+  TmainFrm w;
+  w.show();
+  w.Connect->click();
+  ASSERT_EQ(messages.Messages().value(0), "Connecting succeed!");
+
+  w.Identify6C->click();
+  w.Read6CMem->setCurrentIndex(sim::kTidBank);
+  w.Read6CLength->setCurrentIndex(3);  // "8"
+  w.Read6C->click();
+  w.btnRead->click();
+  w.btnRead->click();
+  w.btnSecurity->click();
+
+  const struct {
+    int page;
+    const char* file;
+  } pages[] = {{1, "single_tag"}, {2, "multi_tag"}, {3, "device_address"}, {4, "card_security"}};
+  for (const auto& p : pages) {
+    w.PageControl1->setCurrentIndex(p.page);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QDir(dir).filePath(QString("%1.png").arg(p.file))));
+  }
+}
+
+}  // namespace
