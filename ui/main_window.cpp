@@ -13,6 +13,7 @@
 #include "ui/jpeg_image.h"
 #include "ui/key_filter.h"
 #include "ui/message_box.h"
+#include "ui/password_field.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ void TmainFrm::FormCreate() {
   GroupBox10->setVisible(true);  // "Antenna Setting"
   GroupBox7->setVisible(true);   // "Reader's type"
   GroupBox11->setVisible(true);  // "Encrypt"
+  SetUpPasswordField(txtPassword);  // masked, start password from the tool's settings
   const QStringList banks = {QStringLiteral("Reserve"), QStringLiteral("EPC Bank"),
                              QStringLiteral("TID Bank"), QStringLiteral("User Bank")};
   Read6CMem->addItems(banks);

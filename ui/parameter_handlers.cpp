@@ -1,13 +1,155 @@
 // The reader parameter block on the "System setup" page: its lists, the
 // factory defaults, and "Check reader", "Save" and "Default".
+#include <QLocale>
+#include <QRadioButton>
+#include <QStringList>
+#include <variant>
+
+#include "reader/channel_table.h"
+#include "reader/parameters.h"
+#include "ui/exchange.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "ui/parameter_page.h"
+#include "ui/tool_settings.h"
 
-void TmainFrm::FillLists() {}
+namespace {
 
-void TmainFrm::LoadDefaults() {}
+constexpr int kPowerSteps = 31;  // "0" ... "30"
+constexpr int kReplyLengthPosition = 5;
+// The block is read up to its byte 26 (the password's low byte); a reply
+// whose length byte promises less did not bring all of it.
+constexpr int kLeastBlockBytesRead = 27;
 
-void TmainFrm::ReadParaClick() {}
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
 
-void TmainFrm::WriteParaClick() {}
+// Checking a radio button switches its group's others off; a checked one
+// cannot be switched off directly, yet a reply may leave a whole group
+// unchecked, so its exclusion is lifted for that moment.
+void SetRadio(QRadioButton* button, bool checked) {
+  if (checked || !button->isChecked()) {
+    button->setChecked(checked);
+    return;
+  }
+  const bool exclusive = button->autoExclusive();
+  button->setAutoExclusive(false);
+  button->setChecked(false);
+  button->setAutoExclusive(exclusive);
+}
 
-void TmainFrm::DefaultParaClick() {}
+}  // namespace
+
+ParameterControls ParameterControlsOf(const TmainFrm& w) {
+  ParameterControls c;
+  c.workMode = w.WorkMode->currentIndex();
+  c.outputMode = w.OutputMode->currentIndex();
+  c.trigger = w.Trigger->currentIndex();
+  c.power = w.Power->currentIndex();
+  c.fixFreq = w.FixFreq->currentIndex();
+  const QComboBox* hops[] = {w.Hop1, w.Hop2, w.Hop3, w.Hop4, w.Hop5, w.Hop6};
+  for (std::size_t i = 0; i < c.hop.size(); ++i) c.hop[i] = hops[i]->currentIndex();
+  c.readInterval = Text(w.ReadInterval);
+  c.offset = Text(w.Offset);
+  c.outInterval = Text(w.OutInterval);
+  c.pulseWidth = Text(w.PulseWidth);
+  c.pulsePeriod = Text(w.PulsePeriod);
+  c.idInterval = Text(w.IDInterval);
+  c.hopping = w.FreqOption2->isChecked();
+  const QCheckBox* antennas[] = {w.CBAntenna1, w.CBAntenna2, w.CBAntenna3, w.CBAntenna4};
+  for (std::size_t i = 0; i < c.antenna.size(); ++i) c.antenna[i] = antennas[i]->isChecked();
+  c.check6B = w.Check6B->isChecked();
+  c.check6C = w.Check6C->isChecked();
+  c.check6CMulti = w.Check6C_multi->isChecked();
+  c.check6C6B = w.Check6C6B->isChecked();
+  c.buzzerOn = w.bzz1->isChecked();
+  // The block says "enabled" unless "Disable" is the checked one.
+  c.encryptEnabled = !w.optEncrypt1->isChecked();
+  c.password = Text(w.txtPassword);
+  return c;
+}
+
+void ShowParameterControls(TmainFrm& w, const ParameterControls& c) {
+  w.WorkMode->setCurrentIndex(c.workMode);
+  w.OutputMode->setCurrentIndex(c.outputMode);
+  w.Trigger->setCurrentIndex(c.trigger);
+  w.Power->setCurrentIndex(c.power);
+  w.FixFreq->setCurrentIndex(c.fixFreq);
+  QComboBox* hops[] = {w.Hop1, w.Hop2, w.Hop3, w.Hop4, w.Hop5, w.Hop6};
+  for (std::size_t i = 0; i < c.hop.size(); ++i) hops[i]->setCurrentIndex(c.hop[i]);
+  w.ReadInterval->setText(Text(c.readInterval));
+  w.Offset->setText(Text(c.offset));
+  w.OutInterval->setText(Text(c.outInterval));
+  w.PulseWidth->setText(Text(c.pulseWidth));
+  w.PulsePeriod->setText(Text(c.pulsePeriod));
+  w.IDInterval->setText(Text(c.idInterval));
+  SetRadio(c.hopping ? w.FreqOption2 : w.FreqOption1, true);
+  QCheckBox* antennas[] = {w.CBAntenna1, w.CBAntenna2, w.CBAntenna3, w.CBAntenna4};
+  for (std::size_t i = 0; i < c.antenna.size(); ++i) antennas[i]->setChecked(c.antenna[i]);
+  SetRadio(w.Check6B, c.check6B);
+  SetRadio(w.Check6C, c.check6C);
+  SetRadio(w.Check6C_multi, c.check6CMulti);
+  SetRadio(w.Check6C6B, c.check6C6B);
+  SetRadio(c.buzzerOn ? w.bzz1 : w.bzz2, true);
+  // The reader's secret is only written when it changes, so the defaults
+  // (which keep it) leave the switch and the field exactly as they were.
+  if (c.encryptEnabled != !w.optEncrypt1->isChecked())
+    SetRadio(c.encryptEnabled ? w.optEncrypt2 : w.optEncrypt1, true);
+  if (w.txtPassword->text() != Text(c.password)) w.txtPassword->setText(Text(c.password));
+}
+
+void TmainFrm::FillLists() {
+  WorkMode->addItems({QStringLiteral("Command"), QStringLiteral("Timing read"),
+                      QStringLiteral("Trigger read")});
+  OutputMode->addItems({QStringLiteral("1-RS232"), QStringLiteral("2-RS485"),
+                        QStringLiteral("3-TCPIP"), QStringLiteral("4-CANBUS"),
+                        QStringLiteral("5-Syris"), QStringLiteral("6-Wiegand26"),
+                        QStringLiteral("7-Wiegand34")});
+  Trigger->addItems({QStringLiteral("Close"), QStringLiteral("Low level signal")});
+
+  QStringList channels;
+  for (const std::string& text : ChannelTable(QLocale::system().decimalPoint().toStdString()))
+    channels.append(QString::fromStdString(text));
+  for (QComboBox* list : {FixFreq, Hop1, Hop2, Hop3, Hop4, Hop5, Hop6}) list->addItems(channels);
+
+  for (int step = 0; step < kPowerSteps; ++step) Power->addItem(QString::number(step));
+}
+
+void TmainFrm::LoadDefaults() {
+  // The encryption switch and password stay as they are.
+  ShowParameterControls(*this, FactoryDefaults(ParameterControlsOf(*this)));
+}
+
+void TmainFrm::ReadParaClick() {
+  if (!RunExchange(BuildParameterRead(static_cast<std::uint32_t>(ReaderAddress)))) {
+    ShowMessage(this, QStringLiteral("Fail to read!"));
+    return;
+  }
+  const std::uint8_t* reply = ReplyBytes();
+  // A refusal, or a reply too short to carry the block, must not reach the
+  // controls as if the reader had sent those values.
+  if (!ParameterReadSucceeded(reply) || reply[kReplyLengthPosition] < kLeastBlockBytesRead) {
+    ShowMessage(this, QStringLiteral("Fail to read!"));
+    return;
+  }
+  ShowParameterControls(*this, DecodeParameterBlock(reply, ParameterControlsOf(*this)));
+  ShowMessage(this, QStringLiteral("read successfully!"));
+}
+
+void TmainFrm::WriteParaClick() {
+  if (txtPassword->text().isEmpty()) txtPassword->setText(EmptyPasswordFallback());
+  const Converted<ParameterBlock> block = EncodeParameterBlock(ParameterControlsOf(*this));
+  if (const auto* error = std::get_if<ConversionError>(&block)) {
+    ShowConversionError(this, *error);
+    return;
+  }
+  const CommandFrame frame =
+      BuildParameterWrite(static_cast<std::uint32_t>(ReaderAddress), std::get<ParameterBlock>(block));
+  if (RunExchange(frame) && ParameterWriteSucceeded(ReplyBytes())) {
+    ShowMessage(this, QStringLiteral("OK to set!"));
+  } else {
+    ShowMessage(this, QStringLiteral("Fail to set!"));
+  }
+}
+
+void TmainFrm::DefaultParaClick() { LoadDefaults(); }
