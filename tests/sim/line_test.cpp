@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include "link/com_names.h"
@@ -88,6 +89,7 @@ TEST_F(SimLine, SendRawPutsExactBytesOnTheLine) {
   EXPECT_EQ(ToHex(Read(5)), " CC 01 00 00 7C");
   EXPECT_EQ(reader_->RepliesSent(), 0u);
   EXPECT_EQ(ToHex(Exchange(kIdentify)), ToHex(IdentReply(1)));
+  for (int i = 0; i < 500 && reader_->RepliesSent() < 1; ++i) std::this_thread::sleep_for(2ms);
   EXPECT_EQ(reader_->RepliesSent(), 1u);
 }
 
@@ -104,6 +106,9 @@ TEST_F(PacedSimLine, RepliesAtLineRateUnlessSwitchedOff) {
 
   reader_->SetPaced(false);
   EXPECT_EQ(ToHex(Exchange(kIdentify)), ToHex(IdentReply(1)));
+  // The count moves once the write has returned, which can be just after
+  // the bytes were read here.
+  for (int i = 0; i < 500 && reader_->RepliesSent() < 2; ++i) std::this_thread::sleep_for(2ms);
   EXPECT_EQ(reader_->RepliesSent(), 2u);
 }
 
