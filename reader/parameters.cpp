@@ -44,7 +44,7 @@ constexpr std::uint8_t kStatusSuccess = 0x00;
 constexpr int kStatusPosition = 4;
 
 // Every number goes into its byte as its low 8 bits.
-std::uint8_t Low8(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint8_t Low8(std::int64_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
 // A list index from a reply byte; out of range leaves no selection.
 int ListIndex(int value, int itemCount) {
@@ -110,7 +110,9 @@ Converted<ParameterBlock> EncodeParameterBlock(const ParameterControls& c) {
   b[kReadInterval] = Low8(readInterval);
   b[kTrigger] = c.trigger > 0 ? 2 : 0;
   b[kOutputMode] = Low8(c.outputMode + 1);
-  b[kOffset] = Low8(offset - 1);  // the reader counts the start byte from 0
+  // The reader counts the start byte from 0; 64 bits so that the lowest
+  // 32-bit value typed still has one taken off without overflowing.
+  b[kOffset] = Low8(std::int64_t{offset} - 1);
   b[kOutInterval] = Low8(outInterval);
   b[kPulseWidth] = Low8(pulseWidth);
   b[kPulsePeriod] = Low8(pulsePeriod);

@@ -17,6 +17,22 @@ bool BlankPiece(std::string_view piece) {
 
 std::uint8_t Low8(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
+// The text comes as UTF-8, but positions count characters as the operator
+// sees them: one character may take several bytes. Returns the byte offset
+// of the character `skip` characters on from byte offset `from` (the end
+// of the text if it has fewer). Any byte that is not a continuation byte
+// starts a character, so malformed text is still walked safely.
+std::size_t SkipCharacters(std::string_view text, std::size_t from, int skip) {
+  auto continuation = [&](std::size_t at) {
+    return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+  };
+  for (; skip > 0 && from < text.size(); --skip) {
+    ++from;
+    while (from < text.size() && continuation(from)) ++from;
+  }
+  return from;
+}
+
 }  // namespace
 
 CommandFrame BuildEpcRead(std::uint32_t readerAddress) {
@@ -37,10 +53,11 @@ CommandFrame BuildMemoryRead(std::uint32_t readerAddress, int bank,
 Converted<std::vector<std::uint8_t>> ParseWriteData(std::string_view text,
                                                     int lengthBytes) {
   std::vector<std::uint8_t> data;
+  std::size_t start = 0;  // byte offset of character 3·i
   for (int i = 0; i < lengthBytes; ++i) {
-    const std::size_t start = static_cast<std::size_t>(i) * 3;
-    const std::string_view piece =
-        start < text.size() ? text.substr(start, 2) : std::string_view{};
+    const std::size_t end = SkipCharacters(text, start, 2);
+    const std::string_view piece = text.substr(start, end - start);
+    start = SkipCharacters(text, end, 1);
     if (BlankPiece(piece)) {
       data.push_back(0);
       continue;
