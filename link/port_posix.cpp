@@ -131,8 +131,15 @@ bool WaitReadable(Handle h, int timeoutMs) {
     return true;
   // A vanished device polls ready at once but has nothing to read: wait out
   // the interval so the caller does not spin.
-  if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && InQueue(h) > 0) return true;
-  SleepMs(timeoutMs);
+  const bool hungUp = p.revents & (POLLHUP | POLLERR | POLLNVAL);
+  if (hungUp && InQueue(h) > 0) return true;
+  if (hungUp) {
+    SleepMs(timeoutMs);
+    return false;
+  }
+  // Readable but not yet counted: the bytes are on their way into the
+  // queue. Look again shortly rather than a whole interval later.
+  std::this_thread::sleep_for(std::chrono::microseconds(100));
   return false;
 }
 
