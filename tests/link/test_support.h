@@ -1,6 +1,5 @@
 #pragma once
-// Shared fixtures for the link tests: a private COM link folder and a bare
-// pseudo-terminal peer that the tests drive byte by byte.
+// A bare pseudo-terminal peer that the link tests drive byte by byte.
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -12,39 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "link/com_names.h"
-
-// Points ${XDG_CONFIG_HOME} at a fresh folder for the life of the object.
-class TempConfigHome {
- public:
-  TempConfigHome() {
-    char tmpl[] = "/tmp/uhfdesk-test-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    const char* old = ::getenv("XDG_CONFIG_HOME");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    std::filesystem::create_directories(ComLinkFolder());
-  }
-  ~TempConfigHome() {
-    if (hadOld_) ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::string& dir() const { return dir_; }
-  // Maps COMn to target through the per-user link.
-  void MapCom(int n, const std::string& target) const {
-    const auto link = ComLinkFolder() + "/com" + std::to_string(n);
-    std::error_code ec;
-    std::filesystem::remove(link, ec);
-    std::filesystem::create_symlink(target, link);
-  }
-
- private:
-  std::string dir_, old_;
-  bool hadOld_ = false;
-};
+#include "common/temp_config_home.h"
 
 // The far end of a pseudo-terminal, standing in for a reader that the test
 // scripts byte by byte.

@@ -3,15 +3,13 @@
 // outcome its fault implies, and a reply must always answer the command
 // just sent (nothing from an earlier exchange may leak into it).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <thread>
 
-#include "link/com_names.h"
+#include "common/temp_config_home.h"
 #include "link/serial.h"
 #include "reader/address_security.h"
 #include "reader/identity.h"
@@ -56,10 +54,7 @@ Command PickCommand(int which, const sim::VirtualReader& reader) {
 }
 
 TEST(Soak, MixedCommandsAndFaults) {
-  char tmpl[] = "/tmp/uhfdesk-soak-XXXXXX";
-  const std::string home = ::mkdtemp(tmpl);
-  ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-
+  TempConfigHome home;
   sim::Options options;
   options.paced = false;
   sim::VirtualReader reader(options);
@@ -126,7 +121,6 @@ TEST(Soak, MixedCommandsAndFaults) {
   EXPECT_LE(stalls, kExchanges / 100);
   serial.Close();
   reader.Stop();
-  std::filesystem::remove_all(home);
 }
 
 }  // namespace
