@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "reader/channel_table.h"
+#include "reader/reply_fields.h"
 
 namespace {
 
@@ -39,9 +40,6 @@ constexpr std::uint8_t kType6B = 0x01;
 constexpr std::uint8_t kType6C = 0x10;
 constexpr std::uint8_t kType6CMulti = 0x20;
 constexpr std::uint8_t kType6C6B = 0x11;
-
-constexpr std::uint8_t kStatusSuccess = 0x00;
-constexpr int kStatusPosition = 4;
 
 // Every number goes into its byte as its low 8 bits.
 std::uint8_t Low8(std::int64_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
@@ -144,12 +142,12 @@ CommandFrame BuildParameterWrite(std::uint32_t readerAddress, const ParameterBlo
 }
 
 bool ParameterReadSucceeded(const std::uint8_t* reply) {
-  return reply[kStatusPosition] == kStatusSuccess;
+  // The controls read block bytes 0..26 (positions 6..32); a shorter reply
+  // would show values that never arrived.
+  return ReplySucceeded(reply) && ReplyReaches(reply, kParameterBlockPosition + 26);
 }
 
-bool ParameterWriteSucceeded(const std::uint8_t* reply) {
-  return reply[kStatusPosition] == kStatusSuccess;
-}
+bool ParameterWriteSucceeded(const std::uint8_t* reply) { return ReplySucceeded(reply); }
 
 ParameterControls DecodeParameterBlock(const std::uint8_t* reply, const ParameterControls& current) {
   const std::uint8_t* b = reply + kParameterBlockPosition;

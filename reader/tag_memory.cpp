@@ -85,7 +85,6 @@ Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank,
                       static_cast<int>(payload.size()), Low8(words + 3));
 }
 
-bool ReplySucceeded(const std::uint8_t* reply) { return reply[4] == 0x00; }
 
 std::string DecodeEpc(const std::uint8_t* reply) {
   return HexBytes(reply + kEpcFirstPosition, kEpcByteCount);

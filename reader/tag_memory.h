@@ -7,6 +7,7 @@
 
 #include "reader/command_frame.h"
 #include "reader/int_text.h"
+#include "reader/reply_fields.h"
 
 // One EPC Gen 2 tag in the reader's field: read its EPC, read and write
 // words of a memory bank. Frames in, plain values out; the exchange itself
@@ -67,7 +68,6 @@ Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank,
 // Decoders over the 1024-byte RxBuffer after an exchange that returned true.
 // Positions the reply did not reach read as 0, as the buffer is cleared
 // before every exchange.
-bool ReplySucceeded(const std::uint8_t* reply);  // status byte (4) is 0x00
 std::string DecodeEpc(const std::uint8_t* reply);
 // L bytes from position 7, clamped to what the buffer holds.
 std::string DecodeMemory(const std::uint8_t* reply, int lengthBytes);

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "reader/address_security.h"
-#include "reader/tag_memory.h"
+#include "reader/reply_fields.h"
 #include "ui/exchange.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"

@@ -16,10 +16,6 @@
 namespace {
 
 constexpr int kPowerSteps = 31;  // "0" ... "30"
-constexpr int kReplyLengthPosition = 5;
-// The block is read up to its byte 26 (the password's low byte); a reply
-// whose length byte promises less did not bring all of it.
-constexpr int kLeastBlockBytesRead = 27;
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
@@ -128,7 +124,7 @@ void TmainFrm::ReadParaClick() {
   const std::uint8_t* reply = ReplyBytes();
   // A refusal, or a reply too short to carry the block, must not reach the
   // controls as if the reader had sent those values.
-  if (!ParameterReadSucceeded(reply) || reply[kReplyLengthPosition] < kLeastBlockBytesRead) {
+  if (!ParameterReadSucceeded(reply)) {
     ShowMessage(this, QStringLiteral("Fail to read!"));
     return;
   }

@@ -8,16 +8,6 @@
 
 namespace {
 
-constexpr int kLengthPosition = 5;
-constexpr int kDataFirstPosition = 6;
-
-// True when the reply's length byte covers every position up to
-// lastPosition. A shorter reply would leave zeros from the cleared buffer in
-// the field, showing data that never arrived.
-bool ReplyReaches(const std::uint8_t* reply, int lastPosition) {
-  return kDataFirstPosition + reply[kLengthPosition] - 1 >= lastPosition;
-}
-
 QString Text(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
