@@ -1,5 +1,4 @@
 // The "Device Address" and "Card Security" pages.
-#include <QApplication>
 #include <chrono>
 #include <thread>
 #include <variant>
@@ -15,15 +14,6 @@ namespace {
 QString Text(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// Keeps the wait cursor over the exchange and the settling pause after it.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -41,7 +31,7 @@ void TmainFrm::btnSetAddressClick() {
   }
   bool edited = false;
   {
-    BusyCursor cursor;
+    WaitCursor cursor;  // over the exchange and the settling pause after it
     edited = RunExchange(std::get<CommandFrame>(result)) && ReplySucceeded(ReplyBytes());
     // Give the reader time to take its new address before the next command.
     std::this_thread::sleep_for(std::chrono::milliseconds(kSetAddressSettleMs));

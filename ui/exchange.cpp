@@ -4,16 +4,8 @@
 
 #include "link/serial.h"
 
-namespace {
-// Restores the cursor on every way out of the exchange.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-}  // namespace
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 bool RunExchange(const CommandFrame& frame, ReplyRule rule) {
   if (!SerialPort) return false;

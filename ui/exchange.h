@@ -2,6 +2,16 @@
 #include "link/reply_assembler.h"
 #include "reader/command_frame.h"
 
+// Shows the wait cursor for its lifetime (restored on every way out), for
+// the times the window thread is held and the window cannot react.
+class WaitCursor {
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // Runs one exchange on the program's link (SerialPort): sends the frame and
 // waits for the whole reply, with the wait cursor shown meanwhile since the
 // window cannot react for up to about 3 s. True when a reply arrived; it
