@@ -71,6 +71,11 @@ int TSerial::InQueue() {
 
 int TSerial::ReadChunk(std::uint8_t* buffer, int max) {
   std::lock_guard lk(mutex_);
+  return ReadChunkLocked(buffer, max);
+}
+
+// Called with mutex_ held: takes only what the queue already holds.
+int TSerial::ReadChunkLocked(std::uint8_t* buffer, int max) {
   const int k = std::min(port::InQueue(handle_), max);
   if (k <= 0) return 0;
   return port::ReadNow(handle_, buffer, k);
@@ -140,10 +145,8 @@ void TSerial::ReceiveLoop() {
     lk.lock();
     if (!readable || !receiving_ || quit_ || handle_.fd != h.fd) continue;
 
-    std::uint8_t pass[512] = {};
-    if (port::InQueue(handle_) <= 0) continue;
-    const int k = std::min(port::InQueue(handle_), kPassBytes);
-    const int got = port::ReadNow(handle_, pass, k);
+    std::uint8_t pass[kPassBytes] = {};
+    const int got = ReadChunkLocked(pass, kPassBytes);
     // Bytes after completion or timeout are dropped.
     if (FrameState.load() != 0) continue;
     for (int i = 0; i < got; ++i) FeedByte(pass[i]);

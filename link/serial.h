@@ -49,6 +49,7 @@ class TSerial : public TReplyAssembler {
   void ResumeReceiver();
   void SuspendReceiver();
   void ReceiveLoop();
+  int ReadChunkLocked(std::uint8_t* buffer, int max);
 
   bool FirstExchange = true;
   std::uint32_t ExchangeStart = 0;

@@ -36,3 +36,7 @@ std::string AddressHexText(std::int32_t value) {
   std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
   return text;
 }
+
+std::string AddressHighText(std::int32_t address) { return AddressHexText(address >> 8); }
+
+std::string AddressLowText(std::int32_t address) { return AddressHexText(address & 0xFF); }

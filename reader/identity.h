@@ -20,3 +20,8 @@ ReaderIdentity DecodeIdentity(const std::uint8_t* rxBuffer);
 
 // Upper-case hexadecimal, zero-padded to at least two digits ("0A", "186").
 std::string AddressHexText(std::int32_t value);
+
+// The two boxes that show the bus address: the high one every bit above the
+// low byte (so 99999 shows "186"), the low one the low byte ("9F").
+std::string AddressHighText(std::int32_t address);
+std::string AddressLowText(std::int32_t address);

@@ -85,9 +85,16 @@ Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank,
                       static_cast<int>(payload.size()), Low8(words + 3));
 }
 
-
 std::string DecodeEpc(const std::uint8_t* reply) {
   return HexBytes(reply + kEpcFirstPosition, kEpcByteCount);
+}
+
+bool EpcReplyComplete(const std::uint8_t* reply) {
+  return ReplySucceeded(reply) && ReplyReaches(reply, kEpcFirstPosition + kEpcByteCount - 1);
+}
+
+bool MemoryReplyComplete(const std::uint8_t* reply, int lengthBytes) {
+  return ReplySucceeded(reply) && ReplyReaches(reply, kMemoryFirstPosition + lengthBytes - 1);
 }
 
 std::string DecodeMemory(const std::uint8_t* reply, int lengthBytes) {

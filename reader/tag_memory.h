@@ -19,11 +19,6 @@ constexpr std::uint8_t kCodeTagMemory = 0x12;
 // Bank list: the item index is the bank byte sent.
 constexpr std::array<std::string_view, 4> kTagBankNames = {
     "Reserve", "EPC Bank", "TID Bank", "User Bank"};
-// Start lists are labelled in bytes; the frame carries WordAddress(index).
-constexpr std::array<std::string_view, 6> kTagStartItems = {
-    "1", "3", "5", "7", "9", "11"};
-constexpr std::array<std::string_view, 6> kTagLengthItems = {
-    "2", "4", "6", "8", "10", "12"};
 
 constexpr std::string_view kTagReadSucceededText = "read successfully!";
 constexpr std::string_view kTagReadFailedText = "Fail to read!";
@@ -69,5 +64,9 @@ Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank,
 // Positions the reply did not reach read as 0, as the buffer is cleared
 // before every exchange.
 std::string DecodeEpc(const std::uint8_t* reply);
+// The reply succeeded and its length byte covers the 12 EPC bytes.
+bool EpcReplyComplete(const std::uint8_t* reply);
+// The reply succeeded and its length byte covers the L bytes to be shown.
+bool MemoryReplyComplete(const std::uint8_t* reply, int lengthBytes);
 // L bytes from position 7, clamped to what the buffer holds.
 std::string DecodeMemory(const std::uint8_t* reply, int lengthBytes);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "link/checksum.h"
+#include "reader/hex_text.h"
 
 namespace sim {
 
@@ -89,14 +90,7 @@ std::optional<FaultRequest> ParseFaultRequest(const std::string& text) {
 }
 
 std::string HexLine(const std::string& prefix, const std::vector<std::uint8_t>& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string line = prefix;
-  for (std::uint8_t b : bytes) {
-    line += ' ';
-    line += kDigits[b >> 4];
-    line += kDigits[b & 0x0F];
-  }
-  return line;
+  return prefix + HexBytes(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 }  // namespace sim

@@ -27,8 +27,8 @@ void TmainFrm::ConnectClick() {
   const ReaderIdentity identity = DecodeIdentity(ReplyBytes());
   VerNumber->setText(QString::fromLatin1(identity.version.data(), static_cast<qsizetype>(identity.version.size())));  // one byte, one character
   ReaderAddress = identity.address;
-  edtOldSerialNo1->setText(QString::fromStdString(AddressHexText(ReaderAddress >> 8)));
-  edtOldSerialNo2->setText(QString::fromStdString(AddressHexText(ReaderAddress & 0xFF)));
+  edtOldSerialNo1->setText(QString::fromStdString(AddressHighText(ReaderAddress)));
+  edtOldSerialNo2->setText(QString::fromStdString(AddressLowText(ReaderAddress)));
   SetReaderOperationsEnabled(true);
   Connect->setEnabled(false);
   DisConnect->setEnabled(true);

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "link/serial.h"
+#include "reader/tag_memory.h"
 #include "ui/caption_fit.h"
 #include "ui/jpeg_image.h"
 #include "ui/key_filter.h"
@@ -171,8 +172,9 @@ void TmainFrm::FormCreate() {
   GroupBox7->setVisible(true);   // "Reader's type"
   GroupBox11->setVisible(true);  // "Encrypt"
   SetUpPasswordField(txtPassword);  // masked, start password from the tool's settings
-  const QStringList banks = {QStringLiteral("Reserve"), QStringLiteral("EPC Bank"),
-                             QStringLiteral("TID Bank"), QStringLiteral("User Bank")};
+  QStringList banks;
+  for (std::string_view name : kTagBankNames)
+    banks.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
   Read6CMem->addItems(banks);
   Write6CMem->addItems(banks);
   SecurityLabel->clear();

@@ -17,8 +17,7 @@ QString Text(std::string_view text) {
 void TmainFrm::Identify6CClick() {
   const CommandFrame frame = BuildEpcRead(static_cast<std::uint32_t>(ReaderAddress));
   ID6C->clear();
-  if (!RunExchange(frame) || !ReplySucceeded(ReplyBytes()) ||
-      !ReplyReaches(ReplyBytes(), kEpcFirstPosition + kEpcByteCount - 1)) {
+  if (!RunExchange(frame) || !EpcReplyComplete(ReplyBytes())) {
     ShowMessage(this, Text(kTagReadFailedText));
     return;
   }
@@ -33,8 +32,7 @@ void TmainFrm::Read6CClick() {
       BuildMemoryRead(static_cast<std::uint32_t>(ReaderAddress), Read6CMem->currentIndex(),
                       Read6CAddr->currentIndex(), *length);
   Read6CData->clear();
-  if (!RunExchange(frame) || !ReplySucceeded(ReplyBytes()) ||
-      !ReplyReaches(ReplyBytes(), kMemoryFirstPosition + *length - 1)) {
+  if (!RunExchange(frame) || !MemoryReplyComplete(ReplyBytes(), *length)) {
     ShowMessage(this, Text(kTagReadFailedText));
     return;
   }

@@ -46,8 +46,8 @@ TEST(Identity, DecodesVersionAndAddress) {
     const ReaderIdentity id = DecodeIdentity(rx.data());
     EXPECT_EQ(id.version, c.shownVersion) << c.digits;
     EXPECT_EQ(id.address, c.address) << c.digits;
-    EXPECT_EQ(AddressHexText(id.address >> 8), c.highBox) << c.digits;
-    EXPECT_EQ(AddressHexText(id.address & 0xFF), c.lowBox) << c.digits;
+    EXPECT_EQ(AddressHighText(id.address), c.highBox) << c.digits;
+    EXPECT_EQ(AddressLowText(id.address), c.lowBox) << c.digits;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "reader/parameters.h"
 #include "reader/reply_fields.h"
+#include "reader/tag_memory.h"
 
 namespace {
 
@@ -22,6 +23,20 @@ TEST(ReplyFields, StatusAndReach) {
     EXPECT_FALSE(ReplySucceeded(reply));
     EXPECT_FALSE(ParameterReadSucceeded(reply));
   }
+}
+
+TEST(ReplyFields, TagReadsNeedEveryShownByte) {
+  std::uint8_t reply[1024] = {0xCC, 0x01, 0x00, 0x10, 0x00, 13};  // count byte + 12 EPC bytes
+  EXPECT_TRUE(EpcReplyComplete(reply));
+  reply[5] = 12;
+  EXPECT_FALSE(EpcReplyComplete(reply));
+
+  reply[5] = 1 + 4;  // word count + 4 bytes
+  EXPECT_TRUE(MemoryReplyComplete(reply, 4));
+  EXPECT_FALSE(MemoryReplyComplete(reply, 6));
+  reply[4] = 0x01;
+  EXPECT_FALSE(EpcReplyComplete(reply));
+  EXPECT_FALSE(MemoryReplyComplete(reply, 4));
 }
 
 }  // namespace
