@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/com_names.h"
@@ -35,12 +36,16 @@ Run Measure(TSerial& serial, sim::VirtualReader& reader, int count) {
   Run run;
   const auto start = Clock::now();
   for (int i = 0; i < count; ++i) {
+    const auto repliesBefore = reader.RepliesSent();
     const bool ok = serial.SendAndWait(identify, 7);
     const auto returned = Clock::now();
     if (!ok) {
       ++run.failures;
       continue;
     }
+    // The reader stamps a reply's end once its last write has returned,
+    // which can come just after the link has already taken the bytes.
+    while (reader.RepliesSent() == repliesBefore) std::this_thread::yield();
     run.latencyMs.push_back(
         std::chrono::duration<double, std::milli>(returned - reader.LastReplyEnd()).count());
   }

@@ -59,6 +59,7 @@ TEST_F(SimLine, DelayHoldsTheReplyBack) {
   const auto sent = std::chrono::steady_clock::now();
   EXPECT_EQ(Exchange(kEpcRead), kEpcReply);
   EXPECT_GE(std::chrono::steady_clock::now() - sent, 150ms);
+  WaitForReplies(1);
   EXPECT_GE(reader_->LastReplyEnd() - sent, 150ms);
 }
 

@@ -89,7 +89,7 @@ TEST_F(SimLine, SendRawPutsExactBytesOnTheLine) {
   EXPECT_EQ(ToHex(Read(5)), " CC 01 00 00 7C");
   EXPECT_EQ(reader_->RepliesSent(), 0u);
   EXPECT_EQ(ToHex(Exchange(kIdentify)), ToHex(IdentReply(1)));
-  for (int i = 0; i < 500 && reader_->RepliesSent() < 1; ++i) std::this_thread::sleep_for(2ms);
+  WaitForReplies(1);
   EXPECT_EQ(reader_->RepliesSent(), 1u);
 }
 
@@ -102,13 +102,12 @@ TEST_F(PacedSimLine, RepliesAtLineRateUnlessSwitchedOff) {
   // (40 x 1.04 ms) after the first.
   const auto sent = std::chrono::steady_clock::now();
   EXPECT_EQ(ToHex(Exchange(kIdentify)), ToHex(IdentReply(1)));
+  WaitForReplies(1);
   EXPECT_GE(reader_->LastReplyEnd() - sent, 41ms);
 
   reader_->SetPaced(false);
   EXPECT_EQ(ToHex(Exchange(kIdentify)), ToHex(IdentReply(1)));
-  // The count moves once the write has returned, which can be just after
-  // the bytes were read here.
-  for (int i = 0; i < 500 && reader_->RepliesSent() < 2; ++i) std::this_thread::sleep_for(2ms);
+  WaitForReplies(2);
   EXPECT_EQ(reader_->RepliesSent(), 2u);
 }
 

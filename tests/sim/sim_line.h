@@ -90,6 +90,12 @@ class SimLine : public ::testing::Test {
     reader_.reset();
   }
 
+  // The reader counts a reply (and stamps its end) once its last write has
+  // returned, which can be just after the test has read the bytes.
+  void WaitForReplies(std::uint64_t n) {
+    for (int i = 0; i < 1000 && reader_->RepliesSent() < n; ++i) std::this_thread::sleep_for(2ms);
+  }
+
   void Send(const Bytes& bytes) {
     ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
