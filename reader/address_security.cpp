@@ -12,11 +12,11 @@ SetAddressResult BuildSetAddress(std::uint32_t readerAddress,
   // 64 bits so that eight-digit boxes cannot overflow; / and % truncate.
   const std::int64_t v = static_cast<std::int64_t>(std::get<std::int32_t>(high)) * 256 +
                          std::get<std::int32_t>(low);
-  return BuildCommand(readerAddress, kCodeSetAddress, kAccessSet,
+  return BuildCommand(readerAddress, wire::kCodeReaderInfo, wire::kAccessSet,
                       {static_cast<std::uint8_t>(v % 256),
                        static_cast<std::uint8_t>((v / 256) & 0xFF)});
 }
 
 CommandFrame BuildEncrypt(std::uint32_t readerAddress) {
-  return BuildCommand(readerAddress, kCodeEncrypt, kAccessSet);
+  return BuildCommand(readerAddress, wire::kCodeEncrypt, wire::kAccessSet);
 }

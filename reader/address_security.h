@@ -3,13 +3,10 @@
 #include <string_view>
 #include <variant>
 
-#include "reader/command_frame.h"
+#include "wire/command_frame.h"
 #include "reader/int_text.h"
 
 // Giving the reader a new bus address, and the card-encryption command.
-
-constexpr std::uint8_t kCodeSetAddress = 0x82;
-constexpr std::uint8_t kCodeEncrypt = 0x30;
 
 constexpr std::string_view kAddressEditedText = "Edit address successfully!";
 constexpr std::string_view kAddressEditFailedText = "Fail to edit address!";

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 namespace {
-constexpr std::uint8_t kIdentifyCode = 0x82;
 constexpr int kVersionFirst = 25;
 constexpr int kVersionLength = 5;
 constexpr int kAddressFirst = 35;
@@ -11,7 +10,7 @@ constexpr int kAddressDigits = 5;
 }  // namespace
 
 CommandFrame BuildIdentify() {
-  return BuildCommand(kBroadcastAddress, kIdentifyCode, kAccessFetch);
+  return BuildCommand(wire::kBroadcastAddress, wire::kCodeReaderInfo, wire::kAccessFetch);
 }
 
 ReaderIdentity DecodeIdentity(const std::uint8_t* rxBuffer) {

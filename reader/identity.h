@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "reader/command_frame.h"
+#include "wire/command_frame.h"
 
 // Identification (command 0x82, fetch) sent to the broadcast address:
 // 7C FF FF 82 32 00 D2.

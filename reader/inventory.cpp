@@ -4,37 +4,37 @@
 #include <array>
 #include <cstring>
 
-#include "link/checksum.h"
-#include "link/reply_assembler.h"
+#include "wire/checksum.h"
+#include "wire/reply_fields.h"
 #include "reader/hex_text.h"
 
 namespace {
 
-constexpr int kCountPosition = 5;
-constexpr int kRecordLengthPosition = 6;
-constexpr int kFirstRecordPosition = 7;
+using wire::kInventoryCountPosition;
+using wire::kInventoryFirstRecordPosition;
+using wire::kInventoryRecordLengthPosition;
 constexpr int kMinRecordLength = 2;  // checksum byte plus the unchecked byte
 
 }  // namespace
 
 CommandFrame BuildInventory(std::uint32_t readerAddress) {
-  return BuildCommand(readerAddress, kCodeInventory, kAccessFetch);
+  return BuildCommand(readerAddress, wire::kCodeInventory, wire::kAccessFetch);
 }
 
 std::vector<std::string> ListInventoryRecords(const std::uint8_t* reply,
                                               int receivedCount,
                                               std::int32_t& listedTagCount) {
   std::vector<std::string> lines;
-  if (reply[4] != 0x00) return lines;
-  const int records = reply[kCountPosition];
-  const int recordLength = reply[kRecordLengthPosition];
+  if (!wire::ReplySucceeded(reply)) return lines;
+  const int records = reply[kInventoryCountPosition];
+  const int recordLength = reply[kInventoryRecordLengthPosition];
   if (recordLength < kMinRecordLength || recordLength > kRecordBufferSize) return lines;
 
   // Bytes beyond what arrived (or beyond the buffer) are not record bytes.
-  const int available = std::clamp(receivedCount, 0, TReplyAssembler::kRxBufferSize);
+  const int available = std::clamp(receivedCount, 0, wire::kRxBufferSize);
   std::array<std::uint8_t, kRecordBufferSize> record{};
   for (int k = 0; k < records; ++k) {
-    const int start = kFirstRecordPosition + k * recordLength;
+    const int start = kInventoryFirstRecordPosition + k * recordLength;
     if (start + recordLength > available) break;  // later records start further on
     std::memcpy(record.data(), reply + start, static_cast<std::size_t>(recordLength));
     if (FrameChecksum(record.data(), recordLength - 2) != record[recordLength - 1]) continue;

@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "reader/command_frame.h"
+#include "wire/command_frame.h"
 
 // Multi-tag inventory: one frame asks the reader for every tag it sees; the
 // reply carries N records of R bytes each, from position 7.
 
-constexpr std::uint8_t kCodeInventory = 0x11;
 // A record is copied into a buffer of this size before it is tested.
 constexpr int kRecordBufferSize = 101;
 

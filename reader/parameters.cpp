@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "reader/channel_table.h"
-#include "reader/reply_fields.h"
+#include "wire/reply_fields.h"
 
 namespace {
 
@@ -133,24 +133,25 @@ Converted<ParameterBlock> EncodeParameterBlock(const ParameterControls& c) {
 }
 
 CommandFrame BuildParameterRead(std::uint32_t readerAddress) {
-  return BuildCommand(readerAddress, kParameterCommand, kAccessFetch);
+  return BuildCommand(readerAddress, wire::kCodeParameters, wire::kAccessFetch);
 }
 
 CommandFrame BuildParameterWrite(std::uint32_t readerAddress, const ParameterBlock& block) {
-  return BuildCommand(readerAddress, kParameterCommand, kAccessSet, block.data(),
+  return BuildCommand(readerAddress, wire::kCodeParameters, wire::kAccessSet, block.data(),
                       static_cast<int>(block.size()));
 }
 
 bool ParameterReadSucceeded(const std::uint8_t* reply) {
   // The controls read block bytes 0..26 (positions 6..32); a shorter reply
   // would show values that never arrived.
-  return ReplySucceeded(reply) && ReplyReaches(reply, kParameterBlockPosition + 26);
+  return wire::ReplySucceeded(reply) &&
+         wire::ReplyReaches(reply, wire::kParameterBlockPosition + 26);
 }
 
-bool ParameterWriteSucceeded(const std::uint8_t* reply) { return ReplySucceeded(reply); }
+bool ParameterWriteSucceeded(const std::uint8_t* reply) { return wire::ReplySucceeded(reply); }
 
 ParameterControls DecodeParameterBlock(const std::uint8_t* reply, const ParameterControls& current) {
-  const std::uint8_t* b = reply + kParameterBlockPosition;
+  const std::uint8_t* b = reply + wire::kParameterBlockPosition;
   ParameterControls c = current;
   c.power = ListIndex(b[kPower], kPowerItems);
   c.hopping = b[kFrequencyMode] != 0;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "reader/command_frame.h"
+#include "wire/command_frame.h"
 #include "reader/int_text.h"
 
 // The values of the "System setup" controls as the window holds them:
@@ -28,12 +28,8 @@ struct ParameterControls {
   bool operator==(const ParameterControls&) const = default;
 };
 
-constexpr int kParameterBlockSize = 28;
-using ParameterBlock = std::array<std::uint8_t, kParameterBlockSize>;
+using ParameterBlock = std::array<std::uint8_t, wire::kParameterBlockSize>;
 
-constexpr std::uint8_t kParameterCommand = 0x81;
-// In both the write frame and the read reply the block starts here.
-constexpr int kParameterBlockPosition = 6;
 
 // The factory defaults put into the controls; the encryption switch and
 // the password are the reader's secret and are kept as they are.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "link/reply_assembler.h"
 #include "reader/hex_text.h"
 
 namespace {
@@ -36,7 +35,7 @@ std::size_t SkipCharacters(std::string_view text, std::size_t from, int skip) {
 }  // namespace
 
 CommandFrame BuildEpcRead(std::uint32_t readerAddress) {
-  return BuildCommand(readerAddress, kCodeEpcRead, kAccessFetch);
+  return BuildCommand(readerAddress, wire::kCodeEpcRead, wire::kAccessFetch);
 }
 
 int WordCount(int lengthBytes) { return lengthBytes / 2 + lengthBytes % 2; }
@@ -45,7 +44,7 @@ int WordAddress(int startItemIndex) { return startItemIndex + 2; }
 
 CommandFrame BuildMemoryRead(std::uint32_t readerAddress, int bank,
                              int startItemIndex, int lengthBytes) {
-  return BuildCommand(readerAddress, kCodeTagMemory, kAccessFetch,
+  return BuildCommand(readerAddress, wire::kCodeTagMemory, wire::kAccessFetch,
                       {Low8(bank), Low8(WordAddress(startItemIndex)),
                        Low8(WordCount(lengthBytes))});
 }
@@ -81,7 +80,7 @@ Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank,
   std::vector<std::uint8_t> payload = {Low8(bank), Low8(WordAddress(startItemIndex)),
                                        Low8(words)};
   payload.insert(payload.end(), data.begin(), data.end());
-  return BuildCommand(readerAddress, kCodeTagMemory, kAccessSet, payload.data(),
+  return BuildCommand(readerAddress, wire::kCodeTagMemory, wire::kAccessSet, payload.data(),
                       static_cast<int>(payload.size()), Low8(words + 3));
 }
 
@@ -90,14 +89,14 @@ std::string DecodeEpc(const std::uint8_t* reply) {
 }
 
 bool EpcReplyComplete(const std::uint8_t* reply) {
-  return ReplySucceeded(reply) && ReplyReaches(reply, kEpcFirstPosition + kEpcByteCount - 1);
+  return wire::ReplySucceeded(reply) && wire::ReplyReaches(reply, kEpcFirstPosition + kEpcByteCount - 1);
 }
 
 bool MemoryReplyComplete(const std::uint8_t* reply, int lengthBytes) {
-  return ReplySucceeded(reply) && ReplyReaches(reply, kMemoryFirstPosition + lengthBytes - 1);
+  return wire::ReplySucceeded(reply) && wire::ReplyReaches(reply, kMemoryFirstPosition + lengthBytes - 1);
 }
 
 std::string DecodeMemory(const std::uint8_t* reply, int lengthBytes) {
-  const int fits = TReplyAssembler::kRxBufferSize - kMemoryFirstPosition;
+  const int fits = wire::kRxBufferSize - kMemoryFirstPosition;
   return HexBytes(reply + kMemoryFirstPosition, std::clamp(lengthBytes, 0, fits));
 }

@@ -5,16 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "reader/command_frame.h"
+#include "wire/command_frame.h"
 #include "reader/int_text.h"
-#include "reader/reply_fields.h"
+#include "wire/reply_fields.h"
 
 // One EPC Gen 2 tag in the reader's field: read its EPC, read and write
 // words of a memory bank. Frames in, plain values out; the exchange itself
 // belongs to the caller.
-
-constexpr std::uint8_t kCodeEpcRead = 0x10;
-constexpr std::uint8_t kCodeTagMemory = 0x12;
 
 // Bank list: the item index is the bank byte sent.
 constexpr std::array<std::string_view, 4> kTagBankNames = {

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "link/checksum.h"
+#include "wire/checksum.h"
+#include "wire/frame.h"
 
 namespace sim {
 
 namespace {
-constexpr std::uint8_t kCommandHeader = 0x7C;
+using wire::kCommandHeader;
 constexpr int kHeaderBytes = 6;
 }  // namespace
 
@@ -16,14 +17,7 @@ CommandParser::CommandParser(FrameSink onFrame, FrameSink onRejected)
     : onFrame_(std::move(onFrame)), onRejected_(std::move(onRejected)) {}
 
 int CommandParser::FrameSize(const std::uint8_t* header6) {
-  const int command = header6[3];
-  const int access = header6[4];
-  const int length = header6[5];
-  int payload = length;
-  if (command == 0x12 && access == 0x31 && length >= 3) {
-    payload = 3 + 2 * (length - 3);
-  }
-  return kHeaderBytes + payload + 1;
+  return wire::CommandFrameSize(header6);
 }
 
 void CommandParser::Feed(const std::uint8_t* bytes, int n) {

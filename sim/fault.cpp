@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "link/checksum.h"
+#include "wire/checksum.h"
 #include "reader/hex_text.h"
 
 namespace sim {

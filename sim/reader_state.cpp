@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "link/checksum.h"
+#include "wire/checksum.h"
+#include "wire/frame.h"
 
 namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kReplyHeader = 0xCC;
-constexpr std::uint8_t kOk = 0x00;
-constexpr std::uint8_t kFail = 0x01;
-constexpr std::uint8_t kFetch = 0x32;
-constexpr std::uint8_t kSet = 0x31;
+using namespace wire;
+constexpr std::uint8_t kOk = kStatusOk;
+constexpr std::uint8_t kFail = kStatusFailed;
+constexpr std::uint8_t kFetch = kAccessFetch;
+constexpr std::uint8_t kSet = kAccessSet;
 constexpr int kPassword = 9427;
 constexpr int kRecordBytes = 14;
 
@@ -46,7 +47,7 @@ std::vector<std::uint8_t> Identification(const ReaderState& state) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%05u", unsigned{state.address});
   for (int i = 0; i < 5; ++i) data[29 + i] = static_cast<std::uint8_t>(digits[i]);
-  return Plain(state, 0x82, kOk, data);
+  return Plain(state, kCodeReaderInfo, kOk, data);
 }
 
 std::vector<std::uint8_t> Inventory(const ReaderState& state) {
@@ -57,7 +58,7 @@ std::vector<std::uint8_t> Inventory(const ReaderState& state) {
     record.push_back(FrameChecksum(record.data(), kEpcBytes));
     data.insert(data.end(), record.begin(), record.end());
   }
-  return Reply(state, 0x11, kOk, static_cast<std::uint8_t>(state.tags.size()),
+  return Reply(state, kCodeInventory, kOk, static_cast<std::uint8_t>(state.tags.size()),
                data);
 }
 
@@ -69,28 +70,28 @@ bool InBank(int bank, int word, int words) {
 
 std::vector<std::uint8_t> MemoryRead(const ReaderState& state,
                                      const std::vector<std::uint8_t>& frame) {
-  if (frame[5] != 3 || state.tags.empty()) return Plain(state, 0x12, kFail);
+  if (frame[5] != 3 || state.tags.empty()) return Plain(state, kCodeTagMemory, kFail);
   const int bank = frame[6], word = frame[7], words = frame[8];
-  if (!InBank(bank, word, words)) return Plain(state, 0x12, kFail);
+  if (!InBank(bank, word, words)) return Plain(state, kCodeTagMemory, kFail);
   const auto& bytes = state.tags.front().banks[bank];
   std::vector<std::uint8_t> data = {static_cast<std::uint8_t>(words)};
   data.insert(data.end(), bytes.begin() + 2 * word,
               bytes.begin() + 2 * (word + words));
-  return Plain(state, 0x12, kOk, data);
+  return Plain(state, kCodeTagMemory, kOk, data);
 }
 
 std::vector<std::uint8_t> MemoryWrite(ReaderState& state,
                                       const std::vector<std::uint8_t>& frame) {
-  if (frame[5] < 3 || state.tags.empty()) return Plain(state, 0x12, kFail);
+  if (frame[5] < 3 || state.tags.empty()) return Plain(state, kCodeTagMemory, kFail);
   const int bank = frame[6], word = frame[7], words = frame[8];
   // The word count is carried twice (length byte - 3 and payload byte 8).
   if (words != frame[5] - 3 || !InBank(bank, word, words)) {
-    return Plain(state, 0x12, kFail);
+    return Plain(state, kCodeTagMemory, kFail);
   }
   auto& bytes = state.tags.front().banks[bank];
   std::copy(frame.begin() + 9, frame.begin() + 9 + 2 * words,
             bytes.begin() + 2 * word);
-  return Plain(state, 0x12, kOk);
+  return Plain(state, kCodeTagMemory, kOk);
 }
 
 }  // namespace
@@ -114,40 +115,40 @@ void ReaderState::SetTagCount(int n) {
 std::optional<std::vector<std::uint8_t>> AnswerCommand(
     ReaderState& state, const std::vector<std::uint8_t>& frame) {
   const int target = frame[1] | (frame[2] << 8);
-  if (target != state.address && target != 0xFFFF) return std::nullopt;
+  if (target != state.address && target != kBroadcastAddress) return std::nullopt;
   const std::uint8_t command = frame[3];
   const std::uint8_t access = frame[4];
   const std::size_t length = frame[5];
   const bool tagPresent = !state.tags.empty();
 
-  if (command == 0x82 && access == kFetch) return Identification(state);
-  if (command == 0x81 && access == kFetch) {
-    return Plain(state, 0x81, kOk,
+  if (command == kCodeReaderInfo && access == kFetch) return Identification(state);
+  if (command == kCodeParameters && access == kFetch) {
+    return Plain(state, kCodeParameters, kOk,
                  {state.parameters.begin(), state.parameters.end()});
   }
-  if (command == 0x81 && access == kSet) {
-    if (length != state.parameters.size()) return Plain(state, 0x81, kFail);
+  if (command == kCodeParameters && access == kSet) {
+    if (length != state.parameters.size()) return Plain(state, kCodeParameters, kFail);
     std::copy(frame.begin() + 6, frame.begin() + 6 + 28, state.parameters.begin());
-    return Plain(state, 0x81, kOk);
+    return Plain(state, kCodeParameters, kOk);
   }
-  if (command == 0x10 && access == kFetch) {
-    if (!tagPresent) return Plain(state, 0x10, kFail);
+  if (command == kCodeEpcRead && access == kFetch) {
+    if (!tagPresent) return Plain(state, kCodeEpcRead, kFail);
     std::vector<std::uint8_t> data = {kEpcBytes};
     const auto epc = EpcOf(state.tags.front());
     data.insert(data.end(), epc.begin(), epc.end());
-    return Plain(state, 0x10, kOk, data);
+    return Plain(state, kCodeEpcRead, kOk, data);
   }
-  if (command == 0x12 && access == kFetch) return MemoryRead(state, frame);
-  if (command == 0x12 && access == kSet) return MemoryWrite(state, frame);
-  if (command == 0x11 && access == kFetch) return Inventory(state);
-  if (command == 0x82 && access == kSet) {
-    if (length != 2) return Plain(state, 0x82, kFail);
-    auto reply = Plain(state, 0x82, kOk);
+  if (command == kCodeTagMemory && access == kFetch) return MemoryRead(state, frame);
+  if (command == kCodeTagMemory && access == kSet) return MemoryWrite(state, frame);
+  if (command == kCodeInventory && access == kFetch) return Inventory(state);
+  if (command == kCodeReaderInfo && access == kSet) {
+    if (length != 2) return Plain(state, kCodeReaderInfo, kFail);
+    auto reply = Plain(state, kCodeReaderInfo, kOk);
     state.address = static_cast<std::uint16_t>(frame[6] | (frame[7] << 8));
     return reply;
   }
-  if (command == 0x30 && access == kSet) {
-    return Plain(state, 0x30, tagPresent ? kOk : kFail);
+  if (command == kCodeEncrypt && access == kSet) {
+    return Plain(state, kCodeEncrypt, tagPresent ? kOk : kFail);
   }
   return std::nullopt;
 }

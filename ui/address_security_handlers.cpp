@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "reader/address_security.h"
-#include "reader/reply_fields.h"
+#include "wire/reply_fields.h"
 #include "ui/exchange.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -32,7 +32,7 @@ void TmainFrm::btnSetAddressClick() {
   bool edited = false;
   {
     WaitCursor cursor;  // over the exchange and the settling pause after it
-    edited = RunExchange(std::get<CommandFrame>(result)) && ReplySucceeded(ReplyBytes());
+    edited = RunExchange(std::get<CommandFrame>(result)) && wire::ReplySucceeded(ReplyBytes());
     // Give the reader time to take its new address before the next command.
     std::this_thread::sleep_for(std::chrono::milliseconds(kSetAddressSettleMs));
   }

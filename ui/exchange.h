@@ -1,6 +1,6 @@
 #pragma once
 #include "link/reply_assembler.h"
-#include "reader/command_frame.h"
+#include "wire/command_frame.h"
 
 // Shows the wait cursor for its lifetime (restored on every way out), for
 // the times the window thread is held and the window cannot react.

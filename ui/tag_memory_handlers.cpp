@@ -50,6 +50,6 @@ void TmainFrm::Write6CClick() {
     ShowConversionError(this, *error);
     return;
   }
-  const bool written = RunExchange(std::get<CommandFrame>(frame)) && ReplySucceeded(ReplyBytes());
+  const bool written = RunExchange(std::get<CommandFrame>(frame)) && wire::ReplySucceeded(ReplyBytes());
   ShowMessage(this, Text(written ? kTagWriteSucceededText : kTagWriteFailedText));
 }

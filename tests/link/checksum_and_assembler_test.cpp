@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "link/checksum.h"
+#include "wire/checksum.h"
 #include "link/reply_assembler.h"
 
 namespace {

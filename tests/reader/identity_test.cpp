@@ -60,7 +60,7 @@ TEST(Identity, VersionBytesAreTakenAsTheyAre) {
 }
 
 TEST(Identity, AddressCarriedInLaterFramesIsItsLow16Bits) {
-  const CommandFrame f = BuildCommand(99999, 0x81, kAccessFetch);
+  const CommandFrame f = BuildCommand(99999, 0x81, wire::kAccessFetch);
   EXPECT_EQ(f.bytes[1], 0x9F);
   EXPECT_EQ(f.bytes[2], 0x86);
 }

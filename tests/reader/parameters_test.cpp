@@ -161,7 +161,7 @@ TEST(ParameterDecode, ReplyBytesSetTheControls) {
   const ParameterControls defaults = Defaults();
   for (const Case& c : cases) {
     std::vector<std::uint8_t> reply = Reply(Encode(defaults));
-    for (auto [byte, value] : c.bytes) reply[kParameterBlockPosition + byte] = value;
+    for (auto [byte, value] : c.bytes) reply[wire::kParameterBlockPosition + byte] = value;
     ParameterControls before;  // nothing selected, nothing checked
     if (c.before) c.before(before);
     ParameterControls expected = defaults;

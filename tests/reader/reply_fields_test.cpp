@@ -3,16 +3,16 @@
 #include <cstdint>
 
 #include "reader/parameters.h"
-#include "reader/reply_fields.h"
+#include "wire/reply_fields.h"
 #include "reader/tag_memory.h"
 
 namespace {
 
 TEST(ReplyFields, StatusAndReach) {
   std::uint8_t reply[1024] = {0xCC, 0x01, 0x00, 0x81, 0x00, 27};
-  EXPECT_TRUE(ReplySucceeded(reply));
-  EXPECT_TRUE(ReplyReaches(reply, 32));  // positions 6..32 are the 27 data bytes
-  EXPECT_FALSE(ReplyReaches(reply, 33));
+  EXPECT_TRUE(wire::ReplySucceeded(reply));
+  EXPECT_TRUE(wire::ReplyReaches(reply, 32));  // positions 6..32 are the 27 data bytes
+  EXPECT_FALSE(wire::ReplyReaches(reply, 33));
   EXPECT_TRUE(ParameterReadSucceeded(reply));
 
   reply[5] = 26;  // the password's low byte did not arrive
@@ -20,7 +20,7 @@ TEST(ReplyFields, StatusAndReach) {
   reply[5] = 28;
   for (std::uint8_t status : {0x01, 0x02, 0xFF}) {
     reply[4] = status;
-    EXPECT_FALSE(ReplySucceeded(reply));
+    EXPECT_FALSE(wire::ReplySucceeded(reply));
     EXPECT_FALSE(ParameterReadSucceeded(reply));
   }
 }

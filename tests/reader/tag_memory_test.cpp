@@ -97,13 +97,13 @@ TEST(TagMemoryReplies, EpcIsPositionsSevenToEighteen) {
   const Reply reply{0xCC, 0x01, 0x00, 0x10, 0x00, 0x0D, 0x30,
                     0xE2, 0x00, 0x30, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x01,
                     0xFF};
-  EXPECT_TRUE(ReplySucceeded(reply.data()));
+  EXPECT_TRUE(wire::ReplySucceeded(reply.data()));
   EXPECT_EQ(DecodeEpc(reply.data()), " E2 00 30 12 34 56 78 9A BC DE F0 01");
 }
 
 TEST(TagMemoryReplies, StatusOneIsFailure) {
   const Reply reply{0xCC, 0x01, 0x00, 0x10, 0x01, 0x00, 0x22};
-  EXPECT_FALSE(ReplySucceeded(reply.data()));
+  EXPECT_FALSE(wire::ReplySucceeded(reply.data()));
 }
 
 TEST(TagMemoryReplies, PositionsNotReachedShowAsZeros) {

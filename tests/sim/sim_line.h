@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "link/checksum.h"
+#include "wire/checksum.h"
 #include "sim/virtual_reader.h"
 
 namespace simtest {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "link/checksum.h"
+#include "wire/checksum.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"

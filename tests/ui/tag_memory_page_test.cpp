@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "link/checksum.h"
+#include "wire/checksum.h"
 #include "link/serial.h"
 #include "reader/hex_text.h"
 #include "sim/virtual_reader.h"

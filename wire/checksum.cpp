@@ -1,4 +1,4 @@
-#include "link/checksum.h"
+#include "wire/checksum.h"
 
 std::uint8_t FrameChecksum(const std::uint8_t* bytes, int n) {
   std::uint8_t sum = 0;
