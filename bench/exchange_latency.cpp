@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "link/com_names.h"
+#include "port/com_names.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "link/com_names.h"
+#include "port/com_names.h"
 
 TSerial* SerialPort = nullptr;
 

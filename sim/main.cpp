@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "link/com_names.h"
+#include "port/com_names.h"
 #include "sim/virtual_reader.h"
 
 namespace {

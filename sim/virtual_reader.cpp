@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "link/com_names.h"
+#include "port/com_names.h"
 #include "sim/command_parser.h"
 
 namespace sim {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "link/com_names.h"
+#include "port/com_names.h"
 
 class TempConfigHome {
  public:

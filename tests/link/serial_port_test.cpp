@@ -7,7 +7,7 @@
 #include <numeric>
 #include <thread>
 
-#include "link/com_names.h"
+#include "port/com_names.h"
 #include "link/serial.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <fstream>
 
-#include "link/com_names.h"
+#include "port/com_names.h"
 #include "sim_line.h"
 
 namespace simtest {

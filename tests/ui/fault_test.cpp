@@ -14,7 +14,7 @@
 #include <memory>
 #include <thread>
 
-#include "link/com_names.h"
+#include "port/com_names.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"

@@ -1,4 +1,4 @@
-#include "link/com_names.h"
+#include "port/com_names.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -25,3 +25,5 @@ std::string ResolveComPath(int n) {
   if (::lstat(link.c_str(), &st) == 0) return link;
   return "/dev/ttyS" + std::to_string(n - 1);
 }
+
+std::string port::ComDeviceName(int n) { return ResolveComPath(n); }

@@ -1,0 +1,241 @@
+// The POSIX terminal backend: a serial device (or a pseudo-terminal) driven
+// through termios.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "port/device.h"
+
+namespace port {
+namespace {
+
+speed_t BaudConstant(int baud) {
+  switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+  }
+}
+
+// 8 data bits, no parity, raw binary both ways. Stop bits and hardware
+// flow control stay as the driver had them; XON/XOFF must be off because
+// command code 0x11 is XON.
+bool ApplyLineSettings(int fd, int baud) {
+  const speed_t speed = BaudConstant(baud);
+  if (speed == B0) return false;
+  termios tio{};
+  if (::tcgetattr(fd, &tio) != 0) return false;
+  tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                   IXANY | INPCK);
+  tio.c_oflag &= ~OPOST;
+  tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  tio.c_cflag &= ~(CSIZE | PARENB);
+  tio.c_cflag |= CS8 | CREAD | CLOCAL;
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return false;
+  return ::tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+OpenFailure FailureOfErrno(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR: return OpenFailure::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return OpenFailure::PermissionDenied;
+    case EBUSY:
+    case EWOULDBLOCK: return OpenFailure::Busy;
+    case ENOTTY: return OpenFailure::NotSerial;
+    default: return OpenFailure::Other;
+  }
+}
+
+// "name (pid N)" of another process that has the device open, read from
+// /proc; empty when the system does not tell (or the holder is hidden).
+std::string FindHolder(const std::string& path) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) return {};
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return {};
+  std::string holder;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0 || pid == self) continue;
+    const std::string fdDir = "/proc/" + std::string(entry->d_name) + "/fd";
+    DIR* fds = ::opendir(fdDir.c_str());
+    if (!fds) continue;
+    bool found = false;
+    while (const dirent* fd = ::readdir(fds)) {
+      struct stat st {};
+      if (fd->d_name[0] == '.') continue;
+      if (::stat((fdDir + "/" + fd->d_name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+          st.st_rdev == target.st_rdev) {
+        found = true;
+        break;
+      }
+    }
+    ::closedir(fds);
+    if (!found) continue;
+    std::ifstream comm("/proc/" + std::string(entry->d_name) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    holder = (name.empty() ? std::string("process") : name) + " (pid " + entry->d_name + ")";
+    break;
+  }
+  ::closedir(proc);
+  return holder;
+}
+
+class PosixPort final : public Port {
+ public:
+  explicit PosixPort(int fd) : fd_(fd) {}
+  ~PosixPort() override {
+    (void)::ioctl(fd_, TIOCNXCL);
+    (void)::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+
+  int Write(const std::uint8_t* bytes, int count, int timeoutMs) override {
+    if (count <= 0) return 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int written = 0;
+    while (written < count) {
+      const ssize_t n = ::write(fd_, bytes + written, static_cast<size_t>(count - written));
+      if (n > 0) {
+        written += static_cast<int>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) {
+        NoteError(errno);
+        return written;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      if (left <= 0) return written;
+      pollfd p{fd_, POLLOUT, 0};
+      const int r = ::poll(&p, 1, static_cast<int>(left));
+      if (r < 0 && errno != EINTR) return written;
+      if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        hungUp_ = true;
+        return written;
+      }
+    }
+    return written;
+  }
+
+  int InQueue() override {
+    int n = 0;
+    if (::ioctl(fd_, FIONREAD, &n) != 0) {
+      NoteError(errno);
+      return 0;
+    }
+    return n > 0 ? n : 0;
+  }
+
+  int ReadNow(std::uint8_t* buffer, int max) override {
+    if (max <= 0) return 0;
+    const ssize_t n = ::read(fd_, buffer, static_cast<size_t>(max));
+    if (n < 0 && errno != EAGAIN && errno != EINTR) NoteError(errno);
+    return n > 0 ? static_cast<int>(n) : 0;
+  }
+
+  void PurgeInput() override { ::tcflush(fd_, TCIFLUSH); }
+
+  WaitResult WaitReadable(int timeoutMs) override {
+    if (hungUp_) {
+      if (InQueue() > 0) return WaitResult::Readable;
+      return WaitResult::HungUp;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    const int r = ::poll(&p, 1, timeoutMs);
+    if (r <= 0) return WaitResult::TimedOut;
+    const bool gone = p.revents & (POLLHUP | POLLERR | POLLNVAL);
+    if (InQueue() > 0) return WaitResult::Readable;
+    if (gone) {
+      // The device went away (unplugged, or the far end of a
+      // pseudo-terminal closed): nothing more will come.
+      hungUp_ = true;
+      return WaitResult::HungUp;
+    }
+    // Readable but not yet counted: the bytes are on their way into the
+    // queue. Look again shortly rather than a whole interval later.
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return WaitResult::TimedOut;
+  }
+
+  bool HungUp() const override { return hungUp_; }
+
+ private:
+  void NoteError(int err) {
+    if (err == EIO || err == ENXIO || err == ENODEV || err == EBADF) hungUp_ = true;
+  }
+
+  const int fd_;
+  std::atomic<bool> hungUp_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<Port> OpenDevice(const std::string& path, int baud, OpenError* error) {
+  OpenError ignored;
+  OpenError& e = error ? *error : ignored;
+  e.path = path;
+  auto fail = [&](OpenFailure failure, int err) -> std::unique_ptr<Port> {
+    e.failure = failure;
+    e.systemCode = err;
+    if (failure == OpenFailure::Busy) e.holder = FindHolder(path);
+    return nullptr;
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(FailureOfErrno(errno), errno);
+  if (!S_ISCHR(st.st_mode)) return fail(OpenFailure::NotSerial, 0);
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(FailureOfErrno(errno), errno);
+  auto refuse = [&](OpenFailure failure, int err) {
+    ::close(fd);
+    return fail(failure, err);
+  };
+  if (!::isatty(fd)) return refuse(OpenFailure::NotSerial, ENOTTY);
+  // flock keeps out every other opener, root included (root ignores
+  // TIOCEXCL); TIOCEXCL keeps out programs that do not lock.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return refuse(OpenFailure::Busy, errno);
+  if (::ioctl(fd, TIOCEXCL) != 0) return refuse(FailureOfErrno(errno), errno);
+  if (!ApplyLineSettings(fd, baud)) {
+    const int err = errno;
+    (void)::ioctl(fd, TIOCNXCL);
+    return refuse(OpenFailure::BadSettings, err);
+  }
+  int dtr = TIOCM_DTR;
+  (void)::ioctl(fd, TIOCMBIS, &dtr);  // a pseudo-terminal has no modem lines
+  ::tcflush(fd, TCIOFLUSH);
+  return std::make_unique<PosixPort>(fd);
+}
+
+}  // namespace port
