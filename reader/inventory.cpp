@@ -6,7 +6,7 @@
 
 #include "wire/checksum.h"
 #include "wire/reply_fields.h"
-#include "reader/hex_text.h"
+#include "wire/hex_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "reader/hex_text.h"
+#include "wire/hex_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "wire/checksum.h"
-#include "reader/hex_text.h"
+#include "wire/hex_text.h"
 
 namespace sim {
 

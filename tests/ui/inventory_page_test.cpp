@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/serial.h"
-#include "reader/hex_text.h"
+#include "wire/hex_text.h"
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"

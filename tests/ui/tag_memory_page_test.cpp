@@ -10,7 +10,7 @@
 
 #include "wire/checksum.h"
 #include "link/serial.h"
-#include "reader/hex_text.h"
+#include "wire/hex_text.h"
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"

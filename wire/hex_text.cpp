@@ -1,4 +1,4 @@
-#include "reader/hex_text.h"
+#include "wire/hex_text.h"
 
 std::string HexBytes(const std::uint8_t* bytes, int n) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
