@@ -26,6 +26,7 @@ TEST(TraceLine, PasswordOfParameterFramesIsMaskedUnlessRevealed) {
   Bytes block(28, 0x00);
   block[25] = 0x24;  // 9427 = 0x24D3
   block[26] = 0xD3;
+  block[27] = 0x20;
   const CommandFrame write = BuildCommand(1, 0x81, 0x31, block.data(), 28);
   const Bytes frame(write.bytes.begin(), write.bytes.begin() + write.count);
   Bytes reply = {0xCC, 0x01, 0x00, 0x81, 0x00, 0x1C};
