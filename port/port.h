@@ -1,0 +1,62 @@
+#pragma once
+// The transports behind one small interface. A port is chosen by name:
+//   "sim" or "sim:<name>"  the in-process virtual reader (loopback)
+//   "COMn"                 the platform's COM naming (port/com_names.h)
+//   anything else          a device path (POSIX) or a \\.\ name (Windows)
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace port {
+
+// Why a port could not be opened.
+enum class OpenFailure {
+  None,
+  NotFound,          // no such device
+  PermissionDenied,  // the user may not open it
+  Busy,              // another program holds it
+  NotSerial,         // exists but is not a serial line
+  BadSettings,       // the line settings were refused
+  Other,
+};
+
+struct OpenError {
+  OpenFailure failure = OpenFailure::None;
+  int systemCode = 0;   // errno, or GetLastError() on Windows
+  std::string path;     // what was opened, after COM naming
+  std::string holder;   // who holds a busy port, when the system can tell
+};
+
+// One plain line for an operator or a script, e.g.
+// "/dev/ttyUSB0: permission denied (add your user to the dialout group: ...)".
+std::string Describe(const OpenError& error);
+
+enum class WaitResult { Readable, TimedOut, HungUp };
+
+// An open serial line. Destroying it closes the device. Write may run on one
+// thread while InQueue/ReadNow/WaitReadable run on another; the exchange
+// engine never calls PurgeInput or destroys the port while a read runs.
+class Port {
+ public:
+  virtual ~Port() = default;
+  // Writes count bytes, waiting at most timeoutMs; the bytes written
+  // (fewer than count when the limit passed or the device failed).
+  virtual int Write(const std::uint8_t* bytes, int count, int timeoutMs) = 0;
+  // Bytes waiting in the input queue (0 on error).
+  virtual int InQueue() = 0;
+  // Reads at most max bytes that have already arrived; never blocks.
+  virtual int ReadNow(std::uint8_t* buffer, int max) = 0;
+  // Discards the input queue.
+  virtual void PurgeInput() = 0;
+  // Waits up to timeoutMs for input to read.
+  virtual WaitResult WaitReadable(int timeoutMs) = 0;
+  // True once the device has gone away (hang-up, I/O error, unplugged).
+  virtual bool HungUp() const = 0;
+};
+
+// Opens a port by name (see above) for exclusive use at the given baud rate,
+// 8 data bits, no parity, raw binary, DTR raised, queues flushed. Null on
+// failure, with the reason in *error when given.
+std::unique_ptr<Port> Open(const std::string& name, int baud, OpenError* error = nullptr);
+
+}  // namespace port
