@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-std::string ComPortName(int n) { return "COM" + std::to_string(n); }
 
 std::string ComLinkFolder() {
   std::string base;

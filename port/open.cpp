@@ -35,3 +35,5 @@ std::unique_ptr<Port> Open(const std::string& name, int baud, OpenError* error) 
 }
 
 }  // namespace port
+
+std::string ComPortName(int n) { return "COM" + std::to_string(n); }

@@ -1,32 +1,62 @@
+// One operator-readable line for a port that would not open.
 #include <cstring>
+#include <string>
 
 #include "port/port.h"
 
-namespace port {
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
-std::string Describe(const OpenError& e) {
-  const std::string& p = e.path;
-  switch (e.failure) {
-    case OpenFailure::None: return p + ": open";
-    case OpenFailure::NotFound: return p + ": not found";
+namespace port {
+namespace {
+
+std::string SystemMessage(int code) {
+#ifdef _WIN32
+  char text[256] = {};
+  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                   static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+  std::string message(text, n);
+  // The system's texts end in ".\r\n"; the line adds its own punctuation.
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == '.' || message.back() == ' '))
+    message.pop_back();
+  if (!message.empty()) return message;
+  return "error " + std::to_string(code);
+#else
+  return std::strerror(code);
+#endif
+}
+
+}  // namespace
+
+std::string Describe(const OpenError& error) {
+  const std::string& path = error.path;
+  switch (error.failure) {
+    case OpenFailure::None:
+      return path + ": no error";
+    case OpenFailure::NotFound:
+      return path + ": not found";
     case OpenFailure::PermissionDenied:
 #ifdef _WIN32
-      return p + ": permission denied";
+      return path + ": permission denied";
 #else
-      return p + ": permission denied (add your user to the dialout group: "
-                 "sudo usermod -aG dialout $USER, then log in again)";
+      return path +
+             ": permission denied (add your user to the dialout group: "
+             "sudo usermod -aG dialout $USER, then log in again)";
 #endif
     case OpenFailure::Busy:
-      return p + ": in use by another program" + (e.holder.empty() ? "" : " (" + e.holder + ")");
-    case OpenFailure::NotSerial: return p + ": not a serial device";
-    case OpenFailure::BadSettings: return p + ": line settings refused";
-    case OpenFailure::Other: break;
+      return path + ": in use by another program" +
+             (error.holder.empty() ? "" : " (" + error.holder + ")");
+    case OpenFailure::NotSerial:
+      return path + ": not a serial device";
+    case OpenFailure::BadSettings:
+      return path + ": line settings refused";
+    case OpenFailure::Other:
+      break;
   }
-#ifdef _WIN32
-  return p + ": cannot open (system error " + std::to_string(e.systemCode) + ")";
-#else
-  return p + ": cannot open (" + std::strerror(e.systemCode) + ")";
-#endif
+  if (error.systemCode == 0) return path + ": cannot open";
+  return path + ": cannot open (" + SystemMessage(error.systemCode) + ")";
 }
 
 }  // namespace port
