@@ -195,7 +195,15 @@ void VirtualReader::Run() {
   auto lastByte = Clock::now();
   std::uint8_t buffer[256];
 
+  auto lastExclusiveCheck = Clock::now();
+
   while (!stop_) {
+    // A tool that died leaves the line marked for exclusive use: free it
+    // within a poll period so the next tool can open it at once.
+    if (const auto now = Clock::now(); now - lastExclusiveCheck >= std::chrono::milliseconds(kPollMs)) {
+      lastExclusiveCheck = now;
+      pty_.ClearAbandonedExclusive();
+    }
     pollfd p{master, POLLIN, 0};
     const int ready = ::poll(&p, 1, kPollMs);
     if (ready < 0 && errno != EINTR) break;
