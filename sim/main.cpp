@@ -28,11 +28,9 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUS
 
 // A broken pipe (uhfsim --log | head -1) is raised in whichever thread
 // wrote, which may be the reader's own with the stop signals blocked; pass
-// it on as a request to the whole process, which the main loop receives.
-void OnBrokenPipe(int) {
-  gQuit = 1;
-  ::kill(::getpid(), SIGTERM);
-}
+// it on as a request to the whole process, which the main loop receives
+// (gQuit is left alone here: it belongs to the main thread's handler).
+void OnBrokenPipe(int) { ::kill(::getpid(), SIGTERM); }
 
 // Descriptors 0 to 2 that are closed at start would be handed out to the
 // pseudo-terminal, and commands would be read from (and text printed into)
