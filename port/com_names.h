@@ -15,10 +15,48 @@ std::string ComDeviceName(int n);
 std::string ComPortName(int n);
 
 #ifndef _WIN32
-// Folder of the per-user COM links: ${XDG_CONFIG_HOME:-~/.config}/uhfdesk/ports
+// Folder of the per-user COM links: $XDG_CONFIG_HOME/uhfdesk/ports, else
+// $HOME/.config/uhfdesk/ports. Empty when neither is set to an absolute
+// path: then there are no per-user links at all (never a shared folder
+// such as /tmp, where anyone could plant one).
 std::string ComLinkFolder();
 
-// Device path behind COMn on this machine: the per-user link "comN" in
-// ComLinkFolder() when it exists, otherwise /dev/ttyS<n-1>.
+// The lock file "comN.lock" beside the link comN; empty without a folder.
+std::string ComLockPath(int n);
+
+// True when path (links followed) is the terminal end of a pseudo-terminal.
+bool IsPseudoTerminal(const std::string& path);
+
+// Device path behind COMn on this machine:
+// - the per-user link "comN" in ComLinkFolder() when it exists. A link to a
+//   pseudo-terminal counts only while a live process publishes it (holds
+//   comN.lock naming that very terminal, as the virtual reader does);
+//   otherwise it is stale, may point at a stranger's terminal, and the
+//   result is empty (nothing to open). Links to other devices need no lock;
+// - otherwise /dev/ttyS<n-1>.
 std::string ResolveComPath(int n);
-#endif
+
+// The publisher's side of comN.lock: while held, the file names the holder's
+// process id and the pseudo-terminal it serves, and carries an open file
+// description lock that the kernel drops when the holder dies.
+class ComLinkLock {
+ public:
+  ComLinkLock() = default;
+  ~ComLinkLock() { Release(); }
+  ComLinkLock(const ComLinkLock&) = delete;
+  ComLinkLock& operator=(const ComLinkLock&) = delete;
+
+  // Takes comN.lock for target. False when there is no ports folder, or a
+  // live holder already has comN.
+  bool Acquire(int n, const std::string& target);
+  // Removes the lock file (if it is still ours) and lets go.
+  void Release();
+  // Lets go as a killed holder would: the file stays, unlocked.
+  void Abandon();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+#endif  // _WIN32

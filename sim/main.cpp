@@ -1,5 +1,8 @@
 // uhfsim: the virtual reader as a program, for trying the tool without
-// hardware. Runs until SIGINT or SIGTERM; reads simple commands on stdin.
+// hardware. Runs until a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM) or "quit"; reads simple commands on
+// stdin.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +21,30 @@ namespace {
 
 volatile sig_atomic_t gQuit = 0;
 void OnSignal(int) { gQuit = 1; }
+
+// Every signal whose default action would end the process: each must stop
+// it the orderly way, so its COM link is not left behind.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+
+// A broken pipe (uhfsim --log | head -1) is raised in whichever thread
+// wrote, which may be the reader's own with the stop signals blocked; pass
+// it on as a request to the whole process, which the main loop receives
+// (gQuit is left alone here: it belongs to the main thread's handler).
+void OnBrokenPipe(int) { ::kill(::getpid(), SIGTERM); }
+
+// Descriptors 0 to 2 that are closed at start would be handed out to the
+// pseudo-terminal, and commands would be read from (and text printed into)
+// the line itself. Park /dev/null on them first.
+void ReserveStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
 
 const char kUsage[] =
     "usage: uhfsim [options]\n"
@@ -101,6 +128,7 @@ void RunUntilSignal(sim::VirtualReader& reader, const sigset_t& waitMask) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ReserveStandardDescriptors();
   sim::Options options;
   int com = 0;
   sim::FaultRequest fault;
@@ -134,18 +162,23 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (com > 0 && ComLinkFolder().empty()) {
+    std::cerr << "uhfsim: --com needs a ports folder, but neither XDG_CONFIG_HOME nor HOME "
+                 "is set to an absolute path\n";
+    return 2;
+  }
+
   // Block the stop signals in every thread; only ppoll lets them in.
   sigset_t stopSignals, waitMask;
   sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
+  for (int signal : kStopSignals) sigaddset(&stopSignals, signal);
   sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
-  sigdelset(&waitMask, SIGINT);
-  sigdelset(&waitMask, SIGTERM);
+  for (int signal : kStopSignals) sigdelset(&waitMask, signal);
   struct sigaction action {};
   action.sa_handler = OnSignal;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
+  action.sa_handler = OnBrokenPipe;
+  sigaction(SIGPIPE, &action, nullptr);
 
   sim::VirtualReader reader(options);
   if (!reader.Start()) {
@@ -159,7 +192,8 @@ int main(int argc, char** argv) {
   if (com > 0) {
     if (!reader.PublishAsCom(com)) {
       std::cerr << "uhfsim: cannot publish " << ComPortName(com) << " in "
-                << ComLinkFolder() << "\n";
+                << ComLinkFolder() << " (another live reader has it, or the folder "
+                << "cannot be written)\n";
       return 1;
     }
     std::cout << "uhfsim: " << ComPortName(com) << " = " << ComLinkFolder()

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,6 +42,15 @@ void PseudoTerminal::Close() {
   slaveHold = -1;
   master = -1;
   slavePath.clear();
+}
+
+void PseudoTerminal::ClearAbandonedExclusive() {
+  int exclusive = 0;
+  if (slaveHold < 0 || ::ioctl(slaveHold, TIOCGEXCL, &exclusive) != 0 || !exclusive) return;
+  // A shared lock is refused while the tool holds its exclusive one.
+  if (::flock(slaveHold, LOCK_SH | LOCK_NB) != 0) return;
+  ::flock(slaveHold, LOCK_UN);
+  ::ioctl(slaveHold, TIOCNXCL);
 }
 
 }  // namespace sim

@@ -14,6 +14,14 @@ struct PseudoTerminal {
 
   bool Open();
   void Close();
+
+  // The tool claims the line with the terminal's exclusive-use flag and a
+  // file lock on it. The kernel drops the lock when the tool exits, however
+  // it exits, but the flag stays set while our slaveHold keeps the terminal
+  // open, and would turn every later ordinary opener away as "busy". So a
+  // flag with no lock behind it is cleared (through slaveHold: nobody else
+  // could open the terminal to do it).
+  void ClearAbandonedExclusive();
 };
 
 }  // namespace sim

@@ -68,7 +68,11 @@ void VirtualReader::Stop() {
   RemoveLinks();
 }
 
-void VirtualReader::Vanish() { StopThread(); }
+void VirtualReader::Vanish() {
+  StopThread();
+  std::lock_guard lock(mutex_);
+  for (auto& publication : links_) publication.lock->Abandon();
+}
 
 std::string VirtualReader::SlavePath() const {
   std::lock_guard lock(mutex_);
@@ -77,14 +81,17 @@ std::string VirtualReader::SlavePath() const {
 
 bool VirtualReader::PublishAsCom(int n) {
   const std::string target = SlavePath();
-  if (target.empty()) return false;
   namespace fs = std::filesystem;
-  std::error_code ec;
   const fs::path folder = ComLinkFolder();
+  if (target.empty() || folder.empty()) return false;
+  std::error_code ec;
   fs::create_directories(folder, ec);
+  // The lock first: a live reader that has comN keeps it.
+  auto lock = std::make_unique<ComLinkLock>();
+  if (!lock->Acquire(n, target)) return false;
   const fs::path link = folder / ("com" + std::to_string(n));
-  // Replace an older mapping (say, of a reader that was killed), but never
-  // a real file someone put there.
+  // Replace an older mapping (a killed reader's), but never a real file
+  // someone put there.
   const auto status = fs::symlink_status(link, ec);
   if (fs::exists(status)) {
     if (!fs::is_symlink(status)) return false;
@@ -92,23 +99,25 @@ bool VirtualReader::PublishAsCom(int n) {
   }
   fs::create_symlink(target, link, ec);
   if (ec) return false;
-  std::lock_guard lock(mutex_);
-  links_.emplace_back(link.string(), target);
+  std::lock_guard guard(mutex_);
+  links_.push_back({link.string(), target, std::move(lock)});
   return true;
 }
 
 void VirtualReader::RemoveLinks() {
-  std::vector<std::pair<std::string, std::string>> links;
+  std::vector<Publication> links;
   {
     std::lock_guard lock(mutex_);
     links.swap(links_);
   }
-  for (const auto& [link, target] : links) {
+  for (auto& publication : links) {
     // Only our own link: another reader may have taken the name since.
     std::error_code ec;
-    if (std::filesystem::read_symlink(link, ec) == target && !ec) {
-      std::filesystem::remove(link, ec);
+    if (std::filesystem::read_symlink(publication.link, ec) == publication.target && !ec) {
+      std::filesystem::remove(publication.link, ec);
     }
+    // A vanished reader's lock file is left for a successor to take over.
+    if (publication.lock->held()) publication.lock->Release();
   }
 }
 
@@ -186,7 +195,15 @@ void VirtualReader::Run() {
   auto lastByte = Clock::now();
   std::uint8_t buffer[256];
 
+  auto lastExclusiveCheck = Clock::now();
+
   while (!stop_) {
+    // A tool that died leaves the line marked for exclusive use: free it
+    // within a poll period so the next tool can open it at once.
+    if (const auto now = Clock::now(); now - lastExclusiveCheck >= std::chrono::milliseconds(kPollMs)) {
+      lastExclusiveCheck = now;
+      pty_.ClearAbandonedExclusive();
+    }
     pollfd p{master, POLLIN, 0};
     const int ready = ::poll(&p, 1, kPollMs);
     if (ready < 0 && errno != EINTR) break;

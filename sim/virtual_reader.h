@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "port/com_names.h"
 #include "sim/fault.h"
 #include "sim/pseudo_terminal.h"
 #include "sim/reader_state.h"
@@ -40,7 +42,10 @@ class VirtualReader {
   void Stop();
   // The client's end of the line, e.g. /dev/pts/7 (empty when not started).
   std::string SlavePath() const;
-  // Makes ComLinkFolder()/comN a symlink to SlavePath(), creating folders.
+  // Makes ComLinkFolder()/comN a symlink to SlavePath(), creating folders,
+  // and holds comN.lock naming it while the reader lives (the tool accepts a
+  // link to a pseudo-terminal only then). False without a ports folder, or
+  // when another live reader publishes comN.
   bool PublishAsCom(int n);
 
   void SetPaced(bool paced);
@@ -51,7 +56,7 @@ class VirtualReader {
   void SendRaw(const std::vector<std::uint8_t>& bytes);
   // Drops off the line as a killed reader would: the thread stops and the
   // pseudo-terminal closes at once; published links stay (dangling) until
-  // Stop().
+  // Stop(), their lock files unlocked.
   void Vanish();
 
   // Frames with a correct checksum, in arrival order, for any address.
@@ -93,7 +98,11 @@ class VirtualReader {
   std::chrono::steady_clock::time_point lastReplyEnd_{};
   std::uint64_t repliesSent_ = 0;
   std::string slavePath_;
-  std::vector<std::pair<std::string, std::string>> links_;  // link, target
+  struct Publication {
+    std::string link, target;
+    std::unique_ptr<ComLinkLock> lock;
+  };
+  std::vector<Publication> links_;
 
   // Serialises writes to the line (replies and SendRaw) and guards pty_
   // against being closed under a writer. Taken before mutex_, never after.

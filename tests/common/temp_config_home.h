@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "port/com_names.h"
@@ -27,15 +29,23 @@ class TempConfigHome {
     std::filesystem::remove_all(dir_, ec);
   }
   const std::string& dir() const { return dir_; }
-  // Maps COMn to target through the per-user link.
+  // Maps COMn to target through the per-user link. A pseudo-terminal is
+  // published the way the virtual reader does it, with comN.lock held for
+  // the life of this object, since the tool accepts it only then.
   void MapCom(int n, const std::string& target) const {
     const auto link = ComLinkFolder() + "/com" + std::to_string(n);
     std::error_code ec;
     std::filesystem::remove(link, ec);
+    locks_.erase(n);
+    if (IsPseudoTerminal(target)) {
+      auto lock = std::make_unique<ComLinkLock>();
+      if (lock->Acquire(n, target)) locks_[n] = std::move(lock);
+    }
     std::filesystem::create_symlink(target, link);
   }
 
  private:
   std::string dir_, old_;
   bool hadOld_ = false;
+  mutable std::map<int, std::unique_ptr<ComLinkLock>> locks_;
 };
