@@ -105,16 +105,24 @@ bool TSerial::SendAndWait(const std::uint8_t* frame, int count, ReplyRule rule) 
   std::unique_lock lk(mutex_);
   if (FirstExchange) StartReceiver();
   FirstExchange = false;
-  // Reset and purge while the receive thread is parked, then wake it.
-  ResetReply(rule);
+  // Reset and purge while the receive thread is parked, then wake it. A
+  // reply must echo the command code (frame position 3) at its position 3.
+  ResetReply(rule, count > 3 ? frame[3] : kAnyCommand);
   port::PurgeInput(handle_);
   ResumeReceiver();
   lk.unlock();
 
-  Send(frame, count);
+  // A frame that did not go out whole (closed port, line error, write time
+  // limit) can get no reply: fail now instead of waiting out the limit.
+  const bool sent = count > 0 && Send(frame, count) == count;
   ExchangeStart = NowMs();
 
   lk.lock();
+  if (!sent) {
+    FrameState.store(2);
+    SuspendReceiver();
+    return false;
+  }
   for (;;) {
     const std::uint32_t elapsed = NowMs() - ExchangeStart;
     const auto limit = static_cast<std::uint32_t>(replyLimitMs_);

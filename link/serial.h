@@ -33,8 +33,10 @@ class TSerial : public TReplyAssembler {
   int InQueue();
   void PurgeInput();
 
-  // Sends one command frame and waits for one whole reply in RxBuffer.
-  // False when none arrived within the reply limit (2000 ms).
+  // Sends one command frame and waits for one whole reply in RxBuffer: a
+  // reply that echoes the frame's command code (position 3). False at once
+  // when the frame was not written whole, else when no such reply arrived
+  // within the reply limit (2000 ms).
   bool SendAndWait(const std::uint8_t* frame, int count,
                    ReplyRule rule = ReplyRule::LengthByte);
 

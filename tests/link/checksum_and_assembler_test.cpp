@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -23,11 +24,20 @@ TEST(FrameChecksum, WorkedExamples) {
     EXPECT_EQ(FrameChecksum(c.frame.data(), static_cast<int>(c.frame.size())), c.sum);
 }
 
-Bytes Reply(std::uint8_t status, int length) {
-  Bytes r = {0xCC, 0x01, 0x00, 0x82, status, static_cast<std::uint8_t>(length)};
+Bytes Reply(std::uint8_t status, int length, std::uint8_t code = 0x82) {
+  Bytes r = {0xCC, 0x01, 0x00, code, status, static_cast<std::uint8_t>(length)};
   for (int i = 0; i < length; ++i) r.push_back(static_cast<std::uint8_t>(i + 1));
   r.push_back(0x5A);
   return r;
+}
+
+// N records of R bytes, then the reply's checksum: 8 + N * R bytes.
+Bytes InventoryReply(int n, int r, std::uint8_t fill = 0x11) {
+  Bytes out = {0xCC, 0x01, 0x00, 0x11, 0x00, static_cast<std::uint8_t>(n),
+               static_cast<std::uint8_t>(r)};
+  out.insert(out.end(), static_cast<size_t>(n * r), fill);
+  out.push_back(0xCC);  // a checksum may well look like a header
+  return out;
 }
 
 Bytes Concat(Bytes a, const Bytes& b) {
@@ -36,13 +46,21 @@ Bytes Concat(Bytes a, const Bytes& b) {
 }
 
 TEST(ReplyAssembler, ByteStreams) {
+  constexpr int any = TReplyAssembler::kAnyCommand;
   struct Case {
     const char* name;
     Bytes stream;
     int completesAfter;  // bytes fed when FrameState turns 1; 0 = never
-    int headerAt;        // stream index of the accepted 0xCC
+    int headerAt;        // stream index of the accepted 0xCC (the end:
+                         // nothing kept; -1: buffer not checked)
+    int expected = any;  // command code the reply must echo
+    ReplyRule rule = ReplyRule::LengthByte;
   };
   const Bytes noise = {0x00, 0x7C, 0xFF, 0x33};
+  // A stray reply whose data holds what looks like a whole reply to 0x81.
+  Bytes forged = Reply(0, 12);
+  const Bytes fake81 = {0xCC, 0x01, 0x00, 0x81, 0x00, 0x00, 0xB2};
+  std::copy(fake81.begin(), fake81.end(), forged.begin() + 7);
   const Case cases[] = {
       {"empty reply", {0xCC, 0x01, 0x00, 0x81, 0x00, 0x00, 0xB2}, 7, 0},
       {"noise first", Concat(noise, Reply(0, 3)), 4 + 10, 4},
@@ -52,21 +70,35 @@ TEST(ReplyAssembler, ByteStreams) {
       {"rejected fifth CC", Concat({0xCC, 0x00, 0x00, 0x00, 0xCC}, Reply(1, 2)), 5 + 9, 5},
       {"L = 34", Reply(0, 34), 41, 0},
       {"L = 255", Reply(0, 255), 262, 0},
+      {"any code when none is expected", Reply(0, 2, 0x30), 9, 0},
+      {"echoed code", Reply(1, 2, 0x81), 9, 0, 0x81},
+      // Replies to another command are dropped whole, data and all, and
+      // leave no trace in the buffer.
+      {"stray reply first", Concat(Reply(0, 34), Reply(1, 2, 0x81)), 41 + 9, 41, 0x81},
+      {"stray with a reply inside", Concat(forged, Reply(0, 1, 0x81)), 19 + 8, 19, 0x81},
+      {"stray inventory first", Concat(InventoryReply(2, 5), Reply(0, 0, 0x30)), 18 + 7, 18, 0x30},
+      {"stray before an inventory", Concat(Reply(0, 3), InventoryReply(2, 5)), 10 + 18, 10, 0x11,
+       ReplyRule::RecordCount},
+      // A stray whose status is not 00/01 was no reply: the hunt goes on
+      // from its next byte, as for any rejected status.
+      {"stray with bad status", Concat({0xCC, 0x01, 0x00, 0x82, 0x07}, Reply(0, 0, 0x12)), 5 + 7, 5,
+       0x12},
+      {"only strays", Concat(Reply(0, 2, 0x10), Reply(0, 2, 0x12)), 0, 18, 0x30},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TReplyAssembler a;
-    a.ResetReply();
+    a.ResetReply(c.rule, c.expected);
     int completedAt = 0;
     for (size_t i = 0; i < c.stream.size(); ++i) {
       a.FeedByte(c.stream[i]);
       if (!completedAt && a.FrameState == 1) completedAt = static_cast<int>(i) + 1;
     }
     EXPECT_EQ(completedAt, c.completesAfter);
-    if (c.headerAt >= 0) {
-      const size_t len = c.stream.size() - c.headerAt;
-      EXPECT_EQ(0, std::memcmp(a.RxBuffer, c.stream.data() + c.headerAt, len));
-    }
+    if (c.headerAt < 0) continue;
+    Bytes want(400, 0);  // what follows the reply reads as 0
+    std::copy(c.stream.begin() + c.headerAt, c.stream.end(), want.begin());
+    EXPECT_EQ(Bytes(a.RxBuffer, a.RxBuffer + want.size()), want);
   }
 }
 
@@ -95,22 +127,28 @@ TEST(ReplyAssembler, NeverWritesOutsideTheBuffer) {
   EXPECT_LE(a.RxCount, TReplyAssembler::kRxBufferSize + 1);
 }
 
-TEST(ReplyAssembler, RecordRuleWaitsForEveryRecordByte) {
-  // N = 2 records of R = 5 bytes: complete after 7 + 10 bytes, not N + 7.
-  const Bytes inv = {0xCC, 0x01, 0x00, 0x11, 0x00, 0x02, 0x05,
-                     0x11, 0x22, 0x33, 0x44, 0x9A, 0x55, 0x66, 0x77, 0x88, 0x00};
-  TReplyAssembler a;
-  a.ResetReply(ReplyRule::RecordCount);
-  int completedAt = 0;
-  for (size_t i = 0; i < inv.size(); ++i) {
-    a.FeedByte(inv[i]);
-    if (!completedAt && a.FrameState == 1) completedAt = static_cast<int>(i) + 1;
+TEST(ReplyAssembler, RecordRuleWaitsForTheChecksumAfterTheRecords) {
+  // Complete after 8 + N * R bytes: the records, then the reply's checksum.
+  struct Case { int n, r; };
+  for (const Case c : {Case{0, 14}, Case{2, 5}, Case{16, 14}, Case{3, 0}}) {
+    SCOPED_TRACE(testing::Message() << "N " << c.n << " R " << c.r);
+    const Bytes inv = InventoryReply(c.n, c.r);
+    TReplyAssembler a;
+    a.ResetReply(ReplyRule::RecordCount, 0x11);
+    int completedAt = 0;
+    for (size_t i = 0; i < inv.size(); ++i) {
+      a.FeedByte(inv[i]);
+      if (!completedAt && a.FrameState == 1) completedAt = static_cast<int>(i) + 1;
+    }
+    EXPECT_EQ(completedAt, 8 + c.n * c.r);
+    EXPECT_EQ(a.RxBuffer[7 + c.n * c.r], 0xCC);
   }
-  EXPECT_EQ(completedAt, 17);
 
-  // The plain rule stops at N + 7 = 9 bytes.
+  // The plain rule reads position 5 as L and stops at N + 7 = 9 bytes.
+  TReplyAssembler a;
   a.ResetReply(ReplyRule::LengthByte);
-  completedAt = 0;
+  const Bytes inv = InventoryReply(2, 5);
+  int completedAt = 0;
   for (size_t i = 0; i < inv.size(); ++i) {
     a.FeedByte(inv[i]);
     if (!completedAt && a.FrameState == 1) completedAt = static_cast<int>(i) + 1;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
+#include "link/checksum.h"
 #include "link/serial.h"
 #include "test_support.h"
 
@@ -13,6 +16,16 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<unsigned char>;
 
 const std::uint8_t kIdentify[] = {0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2};
+const std::uint8_t kReadParameters[] = {0x7C, 0x01, 0x00, 0x81, 0x32, 0x00, 0xD0};
+// Room above a time bound for a loaded machine and sanitizers.
+constexpr int kRoomMs = 300;
+// The shortened reply limit of most tests here.
+constexpr int kTestLimitMs = 300;
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 Bytes IdentifyReply() {
   Bytes r = {0xCC, 0x01, 0x00, 0x82, 0x00, 34};
@@ -29,7 +42,7 @@ class ExchangeTest : public ::testing::Test {
   void SetUp() override {
     home.MapCom(1, peer.slave());
     ASSERT_TRUE(serial.Open(1, 9600));
-    serial.SetReplyLimitForTesting(300);
+    serial.SetReplyLimitForTesting(kTestLimitMs);
   }
   // Answers the next 7-byte command with reply, in one burst.
   std::thread AnswerOnce(Bytes reply) {
@@ -41,12 +54,13 @@ class ExchangeTest : public ::testing::Test {
 
 TEST_F(ExchangeTest, BurstReplyCompletesAndSurplusIsKept) {
   Bytes reply = IdentifyReply();
-  reply.push_back(0xEE);  // surplus in the same burst
+  reply.push_back(0xEE);  // surplus in the same burst, so in the last pass
   auto t = AnswerOnce(reply);
   EXPECT_TRUE(serial.SendAndWait(kIdentify, 7));
   t.join();
   EXPECT_EQ(serial.FrameState, 1);
-  EXPECT_EQ(0, std::memcmp(serial.RxBuffer, IdentifyReply().data(), 41));
+  EXPECT_EQ(serial.RxCount, 42);
+  EXPECT_EQ(Bytes(serial.RxBuffer, serial.RxBuffer + 43), Concat(reply, {0x00}));
 }
 
 TEST_F(ExchangeTest, NoReplyFailsAtTheRealLimit) {
@@ -57,15 +71,43 @@ TEST_F(ExchangeTest, NoReplyFailsAtTheRealLimit) {
   // The limit is counted on a whole-millisecond clock, so it may end up to
   // a millisecond short of 2000 ms of real time.
   EXPECT_GE(took, std::chrono::milliseconds(1998));
-  EXPECT_LT(took, std::chrono::milliseconds(4000));  // ended, not hung
+  EXPECT_LT(took, std::chrono::milliseconds(2000 + kRoomMs));
   EXPECT_EQ(serial.FrameState, 2);
   EXPECT_EQ(peer.Read(7, 100).size(), 7u);  // the command did go out
 }
 
-TEST_F(ExchangeTest, ClosedPortWritesNothingAndTimesOut) {
-  serial.Close();
-  EXPECT_FALSE(serial.SendAndWait(kIdentify, 7));
-  EXPECT_TRUE(peer.Read(1, 50).empty());
+// No reply can come to a frame that did not go out whole, so there is
+// nothing to wait for.
+TEST_F(ExchangeTest, FrameNotWrittenWholeFailsAtOnce) {
+  serial.SetReplyLimitForTesting(TSerial::kReplyLimitMs);
+  struct Case {
+    const char* name;
+    std::function<void(PtyPeer&)> arrange;
+    int writeWaitMs;  // what the failed write itself may take
+  };
+  const Case cases[] = {
+      {"closed port", [&](PtyPeer&) { serial.Close(); }, 0},
+      {"line hung up", [](PtyPeer& line) { line.CloseAll(); }, 0},
+      // Nobody reads the line: the write gives up after its own limit.
+      {"line full",
+       [&](PtyPeer&) {
+         const Bytes block(4096, 0x55);
+         for (int i = 0; i < 100 && serial.Send(block.data(), 4096) == 4096; ++i) {}
+       },
+       TSerial::kSendLimitMs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPeer line;
+    home.MapCom(1, line.slave());
+    serial.Close();
+    ASSERT_TRUE(serial.Open(1, 9600));
+    c.arrange(line);
+    const auto start = Clock::now();
+    EXPECT_FALSE(serial.SendAndWait(kIdentify, 7));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(c.writeWaitMs + kRoomMs));
+    EXPECT_EQ(serial.FrameState, 2);
+  }
 }
 
 TEST_F(ExchangeTest, FirstExchangeStartsTheReceiverAndLaterOnesReuseIt) {
@@ -98,6 +140,35 @@ TEST_F(ExchangeTest, LateBytesNeverReachTheNextReply) {
   EXPECT_EQ(serial.RxBuffer[0], 0);
 }
 
+// The reader echoes the command code at reply position 3. A reply to an
+// earlier command that lands after the next exchange began (after its
+// purge) is dropped whole, and the real reply still counts.
+TEST_F(ExchangeTest, ReplyToAnotherCommandIsDroppedAndTheRealOneCounts) {
+  // 0x81 read: the late identification reply, then the real one, both in
+  // the exchange; the stray's data holds a forged 0x81 reply.
+  Bytes late = IdentifyReply();
+  const Bytes forged = {0xCC, 0x01, 0x00, 0x81, 0x00, 0x00, 0xB2};
+  std::copy(forged.begin(), forged.end(), late.begin() + 10);
+  Bytes real = {0xCC, 0x01, 0x00, 0x81, 0x01, 0x02, 0xAA, 0xBB, 0x00};
+  real.back() = FrameChecksum(real.data(), 8);
+  std::thread t([&] {
+    if (peer.Read(7, 1000).size() != 7) return;
+    peer.Write(late);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    peer.Write(real);
+  });
+  EXPECT_TRUE(serial.SendAndWait(kReadParameters, 7));
+  t.join();
+  EXPECT_EQ(serial.RxCount, 9);
+  EXPECT_EQ(Bytes(serial.RxBuffer, serial.RxBuffer + 50), Concat(real, Bytes(41, 0)));
+
+  // Only the stray arrives: the exchange runs into its limit.
+  auto t2 = AnswerOnce(IdentifyReply());
+  EXPECT_FALSE(serial.SendAndWait(kReadParameters, 7));
+  t2.join();
+  EXPECT_EQ(serial.RxBuffer[0], 0);
+}
+
 TEST_F(ExchangeTest, PeerVanishingMidReplyFailsWithinTheLimitAndReopenWorks) {
   std::thread t([this] {
     if (peer.Read(7, 1000).size() == 7) {
@@ -110,9 +181,12 @@ TEST_F(ExchangeTest, PeerVanishingMidReplyFailsWithinTheLimitAndReopenWorks) {
   const auto start = Clock::now();
   EXPECT_FALSE(serial.SendAndWait(kIdentify, 7));
   t.join();
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
-  // Another exchange on the dead port fails quietly too.
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kTestLimitMs + kRoomMs));
+  // Another exchange on the dead port fails too, at once: the write fails.
+  serial.SetReplyLimitForTesting(TSerial::kReplyLimitMs);
+  const auto again = Clock::now();
   EXPECT_FALSE(serial.SendAndWait(kIdentify, 7));
+  EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(kRoomMs));
 
   PtyPeer back;
   home.MapCom(1, back.slave());

@@ -1,6 +1,12 @@
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -70,13 +76,39 @@ TEST_F(SerialPortTest, OpenCloseLifecycle) {
   EXPECT_TRUE(s.Open(1, 9600));
 }
 
+// Opens path in a child process as an unprivileged user, without any file
+// lock, as a careless program would; returns the child's errno (0: opened).
+// Root ignores the terminal's exclusive flag, so as root the child becomes
+// 'nobody' first. -1: no unprivileged user could be had.
+int PlainOpenAsUnprivileged(const std::string& path) {
+  uid_t uid = ::getuid();
+  gid_t gid = ::getgid();
+  if (uid == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    uid = nobody ? nobody->pw_uid : 65534;
+    gid = nobody ? nobody->pw_gid : 65534;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::getuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+      ::_exit(255);
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ::_exit(fd >= 0 ? 0 : errno);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(SerialPortTest, ExclusiveAccess) {
   TSerial first, second;
   ASSERT_TRUE(first.Open(1, 9600));
   EXPECT_FALSE(second.Open(1, 9600));
 
-  // Another process is kept out too (the test runs as root in CI, where
-  // only the file lock holds).
+  // Another process of the tool is kept out by the file lock, root too.
   const pid_t child = ::fork();
   if (child == 0) {
     TSerial other;
@@ -87,7 +119,16 @@ TEST_F(SerialPortTest, ExclusiveAccess) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
+  // A program that takes no lock is refused by the terminal itself (for
+  // every user but root). The line is opened up to all users so that only
+  // the exclusive flag can refuse it; once the tool lets go, it opens.
+  ASSERT_EQ(::chmod(peer.slave().c_str(), 0666), 0);
+  const int refused = PlainOpenAsUnprivileged(peer.slave());
+  if (refused < 0) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(refused, EBUSY);
+
   first.Close();
+  EXPECT_EQ(PlainOpenAsUnprivileged(peer.slave()), 0);
   EXPECT_TRUE(second.Open(1, 9600));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "link/checksum.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
 #include "test_support.h"
@@ -30,6 +31,29 @@ TEST(VirtualReaderExchange, IdentificationPacedAndInOneBurst) {
     EXPECT_EQ(0, std::memcmp(serial.RxBuffer + 35, "00001", 5));
     ASSERT_EQ(reader.ReceivedFrames().size(), 1u);
     EXPECT_EQ(reader.ReceivedFrames()[0], std::vector<std::uint8_t>(identify, identify + 7));
+  }
+}
+
+// The inventory reply ends with its own checksum after the N * R record
+// bytes; the exchange takes it too, so nothing of the reply is left to land
+// in the next exchange (where a checksum of 0xCC would pass for a header).
+TEST(VirtualReaderExchange, InventoryTakesTheWholeReplyBackToBack) {
+  TempConfigHome home;
+  sim::VirtualReader reader;  // paced at the line rate
+  ASSERT_TRUE(reader.Start());
+  ASSERT_TRUE(reader.PublishAsCom(1));
+  reader.SetTagCount(16);
+  TSerial serial;
+  ASSERT_TRUE(serial.Open(1, 9600));
+
+  const std::uint8_t inventory[] = {0x7C, 0x01, 0x00, 0x11, 0x32, 0x00, 0x40};
+  constexpr int kBytes = 8 + 16 * 14;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(serial.SendAndWait(inventory, 7, ReplyRule::RecordCount));
+    EXPECT_EQ(serial.RxCount, kBytes);
+    EXPECT_EQ(FrameChecksum(serial.RxBuffer, kBytes), 0);  // checksum included
+    EXPECT_EQ(serial.InQueue(), 0);
   }
 }
 
