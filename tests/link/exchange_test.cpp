@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "link/checksum.h"
+#include "wire/checksum.h"
 #include "link/serial.h"
 #include "test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "link/checksum.h"
+#include "wire/checksum.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
 #include "test_support.h"
