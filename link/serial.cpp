@@ -9,6 +9,9 @@ TSerial* SerialPort = nullptr;
 
 namespace {
 
+using exchange::Clock;
+using exchange::Outcome;
+
 // Millisecond clock; differences are taken as unsigned 32-bit numbers so a
 // wrap of the counter does not matter.
 std::uint32_t NowMs() {
@@ -20,6 +23,21 @@ std::uint32_t NowMs() {
 constexpr auto kLook = std::chrono::milliseconds(2);  // longest time between two looks
 
 }  // namespace
+
+namespace exchange {
+
+std::string_view OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Reply: return "reply";
+    case Outcome::NoReply: return "no reply";
+    case Outcome::PortClosed: return "port closed";
+    case Outcome::PortLost: return "port lost";
+    case Outcome::NotWritten: return "not written";
+  }
+  return "?";
+}
+
+}  // namespace exchange
 
 TSerial::TSerial() { ResetReply(); }
 
@@ -35,38 +53,58 @@ TSerial::~TSerial() {
 }
 
 bool TSerial::Open(int n, int baud) {
+  if (n < 1) {
+    std::lock_guard lk(mutex_);
+    if (port_) return true;
+    openError_ = port::OpenError{port::OpenFailure::NotFound, 0, ComPortName(n), {}};
+    return false;
+  }
+  return Open(ComPortName(n), baud);
+}
+
+bool TSerial::Open(const std::string& name, int baud) {
   std::lock_guard lk(mutex_);
-  if (handle_.valid()) return true;
-  if (n < 1) return false;
-  handle_ = port::Open(ResolveComPath(n), baud);
-  return handle_.valid();
+  if (port_) return true;
+  port_ = port::Open(name, baud, &openError_);
+  lost_ = false;
+  return port_ != nullptr;
 }
 
 bool TSerial::Close() {
-  std::lock_guard lk(mutex_);
-  port::Close(handle_);
+  std::unique_lock lk(mutex_);
+  // The receive thread may be waiting on the port outside the lock; it is
+  // back within one look interval, and parked for good once it sees the
+  // port gone.
+  progress_.wait(lk, [this] { return !receiverWaiting_; });
+  port_.reset();
+  lost_ = false;
   return true;
 }
 
 bool TSerial::IsOpen() const {
   std::lock_guard lk(mutex_);
-  return handle_.valid();
+  return port_ != nullptr;
+}
+
+bool TSerial::PortLost() const {
+  std::lock_guard lk(mutex_);
+  return port_ && (lost_ || port_->HungUp());
 }
 
 int TSerial::Send(const std::uint8_t* bytes, int count) {
-  port::Handle h;
+  port::Port* p = nullptr;
   {
     std::lock_guard lk(mutex_);
-    h = handle_;
+    p = port_.get();
   }
-  // Only the window thread opens and closes the port, so the handle stays
-  // valid for the write without holding the lock for up to a second.
-  return port::Write(h, bytes, count, kSendLimitMs);
+  // Only the window thread opens and closes the port, so it stays open for
+  // the write without holding the lock for up to a second.
+  return p ? p->Write(bytes, count, kSendLimitMs) : 0;
 }
 
 int TSerial::InQueue() {
   std::lock_guard lk(mutex_);
-  return port::InQueue(handle_);
+  return port_ ? port_->InQueue() : 0;
 }
 
 int TSerial::ReadChunk(std::uint8_t* buffer, int max) {
@@ -76,14 +114,27 @@ int TSerial::ReadChunk(std::uint8_t* buffer, int max) {
 
 // Called with mutex_ held: takes only what the queue already holds.
 int TSerial::ReadChunkLocked(std::uint8_t* buffer, int max) {
-  const int k = std::min(port::InQueue(handle_), max);
+  if (!port_) return 0;
+  const int k = std::min(port_->InQueue(), max);
   if (k <= 0) return 0;
-  return port::ReadNow(handle_, buffer, k);
+  return port_->ReadNow(buffer, k);
 }
 
 void TSerial::PurgeInput() {
   std::lock_guard lk(mutex_);
-  port::PurgeInput(handle_);
+  if (port_) port_->PurgeInput();
+}
+
+void TSerial::AddTap(exchange::Tap* tap) {
+  if (tap && std::find(taps_.begin(), taps_.end(), tap) == taps_.end()) taps_.push_back(tap);
+}
+
+void TSerial::RemoveTap(exchange::Tap* tap) {
+  taps_.erase(std::remove(taps_.begin(), taps_.end(), tap), taps_.end());
+}
+
+void TSerial::Report(const exchange::TapEvent& event) {
+  for (exchange::Tap* tap : taps_) tap->OnFrame(event);
 }
 
 void TSerial::StartReceiver() {
@@ -101,63 +152,133 @@ void TSerial::ResumeReceiver() {
 // pass boundary and no byte it has not fed yet can reach a later reply.
 void TSerial::SuspendReceiver() { receiving_ = false; }
 
+bool TSerial::SendAndWait(const std::uint8_t* frame, int count) {
+  return Exchange(frame, count).Replied();
+}
+
 bool TSerial::SendAndWait(const std::uint8_t* frame, int count, ReplyRule rule) {
+  return RunExchange(frame, count, rule).Replied();
+}
+
+exchange::Result TSerial::Exchange(const std::uint8_t* frame, int count) {
+  const ReplyRule rule =
+      count > wire::kCodePosition ? ReplyRuleFor(frame[wire::kCodePosition]) : ReplyRule::LengthByte;
+  return RunExchange(frame, count, rule);
+}
+
+exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, ReplyRule rule) {
   std::unique_lock lk(mutex_);
   if (FirstExchange) StartReceiver();
   FirstExchange = false;
   // Reset and purge while the receive thread is parked, then wake it. A
   // reply must echo the command code (frame position 3) at its position 3.
-  ResetReply(rule, count > 3 ? frame[3] : kAnyCommand);
-  port::PurgeInput(handle_);
-  ResumeReceiver();
+  ResetReply(rule, count > wire::kCodePosition ? frame[wire::kCodePosition] : kAnyCommand);
+  const bool open = port_ != nullptr;
+  const bool goneBefore = open && (lost_ || port_->HungUp());
+  if (open && !goneBefore) {
+    port_->PurgeInput();
+    ResumeReceiver();
+  }
   lk.unlock();
 
-  // A frame that did not go out whole (closed port, line error, write time
-  // limit) can get no reply: fail now instead of waiting out the limit.
-  const bool sent = count > 0 && Send(frame, count) == count;
+  // A frame that did not go out whole (closed port, device gone, line
+  // error, write time limit) can get no reply: fail now instead of waiting
+  // out the limit.
+  const int sent = open && !goneBefore && count > 0 ? Send(frame, count) : 0;
   ExchangeStart = NowMs();
+  const Clock::time_point sentAt = Clock::now();
+  if (!taps_.empty() && sent > 0) {
+    exchange::TapEvent e;
+    e.at = sentAt;
+    e.bytes = {frame, static_cast<std::size_t>(sent)};
+    e.limitMs = replyLimitMs_;
+    Report(e);
+  }
 
   lk.lock();
-  if (!sent) {
-    FrameState.store(2);
-    SuspendReceiver();
-    return false;
-  }
+  if (!open) return Finish(Outcome::PortClosed, sentAt, sentAt);
+  if (goneBefore || port_->HungUp()) return Finish(Outcome::PortLost, sentAt, sentAt);
+  if (sent != count || count <= 0) return Finish(Outcome::NotWritten, sentAt, sentAt);
   for (;;) {
     const std::uint32_t elapsed = NowMs() - ExchangeStart;
     const auto limit = static_cast<std::uint32_t>(replyLimitMs_);
-    if (elapsed >= limit || FrameState.load() == 2) {
-      FrameState.store(2);
-      SuspendReceiver();
-      return false;
-    }
-    if (FrameState.load() == 1) {
-      SuspendReceiver();
-      return true;
-    }
-    // Woken early when the reply completes.
+    if (elapsed >= limit || FrameState.load() == frame_state::kTimedOut)
+      return Finish(Outcome::NoReply, sentAt, Clock::now());
+    if (FrameState.load() == frame_state::kComplete)
+      return Finish(Outcome::Reply, sentAt, completedAt_);
+    if (lost_) return Finish(Outcome::PortLost, sentAt, Clock::now());
+    // Woken early when the reply completes or the device goes away.
     const auto left = std::chrono::milliseconds(limit - elapsed);
     progress_.wait_for(lk, std::min<std::chrono::milliseconds>(kLook, left));
   }
 }
 
+// Called with mutex_ held (and released for the taps). Ends the exchange:
+// the receive thread is parked and the state says whether a reply came.
+exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
+                                 Clock::time_point endedAt) {
+  if (outcome != Outcome::Reply) FrameState.store(frame_state::kTimedOut);
+  SuspendReceiver();
+  exchange::Result r;
+  r.outcome = outcome;
+  r.buffer = RxBuffer;
+  r.bufferSize = kRxBufferSize;
+  r.received = std::clamp(RxCount, 0, static_cast<std::int32_t>(kRxBufferSize));
+  r.roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(endedAt - sentAt);
+  r.strayReplies = StrayReplies;
+  if (taps_.empty()) return r;
+  std::unique_lock lk(mutex_, std::adopt_lock);
+  lk.unlock();  // the receive thread is parked: the reply stays as it is
+  if (r.strayReplies > 0) {
+    exchange::TapEvent stray;
+    stray.kind = exchange::TapEvent::Kind::Stray;
+    stray.at = endedAt;
+    stray.strayReplies = r.strayReplies;
+    Report(stray);
+  }
+  exchange::TapEvent e;
+  e.kind = r.Replied() ? exchange::TapEvent::Kind::Reply : exchange::TapEvent::Kind::Failure;
+  e.at = r.Replied() ? endedAt : Clock::now();
+  e.bytes = r.Bytes();
+  e.outcome = outcome;
+  e.roundTrip = r.roundTrip;
+  e.limitMs = replyLimitMs_;
+  Report(e);
+  lk.lock();
+  lk.release();
+  return r;
+}
+
 void TSerial::ReceiveLoop() {
   std::unique_lock lk(mutex_);
   for (;;) {
-    wake_.wait(lk, [this] { return receiving_ || quit_; });
+    wake_.wait(lk, [this] { return (receiving_ && port_) || quit_; });
     if (quit_) return;
-    const port::Handle h = handle_;
+    port::Port* const p = port_.get();
+    receiverWaiting_ = true;
     lk.unlock();
     // Returns as soon as bytes arrive, else after one look interval.
-    const bool readable = port::WaitReadable(h, static_cast<int>(kLook.count()));
+    const port::WaitResult waited = p->WaitReadable(static_cast<int>(kLook.count()));
     lk.lock();
-    if (!readable || !receiving_ || quit_ || handle_.fd != h.fd) continue;
+    receiverWaiting_ = false;
+    progress_.notify_all();  // Close may wait for this
+    if (!receiving_ || quit_ || port_.get() != p) continue;
+    if (waited == port::WaitResult::HungUp) {
+      // The device went away: the exchange ends now, not at its limit.
+      lost_ = true;
+      SuspendReceiver();
+      continue;
+    }
+    if (waited != port::WaitResult::Readable) continue;
 
     std::uint8_t pass[kPassBytes] = {};
     const int got = ReadChunkLocked(pass, kPassBytes);
     // Bytes after completion or timeout are dropped.
-    if (FrameState.load() != 0) continue;
+    if (FrameState.load() != frame_state::kWaiting) continue;
     for (int i = 0; i < got; ++i) FeedByte(pass[i]);
-    if (FrameState.load() == 1) progress_.notify_one();
+    if (FrameState.load() == frame_state::kComplete) {
+      completedAt_ = Clock::now();
+      progress_.notify_all();
+    }
   }
 }

@@ -1,11 +1,15 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "link/port.h"
-#include "link/reply_assembler.h"
+#include "link/exchange.h"
+#include "port/port.h"
+#include "wire/reply_assembler.h"
 
 // The program's link to the reader: one serial port, a receive thread that
 // assembles reply frames, and one request/reply exchange at a time.
@@ -22,9 +26,15 @@ class TSerial : public TReplyAssembler {
 
   // Opens COMn at the given baud rate; true at once if already open.
   bool Open(int n, int baud);
+  // Opens a port by name ("COM3", a device path, "sim"); true at once if
+  // already open. Why it failed is in LastOpenError().
+  bool Open(const std::string& name, int baud);
+  const port::OpenError& LastOpenError() const { return openError_; }
   // Always true; harmless when already closed.
   bool Close();
   bool IsOpen() const;
+  // True once the open device has gone away; it stays open until Close().
+  bool PortLost() const;
   // Bytes written (0 when closed or the write did not complete in 1000 ms).
   int Send(const std::uint8_t* bytes, int count);
   // Bytes read (0..max) of what has already arrived; 0 when closed.
@@ -34,11 +44,18 @@ class TSerial : public TReplyAssembler {
   void PurgeInput();
 
   // Sends one command frame and waits for one whole reply in RxBuffer: a
-  // reply that echoes the frame's command code (position 3). False at once
-  // when the frame was not written whole, else when no such reply arrived
-  // within the reply limit (2000 ms).
-  bool SendAndWait(const std::uint8_t* frame, int count,
-                   ReplyRule rule = ReplyRule::LengthByte);
+  // reply that echoes the frame's command code (position 3), complete by
+  // the rule for that command. The outcome says what happened: a closed
+  // port, a frame not written whole or a device gone fail at once; else the
+  // reply, or none within the reply limit (2000 ms).
+  exchange::Result Exchange(const std::uint8_t* frame, int count);
+  // The same, true when a reply arrived.
+  bool SendAndWait(const std::uint8_t* frame, int count);
+  bool SendAndWait(const std::uint8_t* frame, int count, ReplyRule rule);
+
+  // Every frame sent and every reply (or failure) goes to each tap.
+  void AddTap(exchange::Tap* tap);
+  void RemoveTap(exchange::Tap* tap);
 
   // Test seam: shortens (or restores) the reply limit.
   void SetReplyLimitForTesting(int ms) { replyLimitMs_ = ms; }
@@ -47,24 +64,33 @@ class TSerial : public TReplyAssembler {
   std::thread::id ReceiverId() const { return ReceiverThread.get_id(); }
 
  private:
+  exchange::Result RunExchange(const std::uint8_t* frame, int count, ReplyRule rule);
+  exchange::Result Finish(exchange::Outcome outcome, exchange::Clock::time_point sentAt,
+                          exchange::Clock::time_point endedAt);
   void StartReceiver();
   void ResumeReceiver();
   void SuspendReceiver();
   void ReceiveLoop();
   int ReadChunkLocked(std::uint8_t* buffer, int max);
+  void Report(const exchange::TapEvent& event);
 
   bool FirstExchange = true;
   std::uint32_t ExchangeStart = 0;
   int replyLimitMs_ = kReplyLimitMs;
+  port::OpenError openError_;
+  std::vector<exchange::Tap*> taps_;
 
-  // Guards the port handle, the reply state while the receive thread feeds
-  // it, and the hand-off flags below.
+  // Guards the port, the reply state while the receive thread feeds it, and
+  // the hand-off fields below.
   mutable std::mutex mutex_;
   std::condition_variable wake_;      // receive thread: an exchange began
   std::condition_variable progress_;  // window thread: the reply advanced
   bool receiving_ = false;            // the receive thread may read
   bool quit_ = false;                 // only at destruction
-  port::Handle handle_;
+  bool lost_ = false;                 // the device went away during an exchange
+  bool receiverWaiting_ = false;      // the receive thread waits on the port unlocked
+  exchange::Clock::time_point completedAt_;
+  std::unique_ptr<port::Port> port_;
   std::thread ReceiverThread;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "link/reply_assembler.h"
+#include "wire/reply_assembler.h"
 #include "wire/command_frame.h"
 
 // Shows the wait cursor for its lifetime (restored on every way out), for

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "wire/checksum.h"
-#include "link/reply_assembler.h"
+#include "wire/reply_assembler.h"
 
 namespace {
 

@@ -84,17 +84,18 @@ TEST_F(ExchangeTest, FrameNotWrittenWholeFailsAtOnce) {
     const char* name;
     std::function<void(PtyPeer&)> arrange;
     int writeWaitMs;  // what the failed write itself may take
+    exchange::Outcome outcome;
   };
   const Case cases[] = {
-      {"closed port", [&](PtyPeer&) { serial.Close(); }, 0},
-      {"line hung up", [](PtyPeer& line) { line.CloseAll(); }, 0},
+      {"closed port", [&](PtyPeer&) { serial.Close(); }, 0, exchange::Outcome::PortClosed},
+      {"line hung up", [](PtyPeer& line) { line.CloseAll(); }, 0, exchange::Outcome::PortLost},
       // Nobody reads the line: the write gives up after its own limit.
       {"line full",
        [&](PtyPeer&) {
          const Bytes block(4096, 0x55);
          for (int i = 0; i < 100 && serial.Send(block.data(), 4096) == 4096; ++i) {}
        },
-       TSerial::kSendLimitMs},
+       TSerial::kSendLimitMs, exchange::Outcome::NotWritten},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +105,9 @@ TEST_F(ExchangeTest, FrameNotWrittenWholeFailsAtOnce) {
     ASSERT_TRUE(serial.Open(1, 9600));
     c.arrange(line);
     const auto start = Clock::now();
-    EXPECT_FALSE(serial.SendAndWait(kIdentify, 7));
+    const exchange::Result result = serial.Exchange(kIdentify, 7);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_FALSE(result.Replied());
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(c.writeWaitMs + kRoomMs));
     EXPECT_EQ(serial.FrameState, 2);
   }
@@ -170,6 +173,7 @@ TEST_F(ExchangeTest, ReplyToAnotherCommandIsDroppedAndTheRealOneCounts) {
 }
 
 TEST_F(ExchangeTest, PeerVanishingMidReplyFailsWithinTheLimitAndReopenWorks) {
+  serial.SetReplyLimitForTesting(TSerial::kReplyLimitMs);
   std::thread t([this] {
     if (peer.Read(7, 1000).size() == 7) {
       Bytes half = IdentifyReply();
@@ -179,11 +183,14 @@ TEST_F(ExchangeTest, PeerVanishingMidReplyFailsWithinTheLimitAndReopenWorks) {
     }
   });
   const auto start = Clock::now();
-  EXPECT_FALSE(serial.SendAndWait(kIdentify, 7));
+  const exchange::Result lost = serial.Exchange(kIdentify, 7);
   t.join();
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kTestLimitMs + kRoomMs));
-  // Another exchange on the dead port fails too, at once: the write fails.
-  serial.SetReplyLimitForTesting(TSerial::kReplyLimitMs);
+  // Noticed within the exchange, long before the 2000 ms limit.
+  EXPECT_EQ(lost.outcome, exchange::Outcome::PortLost);
+  EXPECT_EQ(lost.received, 20);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kRoomMs));
+  EXPECT_TRUE(serial.PortLost());
+  // Another exchange on the dead port fails too, at once.
   const auto again = Clock::now();
   EXPECT_FALSE(serial.SendAndWait(kIdentify, 7));
   EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(kRoomMs));
@@ -208,3 +215,44 @@ TEST_F(ExchangeTest, ReplyCutShortTimesOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records every tap event.
+struct RecordingTap : exchange::Tap {
+  std::vector<exchange::TapEvent::Kind> kinds;
+  std::vector<Bytes> bytes;
+  std::vector<exchange::Outcome> outcomes;
+  void OnFrame(const exchange::TapEvent& e) override {
+    kinds.push_back(e.kind);
+    bytes.emplace_back(e.bytes.begin(), e.bytes.end());
+    outcomes.push_back(e.outcome);
+  }
+};
+
+}  // namespace
+
+TEST_F(ExchangeTest, TapSeesEveryFrameStrayAndFailure) {
+  using Kind = exchange::TapEvent::Kind;
+  RecordingTap tap;
+  serial.AddTap(&tap);
+  const Bytes encryptReply = {0xCC, 0x01, 0x00, 0x30, 0x00, 0x00, 0x03};
+  auto t = AnswerOnce(Concat(encryptReply, IdentifyReply()));  // a stray, then the reply
+  const exchange::Result r = serial.Exchange(kIdentify, 7);
+  t.join();
+  ASSERT_TRUE(r.Replied());
+  EXPECT_EQ(r.strayReplies, 1);
+  EXPECT_EQ(r.received, 41);
+  EXPECT_EQ((std::vector<Kind>{Kind::Command, Kind::Stray, Kind::Reply}), tap.kinds);
+  EXPECT_EQ(tap.bytes[0], Bytes(kIdentify, kIdentify + 7));
+  EXPECT_EQ(tap.bytes[2], IdentifyReply());
+
+  EXPECT_FALSE(serial.SendAndWait(kIdentify, 7));  // nobody answers
+  EXPECT_EQ(tap.kinds.back(), Kind::Failure);
+  EXPECT_EQ(tap.outcomes.back(), exchange::Outcome::NoReply);
+
+  serial.RemoveTap(&tap);
+  const auto seen = tap.kinds.size();
+  serial.SendAndWait(kIdentify, 7);
+  EXPECT_EQ(tap.kinds.size(), seen);
+}

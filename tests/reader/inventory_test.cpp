@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "link/reply_assembler.h"
+#include "wire/reply_assembler.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "link/port.h"
+#include "port/port.h"
 #include "sim_line.h"
 
 namespace simtest {
@@ -52,10 +52,10 @@ int OrdinaryUsersOpenSoon(const std::string& path) {
 void ToolUsesLineAndEnds(const std::string& path, bool killed) {
   const pid_t child = ::fork();
   if (child == 0) {
-    port::Handle h = port::Open(path, 9600);
-    if (!h.valid()) ::_exit(1);
+    auto line = port::Open(path, 9600);
+    if (!line) ::_exit(1);
     if (killed) ::kill(::getpid(), SIGKILL);
-    port::Close(h);
+    line.reset();
     ::_exit(0);
   }
   int status = 0;
@@ -82,11 +82,11 @@ TEST(SimExclusiveUse, LineIsFreeAgainAfterTheToolClosesOrDies) {
     {
       // While a tool holds the line, an ordinary user is kept out, also
       // after several of the reader's poll periods.
-      port::Handle tool = port::Open(slave, 9600);
-      ASSERT_TRUE(tool.valid());
+      auto tool = port::Open(slave, 9600);
+      ASSERT_NE(tool, nullptr);
       std::this_thread::sleep_for(200ms);
       EXPECT_EQ(OrdinaryUsersOpen(slave), EBUSY);
-      port::Close(tool);
+      tool.reset();
     }
 
     ToolUsesLineAndEnds(slave, killed);

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "wire/frame.h"
+
 // How the assembler decides that a reply is complete.
 enum class ReplyRule {
   // Position 5 is the data length L; the reply is complete after L + 7 bytes.
@@ -12,24 +14,34 @@ enum class ReplyRule {
   RecordCount,
 };
 
-// The layout of a reply to this command code: the multi-tag inventory (0x11)
+// The layout of a reply to this command code: the multi-tag inventory
 // counts records, every other reply carries its data length.
 ReplyRule ReplyRuleFor(std::uint8_t command);
 
+// FrameState values: the one word the receive thread and the exchange hand
+// the reply over with.
+namespace frame_state {
+inline constexpr std::int32_t kWaiting = 0;
+inline constexpr std::int32_t kComplete = 1;
+inline constexpr std::int32_t kTimedOut = 2;
+}  // namespace frame_state
+
 // Assembles one reply frame byte by byte. Position 0 is always the 0xCC
-// header. FrameState: 0 waiting, 1 a whole reply assembled, 2 timed out.
+// header.
 struct TReplyAssembler {
-  static constexpr int kRxBufferSize = 1024;
+  static constexpr int kRxBufferSize = wire::kRxBufferSize;
   // Expected command code that accepts a reply to any command.
   static constexpr int kAnyCommand = -1;
 
   std::uint8_t RxBuffer[kRxBufferSize] = {};
   std::int32_t RxCount = 0;
   std::uint8_t RxLength = 0;
-  std::atomic<std::int32_t> FrameState{0};
+  std::atomic<std::int32_t> FrameState{frame_state::kWaiting};
   ReplyRule Rule = ReplyRule::LengthByte;
   // The command code a reply must echo at position 3 (kAnyCommand: no check).
   int ExpectedCommand = kAnyCommand;
+  // Replies to other commands dropped since the last reset.
+  int StrayReplies = 0;
 
   // Clears the state and the whole buffer before an exchange. A reply that
   // echoes another code than expectedCommand (say, the late reply to an
@@ -40,6 +52,12 @@ struct TReplyAssembler {
   void FeedByte(std::uint8_t b);
 
  private:
+  // The receive steps, by the count c of bytes taken with this one.
+  void TakeHeader(std::uint8_t b);                // c = 1: only 0xCC starts a reply
+  void TakeCode(std::uint8_t b);                  // c = 4: the echoed command code
+  void TakeStatus(std::uint8_t b);                // c = 5: only 00 and 01 go on
+  void TakeLength(std::uint8_t b);                // c = 6: L (or N)
+  void TakeData(int c, std::uint8_t b);           // c >= 7
   // Bytes of the frame under assembly, once its length fields have arrived.
   int FrameBytes(ReplyRule rule) const;
   // Forgets a stray reply whose length is now known and skips its rest.

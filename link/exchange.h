@@ -1,0 +1,71 @@
+#pragma once
+// What one exchange came to, and the frame tap that reports every frame.
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace exchange {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Outcome {
+  Reply,       // a whole reply to the command arrived in time
+  NoReply,     // none within the reply limit
+  PortClosed,  // no port open: nothing was sent
+  PortLost,    // the device went away (unplugged, hung up)
+  NotWritten,  // the frame did not go out whole
+};
+
+// "reply", "no reply", "port closed", "port lost", "not written".
+std::string_view OutcomeName(Outcome outcome);
+
+struct Result {
+  Outcome outcome = Outcome::PortClosed;
+  // The link's receive buffer (position 0 = the reply's 0xCC): positions the
+  // reply did not reach read as 0, the buffer being cleared before each
+  // exchange. Valid until the next exchange.
+  const std::uint8_t* buffer = nullptr;
+  int bufferSize = 0;
+  int received = 0;  // bytes taken into the reply
+  // From the end of the write to the reply's completion (or to giving up).
+  std::chrono::microseconds roundTrip{0};
+  int strayReplies = 0;  // replies to other commands dropped meanwhile
+
+  bool Replied() const { return outcome == Outcome::Reply; }
+  // The byte at a reply position; 0 beyond the buffer.
+  std::uint8_t At(int position) const {
+    return position >= 0 && position < bufferSize ? buffer[position] : 0;
+  }
+  // The reply's bytes as they arrived.
+  std::span<const std::uint8_t> Bytes() const {
+    return {buffer, static_cast<std::size_t>(received < bufferSize ? received : bufferSize)};
+  }
+};
+
+// One row of the frame tap.
+struct TapEvent {
+  enum class Kind {
+    Command,  // a command frame went out (bytes: the frame)
+    Reply,    // its reply arrived (bytes: the reply)
+    Failure,  // the exchange ended without one (bytes: what had arrived)
+    Stray,    // replies to other commands were dropped (count in strayReplies)
+  };
+  Kind kind = Kind::Command;
+  Clock::time_point at;
+  std::span<const std::uint8_t> bytes;
+  Outcome outcome = Outcome::Reply;          // Reply and Failure rows
+  std::chrono::microseconds roundTrip{0};   // Reply and Failure rows
+  int strayReplies = 0;                      // Stray rows
+  int limitMs = 0;                           // the reply limit in force
+};
+
+// An observer of every frame. Called on the thread that runs the exchange,
+// after the fact; taps are added and removed on that thread too.
+class Tap {
+ public:
+  virtual ~Tap() = default;
+  virtual void OnFrame(const TapEvent& event) = 0;
+};
+
+}  // namespace exchange
