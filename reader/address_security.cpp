@@ -17,6 +17,12 @@ SetAddressResult BuildSetAddress(std::uint32_t readerAddress,
                        static_cast<std::uint8_t>((v / 256) & 0xFF)});
 }
 
+CommandFrame BuildSetAddressTo(std::uint32_t readerAddress, std::uint16_t newAddress) {
+  return BuildCommand(readerAddress, wire::kCodeReaderInfo, wire::kAccessSet,
+                      {static_cast<std::uint8_t>(newAddress & 0xFF),
+                       static_cast<std::uint8_t>(newAddress >> 8)});
+}
+
 CommandFrame BuildEncrypt(std::uint32_t readerAddress) {
   return BuildCommand(readerAddress, wire::kCodeEncrypt, wire::kAccessSet);
 }

@@ -31,5 +31,8 @@ SetAddressResult BuildSetAddress(std::uint32_t readerAddress,
                                  std::string_view highText,
                                  std::string_view lowText);
 
+// The same frame for a new address given as a number.
+CommandFrame BuildSetAddressTo(std::uint32_t readerAddress, std::uint16_t newAddress);
+
 // 7C A H 30 31 00 checksum.
 CommandFrame BuildEncrypt(std::uint32_t readerAddress);

@@ -21,14 +21,12 @@ CommandFrame BuildInventory(std::uint32_t readerAddress) {
   return BuildCommand(readerAddress, wire::kCodeInventory, wire::kAccessFetch);
 }
 
-std::vector<std::string> ListInventoryRecords(const std::uint8_t* reply,
-                                              int receivedCount,
-                                              std::int32_t& listedTagCount) {
-  std::vector<std::string> lines;
-  if (!wire::ReplySucceeded(reply)) return lines;
+std::vector<reader::TagRecord> DecodeInventory(const std::uint8_t* reply, int receivedCount) {
+  std::vector<reader::TagRecord> valid;
+  if (!wire::ReplySucceeded(reply)) return valid;
   const int records = reply[kInventoryCountPosition];
   const int recordLength = reply[kInventoryRecordLengthPosition];
-  if (recordLength < kMinRecordLength || recordLength > kRecordBufferSize) return lines;
+  if (recordLength < kMinRecordLength || recordLength > kRecordBufferSize) return valid;
 
   // Bytes beyond what arrived (or beyond the buffer) are not record bytes.
   const int available = std::clamp(receivedCount, 0, wire::kRxBufferSize);
@@ -38,9 +36,18 @@ std::vector<std::string> ListInventoryRecords(const std::uint8_t* reply,
     if (start + recordLength > available) break;  // later records start further on
     std::memcpy(record.data(), reply + start, static_cast<std::size_t>(recordLength));
     if (FrameChecksum(record.data(), recordLength - 2) != record[recordLength - 1]) continue;
+    valid.push_back({{record.begin(), record.begin() + (recordLength - 1)}});
+  }
+  return valid;
+}
+
+std::vector<std::string> ListInventoryRecords(const std::uint8_t* reply, int receivedCount,
+                                              std::int32_t& listedTagCount) {
+  std::vector<std::string> lines;
+  for (const reader::TagRecord& r : DecodeInventory(reply, receivedCount)) {
     ++listedTagCount;
     lines.push_back("NO." + std::to_string(listedTagCount) + " " +
-                    HexBytes(record.data(), recordLength - 1));
+                    HexBytes(r.bytes.data(), static_cast<int>(r.bytes.size())));
   }
   return lines;
 }

@@ -24,6 +24,18 @@ CommandFrame BuildInventory(std::uint32_t readerAddress);
 // outside 2..101. A record that did not arrive whole, or that would reach
 // past the buffer, is never listed: unreceived bytes read as 0 and an
 // all-zero record would pass its test.
+namespace reader {
+// One valid tag record as listed: its first R − 1 bytes (the record's own
+// checksum byte left off).
+struct TagRecord {
+  std::vector<std::uint8_t> bytes;
+  bool operator==(const TagRecord&) const = default;
+};
+}  // namespace reader
+
+// The valid records of a reply, in order, by the rules above.
+std::vector<reader::TagRecord> DecodeInventory(const std::uint8_t* reply, int receivedCount);
+
 std::vector<std::string> ListInventoryRecords(const std::uint8_t* reply,
                                               int receivedCount,
                                               std::int32_t& listedTagCount);

@@ -42,11 +42,27 @@ int WordCount(int lengthBytes) { return lengthBytes / 2 + lengthBytes % 2; }
 
 int WordAddress(int startItemIndex) { return startItemIndex + 2; }
 
+CommandFrame BuildMemoryReadWords(std::uint32_t readerAddress, int bank, int wordAddress,
+                                  int words) {
+  return BuildCommand(readerAddress, wire::kCodeTagMemory, wire::kAccessFetch,
+                      {Low8(bank), Low8(wordAddress), Low8(words)});
+}
+
 CommandFrame BuildMemoryRead(std::uint32_t readerAddress, int bank,
                              int startItemIndex, int lengthBytes) {
-  return BuildCommand(readerAddress, wire::kCodeTagMemory, wire::kAccessFetch,
-                      {Low8(bank), Low8(WordAddress(startItemIndex)),
-                       Low8(WordCount(lengthBytes))});
+  return BuildMemoryReadWords(readerAddress, bank, WordAddress(startItemIndex),
+                              WordCount(lengthBytes));
+}
+
+CommandFrame BuildMemoryWriteWords(std::uint32_t readerAddress, int bank, int wordAddress,
+                                   const std::vector<std::uint8_t>& data) {
+  const int length = std::min(static_cast<int>(data.size()), kMaxWriteBytes);
+  const int words = WordCount(length);
+  std::vector<std::uint8_t> payload = {Low8(bank), Low8(wordAddress), Low8(words)};
+  payload.insert(payload.end(), data.begin(), data.begin() + length);
+  // The length byte is W + 3, not the payload count: the reader expects it so.
+  return BuildCommand(readerAddress, wire::kCodeTagMemory, wire::kAccessSet, payload.data(),
+                      static_cast<int>(payload.size()), Low8(words + 3));
 }
 
 Converted<std::vector<std::uint8_t>> ParseWriteData(std::string_view text,
@@ -74,14 +90,8 @@ Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank,
   const int length = std::clamp(lengthBytes, 0, kMaxWriteBytes);
   Converted<std::vector<std::uint8_t>> parsed = ParseWriteData(dataText, length);
   if (auto* error = std::get_if<ConversionError>(&parsed)) return *error;
-  const auto& data = std::get<std::vector<std::uint8_t>>(parsed);
-
-  const int words = WordCount(length);
-  std::vector<std::uint8_t> payload = {Low8(bank), Low8(WordAddress(startItemIndex)),
-                                       Low8(words)};
-  payload.insert(payload.end(), data.begin(), data.end());
-  return BuildCommand(readerAddress, wire::kCodeTagMemory, wire::kAccessSet, payload.data(),
-                      static_cast<int>(payload.size()), Low8(words + 3));
+  return BuildMemoryWriteWords(readerAddress, bank, WordAddress(startItemIndex),
+                               std::get<std::vector<std::uint8_t>>(parsed));
 }
 
 std::string DecodeEpc(const std::uint8_t* reply) {

@@ -36,6 +36,13 @@ int WordCount(int lengthBytes);
 // Word address for a start list item: the index + 2.
 int WordAddress(int startItemIndex);
 
+// The same frames from plain values: a word address and count, and the data
+// bytes themselves (W = their count div 2 + mod 2; at most kMaxWriteBytes).
+CommandFrame BuildMemoryReadWords(std::uint32_t readerAddress, int bank, int wordAddress,
+                                  int words);
+CommandFrame BuildMemoryWriteWords(std::uint32_t readerAddress, int bank, int wordAddress,
+                                   const std::vector<std::uint8_t>& data);
+
 // 7C A H 12 32 03, bank, word address, W, checksum (10 bytes).
 CommandFrame BuildMemoryRead(std::uint32_t readerAddress, int bank,
                              int startItemIndex, int lengthBytes);

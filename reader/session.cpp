@@ -1,0 +1,99 @@
+#include "reader/session.h"
+
+#include "reader/address_security.h"
+#include "reader/tag_memory.h"
+#include "wire/frame.h"
+
+namespace reader {
+namespace {
+
+constexpr int kParameterLastPosition = wire::kParameterBlockPosition + wire::kParameterBlockSize - 2;
+
+template <typename T>
+Outcome<T> Failed(Failure failure) {
+  Outcome<T> o;
+  o.failure = failure;
+  return o;
+}
+
+}  // namespace
+
+Outcome<ReaderIdentity> IdentityFrom(const exchange::Result& r) {
+  // Any reply identifies, whatever its status or length (positions it did
+  // not reach read as 0, so a short reply gives address 0).
+  const Failure f = FailureOf(r, {.status = false});
+  if (f != Failure::None) return Failed<ReaderIdentity>(f);
+  return {Failure::None, DecodeIdentity(r.buffer)};
+}
+
+Outcome<ParameterBlock> ParametersFrom(const exchange::Result& r) {
+  // The window shows block bytes 0..26 (positions 6..32).
+  const Failure f = FailureOf(r, {.status = true, .lastPosition = kParameterLastPosition});
+  if (f != Failure::None) return Failed<ParameterBlock>(f);
+  ParameterBlock block{};
+  for (int i = 0; i < wire::kParameterBlockSize; ++i)
+    block[i] = r.At(wire::kParameterBlockPosition + i);
+  return {Failure::None, block};
+}
+
+Outcome<Nothing> AcceptedFrom(const exchange::Result& r) {
+  return {FailureOf(r, {.status = true}), {}};
+}
+
+Outcome<std::vector<std::uint8_t>> EpcFrom(const exchange::Result& r) {
+  const Failure f = FailureOf(r, {.status = true, .lastPosition = kEpcFirstPosition + kEpcByteCount - 1});
+  if (f != Failure::None) return Failed<std::vector<std::uint8_t>>(f);
+  return {Failure::None, {r.buffer + kEpcFirstPosition, r.buffer + kEpcFirstPosition + kEpcByteCount}};
+}
+
+Outcome<std::vector<std::uint8_t>> MemoryFrom(const exchange::Result& r, int lengthBytes) {
+  const int last = kMemoryFirstPosition + lengthBytes - 1;
+  const Failure f = FailureOf(r, {.status = true, .lastPosition = last});
+  if (f != Failure::None) return Failed<std::vector<std::uint8_t>>(f);
+  if (last >= r.bufferSize) return Failed<std::vector<std::uint8_t>>(Failure::Incomplete);
+  return {Failure::None, {r.buffer + kMemoryFirstPosition, r.buffer + last + 1}};
+}
+
+Outcome<std::vector<TagRecord>> InventoryFrom(const exchange::Result& r) {
+  const Failure f = FailureOf(r, {.status = true});
+  if (f != Failure::None) return Failed<std::vector<TagRecord>>(f);
+  return {Failure::None, DecodeInventory(r.buffer, r.received)};
+}
+
+const exchange::Result& Session::Run(const CommandFrame& frame) {
+  last_ = link_.Exchange(frame.data(), frame.count);
+  return last_;
+}
+
+Outcome<ReaderIdentity> Session::Identify() { return IdentityFrom(Run(BuildIdentify())); }
+
+Outcome<ParameterBlock> Session::ReadParameters() {
+  return ParametersFrom(Run(BuildParameterRead(address_)));
+}
+
+Outcome<Nothing> Session::WriteParameters(const ParameterBlock& block) {
+  return AcceptedFrom(Run(BuildParameterWrite(address_, block)));
+}
+
+Outcome<std::vector<std::uint8_t>> Session::ReadEpc() { return EpcFrom(Run(BuildEpcRead(address_))); }
+
+Outcome<std::vector<std::uint8_t>> Session::ReadMemory(int bank, int wordAddress, int words) {
+  return MemoryFrom(Run(BuildMemoryReadWords(address_, bank, wordAddress, words)), 2 * words);
+}
+
+Outcome<Nothing> Session::WriteMemory(int bank, int wordAddress,
+                                      const std::vector<std::uint8_t>& data) {
+  return AcceptedFrom(Run(BuildMemoryWriteWords(address_, bank, wordAddress, data)));
+}
+
+Outcome<std::vector<TagRecord>> Session::Inventory() {
+  return InventoryFrom(Run(BuildInventory(address_)));
+}
+
+Outcome<Nothing> Session::SetBusAddress(std::uint16_t newAddress) {
+  return AcceptedFrom(Run(BuildSetAddressTo(address_, newAddress)));
+}
+
+Outcome<Nothing> Session::Encrypt() { return AcceptedFrom(Run(BuildEncrypt(address_))); }
+
+}  // namespace reader

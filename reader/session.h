@@ -1,0 +1,59 @@
+#pragma once
+// The reader's operations from plain values to plain records: each builds
+// its frame, runs one exchange on a link and decodes the reply. The window
+// keeps its own handlers (they build frames from its controls); the
+// command-line tool and tests use these.
+#include <cstdint>
+#include <vector>
+
+#include "link/serial.h"
+#include "reader/identity.h"
+#include "reader/inventory.h"
+#include "reader/outcome.h"
+#include "reader/parameters.h"
+
+namespace reader {
+
+// Decoders of an exchange's result, one per kind of reply. Each applies its
+// operation's rule: whether the status byte counts, how long the reply
+// must be.
+Outcome<ReaderIdentity> IdentityFrom(const exchange::Result& r);  // status not examined
+Outcome<ParameterBlock> ParametersFrom(const exchange::Result& r);
+Outcome<Nothing> AcceptedFrom(const exchange::Result& r);  // status 0x00
+Outcome<std::vector<std::uint8_t>> EpcFrom(const exchange::Result& r);  // the 12 EPC bytes
+Outcome<std::vector<std::uint8_t>> MemoryFrom(const exchange::Result& r, int lengthBytes);
+Outcome<std::vector<TagRecord>> InventoryFrom(const exchange::Result& r);
+
+class Session {
+ public:
+  explicit Session(TSerial& link, std::uint32_t address = 0) : link_(link), address_(address) {}
+
+  // The bus address every frame but the identification carries.
+  void SetAddress(std::uint32_t address) { address_ = address; }
+  std::uint32_t Address() const { return address_; }
+
+  Outcome<ReaderIdentity> Identify();
+  Outcome<ParameterBlock> ReadParameters();
+  Outcome<Nothing> WriteParameters(const ParameterBlock& block);
+  Outcome<std::vector<std::uint8_t>> ReadEpc();
+  // words 16-bit words from wordAddress of a bank (0 Reserve, 1 EPC, 2 TID, 3 User).
+  Outcome<std::vector<std::uint8_t>> ReadMemory(int bank, int wordAddress, int words);
+  Outcome<Nothing> WriteMemory(int bank, int wordAddress, const std::vector<std::uint8_t>& data);
+  Outcome<std::vector<TagRecord>> Inventory();
+  // The reply comes from the old address; frames keep carrying the address
+  // of this session until SetAddress.
+  Outcome<Nothing> SetBusAddress(std::uint16_t newAddress);
+  Outcome<Nothing> Encrypt();
+
+  // The last exchange (its reply bytes, round trip and so on).
+  const exchange::Result& LastExchange() const { return last_; }
+
+ private:
+  const exchange::Result& Run(const CommandFrame& frame);
+
+  TSerial& link_;
+  std::uint32_t address_;
+  exchange::Result last_;
+};
+
+}  // namespace reader
