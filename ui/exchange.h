@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "link/reply_assembler.h"
 #include "reader/command_frame.h"
 
@@ -20,3 +22,9 @@ bool RunExchange(const CommandFrame& frame, ReplyRule rule = ReplyRule::LengthBy
 
 // The receive buffer of the last exchange (1024 bytes, position 0 = 0xCC).
 const std::uint8_t* ReplyBytes();
+
+// Test seam: called with the frame at the start of every exchange, before
+// anything is sent (nullptr: none). Lets tests count the exchanges the window
+// starts, or make one throw.
+using ExchangeHook = std::function<void(const CommandFrame&)>;
+void SetExchangeHookForTesting(ExchangeHook hook);
