@@ -43,6 +43,6 @@ void TmainFrm::btnSetAddressClick() {
 
 void TmainFrm::btnSecurityClick() {
   const bool encrypted = RunExchange(BuildEncrypt(static_cast<std::uint32_t>(ReaderAddress))) &&
-                         ReplySucceeded(ReplyBytes());
+                         wire::ReplySucceeded(ReplyBytes());
   SecurityLabel->setText(Text(encrypted ? kEncryptSucceededText : kEncryptFailedText));
 }

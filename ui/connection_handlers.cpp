@@ -14,12 +14,14 @@ void TmainFrm::ConnectClick() {
   if (!SerialPort->Open(com_port->currentIndex() + 1, kBaud)) {
     SetReaderOperationsEnabled(false);
     DisConnect->setEnabled(false);
+    StopPolling();
     ShowMessage(this, QStringLiteral("Connecting fail!"));
     return;
   }
   if (!RunExchange(BuildIdentify())) {
     // The port stays open; the next "Connect reader" closes and reopens it.
     SetReaderOperationsEnabled(false);
+    StopPolling();
     ShowMessage(this, QStringLiteral("Connecting fail!"));
     return;
   }
@@ -40,5 +42,6 @@ void TmainFrm::DisConnectClick() {
   SetReaderOperationsEnabled(false);
   Connect->setEnabled(true);
   DisConnect->setEnabled(false);
+  StopPolling();
   // ReaderAddress, the version and the address boxes keep their values.
 }

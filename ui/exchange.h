@@ -1,6 +1,8 @@
 #pragma once
-#include "wire/reply_assembler.h"
+#include <functional>
+
 #include "wire/command_frame.h"
+#include "wire/reply_assembler.h"
 
 // Shows the wait cursor for its lifetime (restored on every way out), for
 // the times the window thread is held and the window cannot react.
@@ -20,3 +22,9 @@ bool RunExchange(const CommandFrame& frame, ReplyRule rule = ReplyRule::LengthBy
 
 // The receive buffer of the last exchange (1024 bytes, position 0 = 0xCC).
 const std::uint8_t* ReplyBytes();
+
+// Test seam: called with the frame at the start of every exchange, before
+// anything is sent (nullptr: none). Lets tests count the exchanges the window
+// starts, or make one throw.
+using ExchangeHook = std::function<void(const CommandFrame&)>;
+void SetExchangeHookForTesting(ExchangeHook hook);

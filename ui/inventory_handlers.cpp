@@ -1,6 +1,6 @@
 // The "EPC(GEN2)  Multi" page: inventory list, "Clear" and "Poll".
+#include <QScopedValueRollback>
 #include <QTimer>
-#include <algorithm>
 
 #include "link/serial.h"
 #include "reader/inventory.h"
@@ -11,10 +11,6 @@
 namespace {
 
 const QString kDefaultPollText = QStringLiteral("500");
-// Intervals below this (0 or negative typed) poll as fast as this: the
-// timer still fires, and one exchange at a time keeps the window answering
-// between reads instead of spinning.
-constexpr int kMinPollIntervalMs = 1;
 
 // Set while an inventory exchange runs, so a timer tick that gets in (from
 // any nested event loop) does not start a second one on top of it.
@@ -24,12 +20,15 @@ bool inventoryRunning = false;
 
 void TmainFrm::btnReadClick() {
   if (inventoryRunning) return;
-  inventoryRunning = true;
-  // The exchange waits for all N·R record bytes, not just the length byte's
-  // count, so every record that the reader sent is whole.
-  const bool replied =
-      RunExchange(BuildInventory(static_cast<std::uint32_t>(ReaderAddress)), ReplyRule::RecordCount);
-  inventoryRunning = false;
+  bool replied = false;
+  {
+    // Cleared on every way out, a throwing exchange included.
+    const QScopedValueRollback<bool> running(inventoryRunning, true);
+    // The exchange waits for all N·R record bytes, not just the length
+    // byte's count, so every record that the reader sent is whole.
+    replied = RunExchange(BuildInventory(static_cast<std::uint32_t>(ReaderAddress)),
+                          ReplyRule::RecordCount);
+  }
   if (!replied) return;  // no message: polling would pile them up
   const std::vector<std::string> lines =
       ListInventoryRecords(ReplyBytes(), SerialPort->RxCount, ListedTagCount);
@@ -50,9 +49,24 @@ void TmainFrm::btnPollClick() {
   if (txtMulti->text().isEmpty()) txtMulti->setText(kDefaultPollText);
   const auto interval = DecimalFieldValue(this, txtMulti->text());
   if (!interval) return;  // box stays checked, timer as it was
-  Timer1->setInterval(std::max(*interval, kMinPollIntervalMs));
+  if (*interval <= 0) {
+    // A window timer of interval 0 never fires: "Poll" stays checked and
+    // nothing is read, as in the classic tool.
+    Timer1->stop();
+    return;
+  }
+  Timer1->setInterval(*interval);
   Timer1->start();
 }
 
-// Each tick is one "Read".
-void TmainFrm::Timer1Timer() { btnReadClick(); }
+void TmainFrm::StopPolling() {
+  Timer1->stop();
+  btnPoll->setChecked(false);
+}
+
+// Each tick is one "Read", while a reader is connected ("Connect reader"
+// disabled); a tick that slips in after the connection ended does nothing.
+void TmainFrm::Timer1Timer() {
+  if (Connect->isEnabled()) return;
+  btnReadClick();
+}

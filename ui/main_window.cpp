@@ -178,8 +178,8 @@ void TmainFrm::FormCreate() {
   Read6CMem->addItems(banks);
   Write6CMem->addItems(banks);
   SecurityLabel->clear();
-  Read6CMem->setCurrentIndex(1);
-  Write6CMem->setCurrentIndex(1);
+  Read6CMem->setCurrentIndex(kEpcBankItem);
+  Write6CMem->setCurrentIndex(kEpcBankItem);
   // Start "1" and length "4" on both halves of the single-tag page.
   Read6CAddr->setCurrentIndex(0);
   Read6CLength->setCurrentIndex(1);

@@ -46,6 +46,8 @@ class TmainFrm : public QWidget,
   QTimer* Timer1 = nullptr;
 
   static constexpr int kPageCount = 5;
+  // "EPC Bank" in the bank lists, selected at start and by "Default".
+  static constexpr int kEpcBankItem = 1;
 
  public slots:
   // Window life (main_window.cpp).
@@ -100,6 +102,9 @@ class TmainFrm : public QWidget,
   // Switches the operations that need a connected reader: the three
   // parameter buttons and the single-tag page.
   void SetReaderOperationsEnabled(bool enabled);
+  // Unchecks "Poll" and stops Timer1: without a reader each tick would
+  // only wait out the reply limit.
+  void StopPolling();
 
   std::unique_ptr<TSerial> serial_;  // SerialPort points here
 };

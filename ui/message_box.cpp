@@ -16,6 +16,8 @@ void ShowMessage(QWidget* parent, const QString& text) {
     return;
   }
   QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, parent);
+  // Texts echo what the operator typed: never read them as markup.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <variant>
 
 #include "reader/channel_table.h"
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr int kPowerSteps = 31;  // "0" ... "30"
+constexpr char32_t kBullet = U'\u2022';
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
@@ -32,6 +35,27 @@ void SetRadio(QRadioButton* button, bool checked) {
   button->setAutoExclusive(false);
   button->setChecked(false);
   button->setAutoExclusive(exclusive);
+}
+
+// The password is converted last: the error is its own exactly when the
+// same controls with a sound password convert.
+bool PasswordFailed(ParameterControls controls) {
+  controls.password.assign(1, '0');  // (not = "0": a false -Wrestrict in GCC 12)
+  return std::holds_alternative<ParameterBlock>(EncodeParameterBlock(controls));
+}
+
+// The conversion error for the masked password field, showing one mask
+// character per character typed instead of the secret itself.
+ConversionError MaskedPasswordError(const QLineEdit* field) {
+  // The field's own mask character where the style names one.
+  QStyleOptionFrame option;
+  option.initFrom(field);
+  const int styled = field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, field);
+  const char32_t mask = styled > 0 ? static_cast<char32_t>(styled) : kBullet;
+  const auto typed = field->text().toUcs4().size();
+  QString masked;
+  for (qsizetype i = 0; i < typed; ++i) masked.append(QString::fromUcs4(&mask, 1));
+  return ConversionError{masked.toStdString()};
 }
 
 }  // namespace
@@ -114,6 +138,10 @@ void TmainFrm::FillLists() {
 void TmainFrm::LoadDefaults() {
   // The encryption switch and password stay as they are.
   ShowParameterControls(*this, FactoryDefaults(ParameterControlsOf(*this)));
+  // Both bank lists go back to "EPC Bank" (while still empty, at start,
+  // there is nothing to select).
+  Read6CMem->setCurrentIndex(kEpcBankItem);
+  Write6CMem->setCurrentIndex(kEpcBankItem);
 }
 
 void TmainFrm::ReadParaClick() {
@@ -134,9 +162,10 @@ void TmainFrm::ReadParaClick() {
 
 void TmainFrm::WriteParaClick() {
   if (txtPassword->text().isEmpty()) txtPassword->setText(EmptyPasswordFallback());
-  const Converted<ParameterBlock> block = EncodeParameterBlock(ParameterControlsOf(*this));
+  const ParameterControls controls = ParameterControlsOf(*this);
+  const Converted<ParameterBlock> block = EncodeParameterBlock(controls);
   if (const auto* error = std::get_if<ConversionError>(&block)) {
-    ShowConversionError(this, *error);
+    ShowConversionError(this, PasswordFailed(controls) ? MaskedPasswordError(txtPassword) : *error);
     return;
   }
   const CommandFrame frame =

@@ -1,12 +1,16 @@
 #pragma once
 #include <QString>
 
-// Settings of the tool itself (not of the reader), kept in the user's
-// QSettings of organisation and application "uhfdesk" (on Linux the file
-// ${XDG_CONFIG_HOME:-~/.config}/uhfdesk/uhfdesk.conf). The tool only reads
-// them; whoever installs the tool sets them in that file.
+// Settings of the tool itself (not of the reader), kept in the ini file
+// ${XDG_CONFIG_HOME:-~/.config}/uhfdesk/uhfdesk.ini. The tool only reads
+// them; whoever installs the tool sets them in that file. Only a regular
+// file of at most 64 KiB is read; anything else (a FIFO, a device, a
+// directory, a huge file) leaves the defaults, with one note on stderr.
 inline constexpr char kStartPasswordKey[] = "encryption/startPassword";
 inline constexpr char kEmptyPasswordFallbackKey[] = "encryption/emptyPasswordFallback";
+
+// Where the settings file is looked for.
+QString ToolSettingsFile();
 
 // The password shown in the encryption field when the window opens, before
 // any reader has been checked (default: the reader's factory password).

@@ -159,7 +159,8 @@ TEST_F(BadInputTest, PasswordRefusesWhatIsNotAnIntegerAndSendsTwoBytes) {
     Reset();
     w->WritePara->click();
     if (!c.value) {
-      EXPECT_EQ(Messages(), ConversionMessage(c.text));
+      // The message shows the text as the masked field shows it.
+      EXPECT_EQ(Messages(), ConversionMessage(w->txtPassword->displayText()));
       EXPECT_TRUE(reader->ReceivedFrames().empty()) << "nothing may be sent";
       continue;
     }
@@ -226,7 +227,7 @@ TEST_F(BadInputTest, WriteDataRefusesPiecesThatAreNotHexadecimal) {
 TEST_F(BadInputTest, PollIntervalRefusesWhatIsNotAnInteger) {
   const struct {
     QString text;
-    std::optional<int> interval;  // the timer's, when accepted
+    std::optional<int> interval;  // the timer's when accepted; 0: no timer
   } cases[] = {
       {"   ", {}},
       {"abc", {}},
@@ -238,7 +239,8 @@ TEST_F(BadInputTest, PollIntervalRefusesWhatIsNotAnInteger) {
       {" 20", 20},
       {"$1F", 31},
       {"0x10", 16},
-      {"-2147483648", 1},  // below 1 ms polls at 1 ms
+      {"0", 0},            // a timer of interval 0 never fires
+      {"-2147483648", 0},
       {"2147483647", INT_MAX},
       {Repeat("0", kLongText - 3) + "250", 250},
   };
@@ -252,8 +254,10 @@ TEST_F(BadInputTest, PollIntervalRefusesWhatIsNotAnInteger) {
     EXPECT_TRUE(w->btnPoll->isChecked());
     if (c.interval) {
       EXPECT_TRUE(messages.Messages().isEmpty());
-      EXPECT_TRUE(w->Timer1->isActive());
-      EXPECT_EQ(w->Timer1->interval(), *c.interval);
+      EXPECT_EQ(w->Timer1->isActive(), *c.interval > 0);
+      if (*c.interval > 0) {
+        EXPECT_EQ(w->Timer1->interval(), *c.interval);
+      }
     } else {
       EXPECT_EQ(Messages(), ConversionMessage(c.text));
       EXPECT_FALSE(w->Timer1->isActive());
@@ -266,12 +270,12 @@ TEST_F(BadInputTest, PollIntervalRefusesWhatIsNotAnInteger) {
 // The shortest interval against a reader that never answers: one read at a
 // time, each waiting out its limit, and the window still handles its other
 // events between the reads instead of spinning in the timer.
-TEST_F(BadInputTest, NegativePollIntervalAgainstASilentReaderDoesNotSpin) {
+TEST_F(BadInputTest, ShortestPollIntervalAgainstASilentReaderDoesNotSpin) {
   constexpr int kLimitMs = 200;
   constexpr int kRunMs = 1000;
   SerialPort->SetReplyLimitForTesting(kLimitMs);
   reader->SetFault(sim::Fault::NoReply);
-  w->txtMulti->setText("-5");
+  w->txtMulti->setText("1");
   w->btnPoll->click();
   ASSERT_TRUE(w->Timer1->isActive());
 

@@ -2,6 +2,7 @@
 // reader on a pseudo-terminal published as a COM port.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -169,6 +170,73 @@ TEST_F(ConnectionTest, PageGuardBeforeAndAfterConnecting) {
   w->PageControl1->setCurrentIndex(3);
   EXPECT_EQ(w->PageControl1->currentIndex(), 0);
   EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+// Polling stops with the connection: a tick on a closed port would hold the
+// window for the whole reply wait, again and again.
+TEST_F(ConnectionTest, DisconnectAndFailedConnectStopPolling) {
+  const auto pollOn = [&] {
+    w->txtMulti->setText("50");
+    w->btnPoll->setChecked(true);
+    w->btnPollClick();
+    ASSERT_TRUE(w->Timer1->isActive());
+  };
+  const auto expectPollOff = [&] {
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(w->btnPoll->isChecked());
+  };
+  StartReader();
+  {
+    SCOPED_TRACE("Disconnect");
+    w->Connect->click();
+    pollOn();
+    w->DisConnect->click();
+    expectPollOff();
+  }
+  {
+    SCOPED_TRACE("reader silent");
+    SerialPort->SetReplyLimitForTesting(300);
+    reader->SetFault(sim::Fault::NoReply);
+    pollOn();
+    w->Connect->click();
+    expectPollOff();
+    reader->ClearFault();
+  }
+  {
+    SCOPED_TRACE("port missing");
+    reader.reset();
+    home.MapCom(1, "/nonexistent/uhfdesk-tty");
+    pollOn();
+    w->Connect->click();
+    expectPollOff();
+  }
+}
+
+TEST_F(ConnectionTest, PollTickWhileNotConnectedStartsNoExchange) {
+  StartReader();
+  ExchangeCounter exchanges;
+  {
+    SCOPED_TRACE("port open, identification failed");
+    SerialPort->SetReplyLimitForTesting(300);
+    reader->SetFault(sim::Fault::NoReply);
+    w->Connect->click();
+    ASSERT_TRUE(SerialPort->IsOpen());
+    reader->ClearFault();
+    const int before = exchanges.Count();
+    w->Timer1Timer();
+    EXPECT_EQ(exchanges.Count(), before);
+  }
+  {
+    SCOPED_TRACE("after Disconnect");
+    messages.Clear();
+    w->Connect->click();
+    ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+    w->DisConnect->click();
+    const int before = exchanges.Count();
+    w->Timer1Timer();
+    EXPECT_EQ(exchanges.Count(), before);
+  }
+  EXPECT_EQ(w->listData->count(), 0);
 }
 
 TEST_F(ConnectionTest, ClosingTheWindowClosesThePort) {

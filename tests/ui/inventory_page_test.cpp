@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "link/serial.h"
@@ -143,28 +145,64 @@ TEST_F(InventoryPageTest, PollListsOnEachTickUntilUnchecked) {
 }
 
 TEST_F(InventoryPageTest, PollIntervalFromTheBox) {
+  // A window timer of interval 0 never fires: 0 or below leaves "Poll"
+  // checked with no reads, even when a poll was running before.
   const struct {
     const char* text;
     const char* textAfter;
-    int interval;
+    int interval;  // 0: the timer does not run
   } cases[] = {
       {"", "500", 500},  // an empty box is the default
       {"250", "250", 250},
-      {"0", "0", 1},     // no busy loop: the shortest interval is 1 ms
-      {"-5", "-5", 1},
+      {"0", "0", 0},
+      {"-5", "-5", 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    w->btnPoll->setChecked(false);
-    w->Timer1->stop();
-    w->txtMulti->setText(c.text);
-    w->btnPoll->click();
-    EXPECT_EQ(w->txtMulti->text(), c.textAfter);
-    EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->Timer1->interval(), c.interval);
+  for (bool wasPolling : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + (wasPolling ? " while polling" : ""));
+      w->btnPoll->setChecked(false);
+      w->Timer1->stop();
+      if (wasPolling) {
+        w->txtMulti->setText("300");
+        w->btnPoll->click();
+        w->btnPoll->setChecked(false);
+      }
+      w->txtMulti->setText(c.text);
+      w->btnPoll->click();
+      EXPECT_EQ(w->txtMulti->text(), c.textAfter);
+      EXPECT_TRUE(w->btnPoll->isChecked());
+      EXPECT_EQ(w->Timer1->isActive(), c.interval > 0);
+      if (c.interval > 0) {
+        EXPECT_EQ(w->Timer1->interval(), c.interval);
+      }
+    }
   }
   w->Timer1->stop();
+
+  // Nothing is read with the box at 0.
+  reader->ClearReceived();
+  w->txtMulti->setText("0");
+  w->btnPoll->setChecked(false);
+  w->btnPoll->click();
+  ProcessEventsUntil([] { return false; }, 200);
+  EXPECT_TRUE(reader->ReceivedFrames().empty());
+  EXPECT_EQ(w->listData->count(), 0);
   EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+// A read whose exchange throws must not leave the page unable to read.
+TEST_F(InventoryPageTest, ReadWorksAgainAfterAnExchangeThatThrew) {
+  reader->SetTagCount(1);
+  {
+    struct Unhook {
+      ~Unhook() { SetExchangeHookForTesting(nullptr); }
+    } unhook;
+    SetExchangeHookForTesting([](const CommandFrame&) { throw std::runtime_error("no memory"); });
+    EXPECT_THROW(w->btnReadClick(), std::runtime_error);
+  }
+  w->btnRead->click();
+  ExpectListed(ListLines(*w), 1, 1);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "wait cursor left behind";
 }
 
 TEST_F(InventoryPageTest, PollWithAnIntervalThatIsNotANumberLeavesTheTimerAsItWas) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 
 #include "ui/main_window.h"
@@ -46,16 +47,60 @@ TEST(KeyFilters, LetThroughOnlyTheirCharacters) {
   for (const char* name : kHexFields) check(name, true);
 }
 
-TEST(KeyFilters, BackspaceAndNavigationStillEdit) {
+TEST(KeyFilters, BackspaceDeleteAndNavigationStillEdit) {
+  // Delete types nothing on some platforms and U+007F on others (X11).
+  const struct {
+    Qt::Key key;
+    const char* text;
+    bool atEnd;  // cursor at the end, else at the start
+    const char* result;
+  } keys[] = {
+      {Qt::Key_Backspace, "\b", true, "12"},
+      {Qt::Key_Backspace, "\x7f", true, "12"},
+      {Qt::Key_Delete, "", false, "23"},
+      {Qt::Key_Delete, "\x7f", false, "23"},
+  };
   TmainFrm w;
   for (QLineEdit* field : {w.ReadInterval, w.edtNewSerialNo1}) {
-    field->setText("123");
-    field->end(false);
-    TypeKey(field, Qt::Key_Backspace, QString(QChar(8)));
-    EXPECT_EQ(field->text(), "12");
-    TypeKey(field, Qt::Key_Home, QString());
-    TypeKey(field, Qt::Key_Delete, QString());
-    EXPECT_EQ(field->text(), "2");
+    for (const auto& k : keys) {
+      SCOPED_TRACE(field->objectName().toStdString() + " key " + std::to_string(k.key));
+      field->setText("123");
+      if (k.atEnd) field->end(false);
+      else field->home(false);
+      TypeKey(field, k.key, QString::fromLatin1(k.text));
+      EXPECT_EQ(field->text(), QString(k.result));
+    }
+  }
+}
+
+// What reaches a field in one piece: a key press carrying several characters
+// or one outside the Basic Multilingual Plane, and text an input method
+// commits. Each character is filtered on its own.
+TEST(KeyFilters, WholeTextsAreFilteredCharacterByCharacter) {
+  const Typing texts[] = {
+      {"\U0001D7D5", "", ""},  // mathematical bold digit seven
+      {"\U0001F600", "", ""},
+      {"1x2", "12", "12"},
+      {"ab\U0001D7D53", "3", "ab3"},
+      {"12ab", "12", "12ab"},
+  };
+  TmainFrm w;
+  for (QLineEdit* field : {w.ReadInterval, w.edtNewSerialNo1}) {
+    const bool hex = field == w.edtNewSerialNo1;
+    for (const Typing& t : texts) {
+      const QString text = QString::fromUtf8(t.typed);
+      const QString expected = QString::fromUtf8(hex ? t.hexResult : t.decimalResult);
+      SCOPED_TRACE(field->objectName().toStdString() + " typed " + t.typed);
+      field->clear();
+      TypeKey(field, Qt::Key_unknown, text);
+      EXPECT_EQ(field->text(), expected) << "key press";
+
+      field->clear();
+      QInputMethodEvent commit;
+      commit.setCommitString(text);
+      QApplication::sendEvent(field, &commit);
+      EXPECT_EQ(field->text(), expected) << "input method";
+    }
   }
 }
 

@@ -1,7 +1,12 @@
 // The message seam and the field conversions that report through it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include "ui/message_box.h"
+#include "window_support.h"
 
 namespace {
 
@@ -26,6 +31,31 @@ TEST(Messages, CapturesNestAndRestore) {
   }
   ShowMessage(nullptr, "b");
   EXPECT_EQ(outer.Messages(), QStringList{"b"});
+}
+
+// Typed text echoed in a message ("'<b>12</b>' is not a valid integer
+// value") must show as typed, not as markup.
+TEST(Messages, BoxShowsTheTextAsPlainText) {
+  const QString text = "'<b>12</b>' is not a valid integer value";
+  QString shown;
+  Qt::TextFormat format = Qt::AutoText;
+  int buttons = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(top);
+      if (!box || !box->isVisible()) continue;
+      shown = box->text();
+      format = box->textFormat();
+      buttons = static_cast<int>(box->buttons().size());
+      box->accept();
+    }
+  });
+  closer.start(20);
+  ShowMessage(nullptr, text);
+  EXPECT_EQ(shown, text);
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(buttons, 1);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QLocale>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <ostream>
@@ -55,9 +54,9 @@ constexpr int kSilentReplyLimitMs = 300;  // for the exchanges meant to fail
 class ParameterPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The tool's settings come from a folder of this test, never the user's.
-    ASSERT_TRUE(settingsDir.isValid());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    // The tool's settings come from this test's configuration folder, never
+    // the user's.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home.dir()));
     reader = std::make_unique<sim::VirtualReader>();
     ASSERT_TRUE(reader->Start());
     ASSERT_TRUE(reader->PublishAsCom(1));
@@ -81,7 +80,6 @@ class ParameterPageTest : public ::testing::Test {
   ParameterControls Shown() const { return ParameterControlsOf(*w); }
 
   TempConfigHome home;
-  QTemporaryDir settingsDir;
   MessageCapture messages;
   std::unique_ptr<sim::VirtualReader> reader;
   std::unique_ptr<TmainFrm> w;  // after the reader: closes its link first
@@ -125,8 +123,8 @@ TEST_F(ParameterPageTest, FieldThatIsNotAnIntegerStopsSaveBeforeAnythingIsSent) 
   } cases[] = {{w->ReadInterval, "abc", "'abc' is not a valid integer value"},
                {w->Offset, "", "'' is not a valid integer value"},
                {w->PulsePeriod, "15 ", "'15 ' is not a valid integer value"},
-               {w->IDInterval, "1.5", "'1.5' is not a valid integer value"},  // hidden, still read
-               {w->txtPassword, "12a", "'12a' is not a valid integer value"}};
+               {w->IDInterval, "1.5", "'1.5' is not a valid integer value"}};  // hidden, still read
+  // (the password field's message is masked: see below)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field->objectName().toStdString());
     w->LoadDefaults();
@@ -337,6 +335,55 @@ TEST_F(ParameterPageTest, PasswordIsMaskedAndStartsFromTheSettings) {
   EXPECT_EQ(w->txtPassword->echoMode(), QLineEdit::Normal);
   reveal->trigger();
   EXPECT_EQ(w->txtPassword->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(ParameterPageTest, DefaultPutsBothBankListsBackOnTheEpcBank) {
+  ConnectReader();
+  w->Read6CMem->setCurrentIndex(3);
+  w->Write6CMem->setCurrentIndex(0);
+  w->DefaultPara->click();
+  EXPECT_EQ(w->Read6CMem->currentText(), "EPC Bank");
+  EXPECT_EQ(w->Write6CMem->currentText(), "EPC Bank");
+}
+
+// The password field is masked, so its conversion message must not show
+// what was typed: one mask character per character typed, whether or not
+// the eye shows the password at that moment.
+TEST_F(ParameterPageTest, PasswordThatIsNotANumberIsReportedMasked) {
+  ConnectReader();
+  w->txtPassword->setText("x");
+  ASSERT_EQ(w->txtPassword->echoMode(), QLineEdit::Password);
+  const QString maskCharacter = w->txtPassword->displayText();
+  ASSERT_EQ(maskCharacter.size(), 1);
+  ASSERT_NE(maskCharacter, "x");
+  const auto masked = [&](int count) {
+    return "'" + maskCharacter.repeated(count) + "' is not a valid integer value";
+  };
+  auto* reveal = w->txtPassword->findChild<QAction*>("RevealPassword");
+  ASSERT_NE(reveal, nullptr);
+
+  const struct {
+    const char* typed;
+    int characters;
+    bool revealed;
+  } cases[] = {{"12a4", 4, false}, {"9 9", 3, false}, {"\U0001F600x", 2, false}, {"<b>1", 4, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    if (reveal->isChecked() != c.revealed) reveal->trigger();
+    messages.Clear();
+    w->txtPassword->setText(QString::fromUtf8(c.typed));
+    w->WritePara->click();
+    EXPECT_EQ(messages.Messages(), QStringList{masked(c.characters)});
+  }
+  if (reveal->isChecked()) reveal->trigger();
+
+  // Another field that fails first is shown as typed.
+  messages.Clear();
+  w->ReadInterval->setText("7q");
+  w->txtPassword->setText("pw");
+  w->WritePara->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"'7q' is not a valid integer value"});
+  EXPECT_TRUE(reader->ReceivedFrames().empty()) << "nothing sent";
 }
 
 }  // namespace

@@ -6,10 +6,21 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <QStringList>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "common/temp_config_home.h"
+#include "ui/exchange.h"
+
+// Failures show texts as text, not as lists of bytes.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* os) {
+  *os << '{';
+  for (qsizetype i = 0; i < texts.size(); ++i) *os << (i ? ", " : "") << '"' << texts[i].toStdString() << '"';
+  *os << '}';
+}
 
 // One key press and release carrying the character, as typing sends it.
 inline void TypeKey(QWidget* field, Qt::Key key, const QString& text) {
@@ -25,3 +36,18 @@ inline void TypeText(QWidget* field, const QString& text) {
     TypeKey(field, key, QString(c));
   }
 }
+
+// Counts the exchanges the window starts, for the life of the object.
+class ExchangeCounter {
+ public:
+  ExchangeCounter() {
+    SetExchangeHookForTesting([this](const CommandFrame&) { ++count_; });
+  }
+  ~ExchangeCounter() { SetExchangeHookForTesting(nullptr); }
+  ExchangeCounter(const ExchangeCounter&) = delete;
+  ExchangeCounter& operator=(const ExchangeCounter&) = delete;
+  int Count() const { return count_; }
+
+ private:
+  int count_ = 0;
+};
