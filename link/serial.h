@@ -89,6 +89,8 @@ class TSerial : public TReplyAssembler {
   bool quit_ = false;                 // only at destruction
   bool lost_ = false;                 // the device went away during an exchange
   bool receiverWaiting_ = false;      // the receive thread waits on the port unlocked
+  bool closeWaiting_ = false;         // Close waits for that wait to end
+  std::condition_variable idle_;      // Close: the receive thread is off the port
   exchange::Clock::time_point completedAt_;
   std::unique_ptr<port::Port> port_;
   std::thread ReceiverThread;
