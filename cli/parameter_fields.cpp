@@ -115,6 +115,12 @@ std::optional<std::string> SetFromText(const ParameterField& f, ParameterBlock& 
           return std::nullopt;
         }
       }
+      // A byte without a name, as shown for one read from the reader.
+      if (const auto raw = ParseInteger(text, 0, 255);
+          raw && text.find_first_not_of("0123456789") == std::string_view::npos) {
+        b[f.first] = static_cast<std::uint8_t>(*raw);
+        return std::nullopt;
+      }
       return Expected(f, text);
     case FieldKind::Switch:
       if (text == "on" || text == "true" || text == "1") b[f.first] = 1;
@@ -172,7 +178,7 @@ std::optional<std::string> JsonAsText(const ParameterField& f, const json::Value
   using K = json::Value::Kind;
   switch (f.kind) {
     case FieldKind::Choice:
-      return v.kind == K::String ? std::optional(v.text) : std::nullopt;
+      return v.kind == K::String || v.kind == K::Number ? std::optional(v.text) : std::nullopt;
     case FieldKind::Switch:
       if (v.kind == K::Bool) return v.boolean ? "on" : "off";
       return v.kind == K::String ? std::optional(v.text) : std::nullopt;

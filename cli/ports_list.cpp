@@ -58,8 +58,14 @@ std::string AdapterName(const std::string& byIdName) {
   }
   static const std::regex kInterface("-if[0-9]+.*$");
   name = std::regex_replace(name, kInterface, "");
-  // The last underscore-separated piece is the adapter's serial number.
-  if (const auto last = name.rfind('_'); last != std::string::npos) name.erase(last);
+  // udev ends the name with the adapter's serial number when it has one: a
+  // last piece with digits and no lower-case letters ("A50285BI").
+  if (const auto last = name.rfind('_'); last != std::string::npos) {
+    const std::string piece = name.substr(last + 1);
+    const bool digits = piece.find_first_of("0123456789") != std::string::npos;
+    const bool lower = std::any_of(piece.begin(), piece.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (digits && !lower && piece.size() >= 4) name.erase(last);
+  }
   std::replace(name.begin(), name.end(), '_', ' ');
   return name;
 }
