@@ -97,6 +97,10 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
         if (!plan.unique) PrintRead(c.out(), plan.format, time, read);
       }
       c.out().flush();
+      if (!c.out()) {  // a closed pipe: nobody reads the lines any more
+        rc = c.Error("inventory", "cannot write the output", kExitFailed);
+        break;
+      }
     }
     if (!plan.watch || (plan.rounds > 0 && rounds >= plan.rounds)) break;
     const auto elapsed = Steady::now() - roundStart;
