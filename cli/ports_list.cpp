@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
 
 #include "port/com_names.h"
 #include "port/loopback.h"
@@ -15,6 +14,16 @@ namespace cli {
 namespace {
 
 constexpr int kListedComPorts = 8;
+
+// "<prefix><digits>" (at most 5 digits): the number, else -1.
+int NumberAfter(const std::string& text, const std::string& prefix) {
+  if (text.rfind(prefix, 0) != 0) return -1;
+  const std::string digits = text.substr(prefix.size());
+  if (digits.empty() || digits.size() > 5 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  return std::stoi(digits);
+}
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -56,8 +65,13 @@ std::string AdapterName(const std::string& byIdName) {
       break;
     }
   }
-  static const std::regex kInterface("-if[0-9]+.*$");
-  name = std::regex_replace(name, kInterface, "");
+  // "-if00-port0" and the like: the interface, not the adapter.
+  for (auto at = name.find("-if"); at != std::string::npos; at = name.find("-if", at + 1)) {
+    if (at + 3 < name.size() && name[at + 3] >= '0' && name[at + 3] <= '9') {
+      name.erase(at);
+      break;
+    }
+  }
   // udev ends the name with the adapter's serial number when it has one: a
   // last piece with digits and no lower-case letters ("A50285BI").
   if (const auto last = name.rfind('_'); last != std::string::npos) {
@@ -79,14 +93,9 @@ std::vector<PortEntry> ListPorts(const std::string& devRoot) {
   const std::string folder = ComLinkFolder();
   std::vector<int> higher;
   if (!folder.empty()) {
-    static const std::regex kComLink("com([0-9]+)");
     for (const auto& item : fs::directory_iterator(folder, ec)) {
-      std::smatch m;
-      const std::string file = item.path().filename().string();
-      if (std::regex_match(file, m, kComLink) && m[1].length() < 6) {
-        const int n = std::stoi(m[1]);
-        if (n > kListedComPorts) higher.push_back(n);
-      }
+      const int n = NumberAfter(item.path().filename().string(), "com");
+      if (n > kListedComPorts) higher.push_back(n);
     }
   }
   std::sort(higher.begin(), higher.end());
@@ -104,10 +113,9 @@ std::vector<PortEntry> ListPorts(const std::string& devRoot) {
   std::sort(byId.begin(), byId.end(), [](auto& a, auto& b) { return a.name < b.name; });
 
   std::vector<PortEntry> devices;
-  static const std::regex kUsbSerial("tty(USB|ACM)[0-9]+");
   for (const auto& item : fs::directory_iterator(devRoot, ec)) {
     const std::string file = item.path().filename().string();
-    if (!std::regex_match(file, kUsbSerial)) continue;
+    if (NumberAfter(file, "ttyUSB") < 0 && NumberAfter(file, "ttyACM") < 0) continue;
     const std::string path = item.path().string();
     const auto named = adapterOf.find(Canonical(item.path()));
     std::string note = named != adapterOf.end() ? named->second

@@ -147,3 +147,23 @@ TEST_F(CliReaderTest, InventoryFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliReaderTest, TraceShowsEveryFrameWithThePasswordMasked) {
+  auto r = Cli({"--trace", "--address", "1", "params", "set", "password=4660"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  // read, write, read back: three commands and three replies.
+  const auto lines = Lines(r.err);
+  int commands = 0;
+  for (const auto& line : lines) commands += line.find(" cmd 7C 01 00 81 ") != std::string::npos;
+  EXPECT_EQ(commands, 3) << r.err;
+  EXPECT_EQ(r.err.find(" 12 34 "), std::string::npos) << r.err;  // 4660 = 0x1234
+  EXPECT_NE(r.err.find("**"), std::string::npos) << r.err;
+
+  r = Cli({"--trace", "--reveal-secrets", "--address", "1", "params", "get"});
+  EXPECT_NE(r.err.find(" 12 34 "), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("password=4660\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
