@@ -57,8 +57,11 @@ class TSerial : public TReplyAssembler {
   void AddTap(exchange::Tap* tap);
   void RemoveTap(exchange::Tap* tap);
 
-  // Test seam: shortens (or restores) the reply limit.
-  void SetReplyLimitForTesting(int ms) { replyLimitMs_ = ms; }
+  // How long an exchange waits for its reply (kReplyLimitMs unless set).
+  void SetReplyLimit(int ms) { replyLimitMs_ = ms; }
+  int ReplyLimit() const { return replyLimitMs_; }
+  // The tests' name for the same seam.
+  void SetReplyLimitForTesting(int ms) { SetReplyLimit(ms); }
   // True once the first exchange has started the receive thread.
   bool ReceiverStarted() const { return !FirstExchange; }
   std::thread::id ReceiverId() const { return ReceiverThread.get_id(); }
