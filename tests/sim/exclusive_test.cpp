@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "link/port.h"
+#include "port/port.h"
 #include "sim_line.h"
 
 namespace simtest {
@@ -52,10 +52,10 @@ int OrdinaryUsersOpenSoon(const std::string& path) {
 void ToolUsesLineAndEnds(const std::string& path, bool killed) {
   const pid_t child = ::fork();
   if (child == 0) {
-    port::Handle h = port::Open(path, 9600);
-    if (!h.valid()) ::_exit(1);
+    auto tool = port::Open(path, 9600);
+    if (!tool) ::_exit(1);
     if (killed) ::kill(::getpid(), SIGKILL);
-    port::Close(h);
+    tool.reset();
     ::_exit(0);
   }
   int status = 0;
@@ -82,11 +82,10 @@ TEST(SimExclusiveUse, LineIsFreeAgainAfterTheToolClosesOrDies) {
     {
       // While a tool holds the line, an ordinary user is kept out, also
       // after several of the reader's poll periods.
-      port::Handle tool = port::Open(slave, 9600);
-      ASSERT_TRUE(tool.valid());
+      auto tool = port::Open(slave, 9600);
+      ASSERT_TRUE(tool);
       std::this_thread::sleep_for(200ms);
       EXPECT_EQ(OrdinaryUsersOpen(slave), EBUSY);
-      port::Close(tool);
     }
 
     ToolUsesLineAndEnds(slave, killed);
@@ -96,14 +95,7 @@ TEST(SimExclusiveUse, LineIsFreeAgainAfterTheToolClosesOrDies) {
     const int fd = OpenRaw(slave);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, kIdentify.data(), kIdentify.size()), 7);
-    Bytes got;
-    for (pollfd p{fd, POLLIN, 0}; got.size() < 41 && ::poll(&p, 1, 2000) == 1;) {
-      std::uint8_t buffer[64];
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.insert(got.end(), buffer, buffer + n);
-    }
-    EXPECT_EQ(ToHex(got), ToHex(IdentReply(1)));
+    EXPECT_EQ(ToHex(ReadFd(fd, 41)), ToHex(IdentReply(1)));
     ::close(fd);
   }
 }
