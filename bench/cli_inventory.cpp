@@ -66,15 +66,13 @@ int main(int argc, char** argv) {
   options.paced = false;
   options.tagCount = kTags;
   sim::VirtualReader reader(options);
-#if UHF_SIM_IN_PROCESS
-  const std::string port = "sim:bench";
-  if (!reader.StartInProcess(port)) return 1;
-  const char* line = "in-process line";
-#else
-  if (!reader.Start()) return 1;
-  const std::string port = reader.SlavePath();
-  const char* line = "pseudo-terminal";
-#endif
+  // The in-process line, or with "pty" as second argument the
+  // pseudo-terminal.
+  const bool pty = argc > 2 && std::string(argv[2]) == "pty";
+  std::string port = "sim:bench";
+  if (pty ? !reader.Start() : !reader.StartInProcess(port)) return 1;
+  if (pty) port = reader.SlavePath();
+  const char* line = pty ? "pseudo-terminal" : "in-process line";
 
   RoundClock clock(reader, rounds);
   std::ostream out(&clock);

@@ -15,12 +15,8 @@ bool InProcessReader::EnsureServing(const std::string& name) {
   if (std::find(served.begin(), served.end(), name) != served.end()) return true;
   sim::Options options;
   options.paced = false;
-#if UHF_SIM_IN_PROCESS
   reader_ = std::make_unique<sim::VirtualReader>(options);
   return reader_->StartInProcess(name);
-#else
-  return false;
-#endif
 }
 
 }  // namespace cli
