@@ -16,6 +16,7 @@
 
 #include "port/com_names.h"
 #include "sim/virtual_reader.h"
+#include "uhf_version.h"
 
 namespace {
 
@@ -54,10 +55,12 @@ const char kUsage[] =
     "  --tags N         tags in the field, 0 to 255 (default 3)\n"
     "  --unpaced        send replies at once instead of at 9600 baud\n"
     "  --log            print every frame received and sent\n"
-    "  --version TEXT   five-character version text (default V1.02)\n"
+    "  --reader-version TEXT  five-character version text the reader reports\n"
+    "                   (default V1.02)\n"
     "  --fault NAME[:ms] start with a fault: noreply status01 status02 noise\n"
     "                   cutshort wrongchecksum delay:ms\n"
     "  --help           this text\n"
+    "  --version        the program's version\n"
     "commands on stdin while running:\n"
     "  paced | unpaced | fault NAME[:ms] [count] | clear | tags N | quit\n";
 
@@ -139,6 +142,9 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
+    } else if (arg == "--version") {
+      std::cout << "uhfsim " UHF_VERSION "\n";
+      return 0;
     } else if (arg == "--unpaced") {
       options.paced = false;
     } else if (arg == "--log") {
@@ -152,7 +158,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--tags" && hasValue && ParseInt(argv[i + 1], 0, 255, number)) {
       options.tagCount = static_cast<int>(number);
       ++i;
-    } else if (arg == "--version" && hasValue) {
+    } else if (arg == "--reader-version" && hasValue) {
       options.version = argv[++i];
     } else if (arg == "--fault" && hasValue && sim::ParseFaultRequest(argv[i + 1])) {
       fault = *sim::ParseFaultRequest(argv[++i]);
