@@ -16,6 +16,7 @@
 
 #include "port/com_names.h"
 #include "sim/virtual_reader.h"
+#include "uhf_version.h"
 
 namespace {
 
@@ -56,12 +57,14 @@ const char kUsage[] =
     "  --log            print every frame received and sent, and every frame\n"
     "                   dropped or reply withheld, with milliseconds since start\n"
     "  --reveal-secrets show the encryption password in the log (else **)\n"
-    "  --version TEXT   five-character version text (default V1.02)\n"
+    "  --reader-version TEXT  five-character version text the reader reports\n"
+    "                   (default V1.02)\n"
     "  --fault NAME[:ms] start with a fault, one of:\n"
     "                  ";
 const char kUsageEnd[] =
     "\n"
     "  --help           this text\n"
+    "  --version        the program's version\n"
     "commands on stdin while running:\n"
     "  paced | unpaced | fault NAME[:ms] [count] | clear | tags N | quit\n";
 
@@ -153,6 +156,9 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::cout << Usage();
       return 0;
+    } else if (arg == "--version") {
+      std::cout << "uhfsim " UHF_VERSION "\n";
+      return 0;
     } else if (arg == "--unpaced") {
       options.paced = false;
     } else if (arg == "--log") {
@@ -168,7 +174,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--tags" && hasValue && ParseInt(argv[i + 1], 0, 255, number)) {
       options.tagCount = static_cast<int>(number);
       ++i;
-    } else if (arg == "--version" && hasValue) {
+    } else if (arg == "--reader-version" && hasValue) {
       options.version = argv[++i];
     } else if (arg == "--fault" && hasValue && sim::ParseFaultRequest(argv[i + 1])) {
       fault = *sim::ParseFaultRequest(argv[++i]);
