@@ -5,7 +5,7 @@
 
 #include "cli/context.h"
 #include "cli/hex.h"
-#include "cli/ports_list.h"
+#include "port/port_list.h"
 #include "reader/address_security.h"
 #include "reader/tag_memory.h"
 
@@ -149,7 +149,7 @@ Prepared Encrypt() {
 
 Prepared Ports() {
   return {[](Context& c) {
-            for (const auto& e : ListPorts(c.env.devRoot))
+            for (const auto& e : port::ListPorts(c.env.devRoot))
               c.out() << e.name << "\t" << e.device << "\t" << e.note << "\n";
             return static_cast<int>(kExitOk);
           },

@@ -1,7 +1,6 @@
 // uhfctl: every reader operation from the command line.
-#include <signal.h>
-
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 
 #include "cli/run.h"
@@ -10,19 +9,20 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-extern "C" void OnStopSignal(int) { stopRequested.store(true); }
+extern "C" void OnStopSignal(int signal) {
+  stopRequested.store(true);
+  // A second Ctrl-C ends the program at once, the usual way.
+  std::signal(signal, SIG_DFL);
+}
 
 void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  // A second Ctrl-C ends the program at once, the usual way.
-  action.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+#ifdef SIGPIPE
   // A closed pipe (uhfctl inventory --watch | head) shows up as a failed
   // write on stdout, and the watch ends like any other.
-  signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 }  // namespace

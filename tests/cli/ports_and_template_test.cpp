@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "cli/epc_template.h"
-#include "cli/ports_list.h"
+#include "port/port_list.h"
 #include "common/temp_config_home.h"
 #include "sim/virtual_reader.h"
 
@@ -14,18 +14,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const cli::PortEntry* Entry(const std::vector<cli::PortEntry>& entries, const std::string& name) {
+const port::PortEntry* Entry(const std::vector<port::PortEntry>& entries, const std::string& name) {
   const auto it = std::find_if(entries.begin(), entries.end(),
                                [&](const auto& e) { return e.name == name; });
   return it == entries.end() ? nullptr : &*it;
 }
 
 TEST(PortsList, AdapterNamesFromByIdNames) {
-  EXPECT_EQ(cli::AdapterName("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"), "FTDI FT232R USB UART");
-  EXPECT_EQ(cli::AdapterName("usb-1a86_USB2.0-Serial-if00-port0"), "1a86 USB2.0-Serial");
-  EXPECT_EQ(cli::AdapterName("usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0"),
+  EXPECT_EQ(port::AdapterName("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"), "FTDI FT232R USB UART");
+  EXPECT_EQ(port::AdapterName("usb-1a86_USB2.0-Serial-if00-port0"), "1a86 USB2.0-Serial");
+  EXPECT_EQ(port::AdapterName("usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0"),
             "Prolific Technology Inc. USB-Serial Controller");
-  EXPECT_EQ(cli::AdapterName("pci-Plain"), "Plain");
+  EXPECT_EQ(port::AdapterName("pci-Plain"), "Plain");
 }
 
 TEST(PortsList, ListsComLinksDevicesAndInProcessReaders) {
@@ -42,7 +42,7 @@ TEST(PortsList, ListsComLinksDevicesAndInProcessReaders) {
   std::ofstream(dev / "ttyS0").put('x');  // not listed beside COMn
   fs::create_symlink("../../ttyUSB0", dev / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
 
-  const auto entries = cli::ListPorts(dev.string());
+  const auto entries = port::ListPorts(dev.string());
   for (int n = 1; n <= 8; ++n) EXPECT_TRUE(Entry(entries, "COM" + std::to_string(n))) << n;
   const auto* com3 = Entry(entries, "COM3");
   ASSERT_TRUE(com3);
@@ -65,7 +65,7 @@ TEST(PortsList, ListsComLinksDevicesAndInProcessReaders) {
   // Once the reader is gone its link dangles.
   const std::string slave = reader.SlavePath();
   reader.Vanish();
-  const auto after = cli::ListPorts(dev.string());
+  const auto after = port::ListPorts(dev.string());
   ASSERT_TRUE(Entry(after, "COM3"));
   EXPECT_EQ(Entry(after, "COM3")->note, "per-user link to " + slave + " (missing)");
 }

@@ -1,10 +1,10 @@
 #pragma once
-// What "uhfctl ports" lists: every name the tool can open, what it
+// Every port name the tools can open, what it
 // resolves to and what it is.
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace port {
 
 struct PortEntry {
   std::string name;    // what to pass to --port
@@ -21,4 +21,4 @@ std::vector<PortEntry> ListPorts(const std::string& devRoot = "/dev");
 // "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0" -> "FTDI FT232R USB UART".
 std::string AdapterName(const std::string& byIdName);
 
-}  // namespace cli
+}  // namespace port
