@@ -30,8 +30,9 @@ std::unique_ptr<Port> Open(const std::string& name, int baud, OpenError* error) 
   OpenError& e = error ? *error : ignored;
   e = OpenError{};
   if (IsLoopbackName(name)) return OpenLoopback(name, &e);
-  if (const auto n = ComNumber(name)) return OpenDevice(ComDeviceName(*n), baud, &e);
-  return OpenDevice(name, baud, &e);
+  const auto n = ComNumber(name);
+  e.path = n ? ComDeviceName(*n) : name;
+  return OpenDevice(e.path, baud, &e);
 }
 
 }  // namespace port
