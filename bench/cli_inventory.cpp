@@ -41,7 +41,8 @@ class RoundClock : public std::streambuf {
     // The reader stamps a reply's end once its write has returned, which
     // can come just after the tool has taken the bytes.
     while (reader_.RepliesSent() < static_cast<std::uint64_t>(syncs_)) std::this_thread::yield();
-    overheadMs.push_back(std::chrono::duration<double, std::milli>(flushed - reader_.LastReplyEnd()).count());
+    overheadMs.push_back(
+        std::chrono::duration<double, std::milli>(flushed - reader_.LastReplyEnd()).count());
     return 0;
   }
 
@@ -54,7 +55,8 @@ class RoundClock : public std::streambuf {
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+  return v[std::min(v.size() - 1,
+                    static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
 }  // namespace
@@ -94,9 +96,12 @@ int main(int argc, char** argv) {
   const auto& o = clock.overheadMs;
   std::printf("uhfctl inventory --watch, unpaced virtual reader on a %s, %d tags:\n", line, kTags);
   std::printf("  %d rounds, %.0f reads/s, %.0f rounds/s, %llu bytes of output\n", rounds,
-              rounds * kTags / seconds, rounds / seconds, static_cast<unsigned long long>(clock.bytes));
-  std::printf("  beyond the reader's reply per round: median %.3f ms  p99 %.3f ms  max %.3f ms"
-              "  (target: median under 0.2 ms)\n",
-              Percentile(o, 0.5), Percentile(o, 0.99), o.empty() ? 0.0 : *std::max_element(o.begin(), o.end()));
+              rounds * kTags / seconds, rounds / seconds,
+              static_cast<unsigned long long>(clock.bytes));
+  std::printf(
+      "  beyond the reader's reply per round: median %.3f ms  p99 %.3f ms  max %.3f ms"
+      "  (target: median under 0.2 ms)\n",
+      Percentile(o, 0.5), Percentile(o, 0.99),
+      o.empty() ? 0.0 : *std::max_element(o.begin(), o.end()));
   return 0;
 }

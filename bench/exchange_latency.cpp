@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "port/com_names.h"
 #include "link/serial.h"
+#include "port/com_names.h"
 #include "sim/virtual_reader.h"
 
 namespace {
@@ -21,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  const size_t i =
+      std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
   return v[i];
 }
 
@@ -54,10 +55,12 @@ Run Measure(TSerial& serial, sim::VirtualReader& reader, int count) {
 }
 
 void Print(const char* name, const Run& r, int count) {
-  std::printf("%-8s median %.3f ms  p99 %.3f ms  max %.3f ms  failures %d  (%d exchanges, %.1f exchanges/s)\n",
-              name, Percentile(r.latencyMs, 0.5), Percentile(r.latencyMs, 0.99),
-              r.latencyMs.empty() ? 0.0 : *std::max_element(r.latencyMs.begin(), r.latencyMs.end()),
-              r.failures, count, count / r.seconds);
+  std::printf(
+      "%-8s median %.3f ms  p99 %.3f ms  max %.3f ms  failures %d  (%d exchanges, %.1f "
+      "exchanges/s)\n",
+      name, Percentile(r.latencyMs, 0.5), Percentile(r.latencyMs, 0.99),
+      r.latencyMs.empty() ? 0.0 : *std::max_element(r.latencyMs.begin(), r.latencyMs.end()),
+      r.failures, count, count / r.seconds);
 }
 
 }  // namespace

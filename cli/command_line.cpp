@@ -7,9 +7,9 @@ namespace cli {
 namespace {
 
 const std::vector<OptionSpec> kGlobalOptions = {
-    {"--port", true},  {"--address", true}, {"--timeout", true},
+    {"--port", true},   {"--address", true},         {"--timeout", true},
     {"--trace", false}, {"--reveal-secrets", false}, {"--quiet", false},
-    {"--help", false}, {"--version", false},
+    {"--help", false},  {"--version", false},
 };
 
 const OptionSpec* FindOption(const std::vector<OptionSpec>& table, std::string_view name) {
@@ -33,15 +33,30 @@ constexpr std::string_view kGlobalHelp =
 
 const std::vector<CommandSpec>& Commands() {
   static const std::vector<CommandSpec> commands = {
-      {"ports", "ports", "list the ports that can be opened",
-       "Columns, tab-separated: name to pass to --port, what it opens, what it is.\n", {}, 0, 0},
-      {"identify", "identify", "show the reader's version and bus address",
-       "Output: 'version TEXT' and 'address N' lines.\n", {}, 0, 0},
-      {"params get", "params get [--json]", "show the parameter block",
+      {"ports",
+       "ports",
+       "list the ports that can be opened",
+       "Columns, tab-separated: name to pass to --port, what it opens, what it is.\n",
+       {},
+       0,
+       0},
+      {"identify",
+       "identify",
+       "show the reader's version and bus address",
+       "Output: 'version TEXT' and 'address N' lines.\n",
+       {},
+       0,
+       0},
+      {"params get",
+       "params get [--json]",
+       "show the parameter block",
        "Output: one NAME=VALUE line per field (the syntax 'params set' takes),\n"
        "or one JSON object with --json. The password only with --reveal-secrets.\n",
-       {{"--json"}}, 0, 0},
-      {"params set", "params set KEY=VALUE... | params set FILE | params set -",
+       {{"--json"}},
+       0,
+       0},
+      {"params set",
+       "params set KEY=VALUE... | params set FILE | params set -",
        "change parameter fields, then read them back",
        "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
        "JSON object of the same names as 'params get --json' prints. Fields the\n"
@@ -51,35 +66,66 @@ const std::vector<CommandSpec>& Commands() {
        "wiegand_interval_10ms, wiegand_pulse_width_10us,\n"
        "wiegand_pulse_period_100us, antennas, reader_type, anti_collision_s,\n"
        "buzzer, encryption, password.\n",
-       {}, 1, -1},
-      {"params defaults", "params defaults [--save] [--json]",
+       {},
+       1,
+       -1},
+      {"params defaults",
+       "params defaults [--save] [--json]",
        "show the factory defaults, or write them to the reader",
        "The encryption switch and password are not part of the defaults: --save\n"
        "keeps the reader's own, and reads every field back.\n",
-       {{"--save"}, {"--json"}}, 0, 0},
-      {"epc", "epc", "read the EPC of the single tag in the field",
-       "Output: 24 hexadecimal digits.\n", {}, 0, 0},
-      {"read", "read BANK WORDADDR COUNT", "read COUNT words of a tag memory bank",
+       {{"--save"}, {"--json"}},
+       0,
+       0},
+      {"epc",
+       "epc",
+       "read the EPC of the single tag in the field",
+       "Output: 24 hexadecimal digits.\n",
+       {},
+       0,
+       0},
+      {"read",
+       "read BANK WORDADDR COUNT",
+       "read COUNT words of a tag memory bank",
        "BANK: reserved, epc, tid, user (or 0-3). COUNT: 1 to 120 words.\n"
        "Output: the bytes as hexadecimal digits.\n",
-       {}, 3, 3},
-      {"write", "write BANK WORDADDR HEXDATA [--verify]", "write words into a tag memory bank",
+       {},
+       3,
+       3},
+      {"write",
+       "write BANK WORDADDR HEXDATA [--verify]",
+       "write words into a tag memory bank",
        "HEXDATA: whole words, e.g. 0A0B or '0A 0B' (at most 90 bytes).\n"
        "--verify reads the words back; a difference exits with 6.\n",
-       {{"--verify"}}, 3, 3},
-      {"write-epc", "write-epc EPC [--verify]", "write a new EPC (12 bytes) to the tag",
-       "--verify reads the EPC back; a difference exits with 6.\n", {{"--verify"}}, 1, 1},
-      {"inventory", "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique] [--csv|--json]",
+       {{"--verify"}},
+       3,
+       3},
+      {"write-epc",
+       "write-epc EPC [--verify]",
+       "write a new EPC (12 bytes) to the tag",
+       "--verify reads the EPC back; a difference exits with 6.\n",
+       {{"--verify"}},
+       1,
+       1},
+      {"inventory",
+       "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique] [--csv|--json]",
        "list the tags the reader sees",
        "--once (default) asks once; --watch asks every --interval MS (default 500)\n"
        "until Ctrl-C or --rounds N rounds, then prints a summary on stderr.\n"
        "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
        "the EPC); --csv: time,epc,extra; --json: one object per line.\n"
        "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN.\n",
-       {{"--once"}, {"--watch"}, {"--interval", true}, {"--rounds", true}, {"--unique"},
-        {"--csv"}, {"--json"}},
-       0, 0},
-      {"encode", "encode --from N --template PATTERN [--verify] [--count K] [--interval MS]",
+       {{"--once"},
+        {"--watch"},
+        {"--interval", true},
+        {"--rounds", true},
+        {"--unique"},
+        {"--csv"},
+        {"--json"}},
+       0,
+       0},
+      {"encode",
+       "encode --from N --template PATTERN [--verify] [--count K] [--interval MS]",
        "write numbered EPCs to one tag after another",
        "PATTERN: 24 characters, hexadecimal digits and one counter field of 'n'\n"
        "(decimal digits) or 'x' (hexadecimal), e.g. E2801160000000000000nnnn.\n"
@@ -88,11 +134,20 @@ const std::vector<CommandSpec>& Commands() {
        "written twice. Output: 'NUMBER EPC' per tag. Stops after K tags, on Ctrl-C,\n"
        "or on a failure (--verify: a tag that does not read back exits with 6).\n"
        "The next unused number is reported at the end.\n",
-       {{"--from", true}, {"--template", true}, {"--verify"}, {"--count", true},
+       {{"--from", true},
+        {"--template", true},
+        {"--verify"},
+        {"--count", true},
         {"--interval", true}},
-       0, 0},
-      {"set-address", "set-address NEW", "give the reader a new bus address (0 to 65535)",
-       "The new address is read back by identifying the reader.\n", {}, 1, 1},
+       0,
+       0},
+      {"set-address",
+       "set-address NEW",
+       "give the reader a new bus address (0 to 65535)",
+       "The new address is read back by identifying the reader.\n",
+       {},
+       1,
+       1},
       {"encrypt", "encrypt", "send the card-encryption command", "", {}, 0, 0},
   };
   return commands;
@@ -112,8 +167,9 @@ std::string GeneralHelp() {
     text += "  " + name + std::string(c.summary) + "\n";
   }
   text += "\n" + std::string(kGlobalHelp);
-  text += "\nExit status: 0 ok, 2 usage, 3 port cannot be opened, 4 no reply,\n"
-          "5 reader refused, 6 verify mismatch, 130 interrupted.\n";
+  text +=
+      "\nExit status: 0 ok, 2 usage, 3 port cannot be opened, 4 no reply,\n"
+      "5 reader refused, 6 verify mismatch, 130 interrupted.\n";
   return text;
 }
 
@@ -172,9 +228,12 @@ std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::s
     }
     std::string value;
     if (option->takesValue) {
-      if (eq != std::string::npos) value = a.substr(eq + 1);
-      else if (i + 1 < args.size()) value = args[++i];
-      else return "option " + name + " needs a value";
+      if (eq != std::string::npos)
+        value = a.substr(eq + 1);
+      else if (i + 1 < args.size())
+        value = args[++i];
+      else
+        return "option " + name + " needs a value";
     } else if (eq != std::string::npos) {
       return "option " + name + " takes no value";
     }

@@ -14,12 +14,12 @@
 namespace cli {
 
 struct GlobalOptions {
-  std::string port;                       // --port, else UHFCTL_PORT, else COM1
-  std::optional<std::uint16_t> address;   // --address: skips the identification
-  std::optional<int> timeoutMs;           // --timeout: the reply limit
-  bool trace = false;                     // --trace: every frame on stderr
-  bool revealSecrets = false;             // --reveal-secrets: passwords in clear
-  bool quiet = false;                     // --quiet: no notes on stderr
+  std::string port;                      // --port, else UHFCTL_PORT, else COM1
+  std::optional<std::uint16_t> address;  // --address: skips the identification
+  std::optional<int> timeoutMs;          // --timeout: the reply limit
+  bool trace = false;                    // --trace: every frame on stderr
+  bool revealSecrets = false;            // --reveal-secrets: passwords in clear
+  bool quiet = false;                    // --quiet: no notes on stderr
 };
 
 struct CommandLine {
@@ -46,7 +46,7 @@ struct CommandSpec {
   std::string_view name;      // "params get"
   std::string_view synopsis;  // "params get [--json]"
   std::string_view summary;
-  std::string_view details;   // option and argument notes for --help
+  std::string_view details;  // option and argument notes for --help
   std::vector<OptionSpec> options;
   int minArguments = 0, maxArguments = 0;  // -1: no upper bound
 };

@@ -35,7 +35,7 @@ int RunEncode(Context& c, const EncodePlan& plan) {
   std::uint64_t next = plan.from;
   long long written = 0;
   int rc = kExitOk;
-  std::size_t crowdNoted = 0;            // tag count last warned about
+  std::size_t crowdNoted = 0;                   // tag count last warned about
   std::set<std::vector<std::uint8_t>> skipped;  // noted once each, bounded by the tags shown
 
   for (;;) {
@@ -77,9 +77,9 @@ int RunEncode(Context& c, const EncodePlan& plan) {
             break;
           }
           if (back.value != target) {
-            rc = c.Error("encode", "verify failed for " + std::to_string(number) + ": wrote " +
-                                       HexCompact(target) + ", read back " +
-                                       HexCompact(back.value),
+            rc = c.Error("encode",
+                         "verify failed for " + std::to_string(number) + ": wrote " +
+                             HexCompact(target) + ", read back " + HexCompact(back.value),
                          kExitMismatch);
             break;
           }

@@ -104,8 +104,9 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
     }
     if (!plan.watch || (plan.rounds > 0 && rounds >= plan.rounds)) break;
     const auto elapsed = Steady::now() - roundStart;
-    const int left = plan.intervalMs -
-                     static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    const int left =
+        plan.intervalMs -
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
     if (left > 0 && !c.Pause(left)) break;
   }
 
@@ -114,10 +115,10 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
   if (plan.watch) {
     const double seconds = std::chrono::duration<double>(Steady::now() - started).count();
     char summary[200];
-    std::snprintf(summary, sizeof summary,
-                  "inventory: %lld rounds, %llu reads, %zu distinct tags, %lld missed rounds, %.1f s",
-                  rounds, static_cast<unsigned long long>(tally.reads()), tally.size(),
-                  failedRounds, seconds);
+    std::snprintf(
+        summary, sizeof summary,
+        "inventory: %lld rounds, %llu reads, %zu distinct tags, %lld missed rounds, %.1f s", rounds,
+        static_cast<unsigned long long>(tally.reads()), tally.size(), failedRounds, seconds);
     c.Note(summary);
   }
   return rc;

@@ -32,11 +32,13 @@ int WriteAndCheck(Context& c, std::string_view what, const ParameterBlock& sent,
     if (FieldEqual(*f, sent, back.value)) continue;
     const bool secret = FieldIsSecret(*f) && !c.line.global.revealSecrets;
     missed += (missed.empty() ? "" : ", ") + std::string(FieldName(*f)) +
-              (secret ? "" : " (sent " + FieldText(*f, sent) + ", reader has " +
-                                 FieldText(*f, back.value) + ")");
+              (secret ? ""
+                      : " (sent " + FieldText(*f, sent) + ", reader has " +
+                            FieldText(*f, back.value) + ")");
   }
   if (!missed.empty()) return c.Error(what, "the reader did not take: " + missed, kExitMismatch);
-  c.Note(std::string(what) + ": " + std::to_string(fields.size()) + " fields written and read back");
+  c.Note(std::string(what) + ": " + std::to_string(fields.size()) +
+         " fields written and read back");
   return kExitOk;
 }
 
@@ -94,9 +96,8 @@ Preparation Defaults(const CommandLine& line) {
     return Prepared{[asJson](Context& c) {
                       const ParameterBlock defaults = DefaultsOver({});
                       auto object = ParametersJson(defaults, false);
-                      std::erase_if(object.members, [](const auto& m) {
-                        return m.first == "encryption";
-                      });
+                      std::erase_if(object.members,
+                                    [](const auto& m) { return m.first == "encryption"; });
                       if (asJson) {
                         c.out() << json::Emit(object, kJsonIndent) << "\n";
                       } else {

@@ -78,9 +78,10 @@ int WriteAndVerify(Context& c, std::string_view what, int bank, int address,
     const auto back = readBack();
     if (!back.ok()) return c.Fail(std::string(what) + ": verify", back.failure);
     if (back.value != data) {
-      return c.Error(what, "verify failed: wrote " + HexCompact(data) + ", read back " +
-                               HexCompact(back.value),
-                     kExitMismatch);
+      return c.Error(
+          what,
+          "verify failed: wrote " + HexCompact(data) + ", read back " + HexCompact(back.value),
+          kExitMismatch);
     }
   }
   c.Note(std::string(what) + ": wrote " + std::to_string(data.size()) + " bytes" +
@@ -128,8 +129,8 @@ Preparation SetAddress(const CommandLine& line) {
     if (!id.ok()) return c.Fail("set-address: identify", id.failure);
     if (id.value.address != next) {
       return c.Error("set-address",
-                     "the reader reports address " + std::to_string(id.value.address) +
-                         ", not " + std::to_string(next),
+                     "the reader reports address " + std::to_string(id.value.address) + ", not " +
+                         std::to_string(next),
                      kExitMismatch);
     }
     c.session->SetAddress(next);

@@ -44,7 +44,7 @@ struct Prepared {
 // error message. Nothing here talks to the reader.
 using Preparation = std::variant<Prepared, std::string>;
 
-Preparation PrepareReaderCommand(const CommandLine& line);     // identify, epc, read, ...
+Preparation PrepareReaderCommand(const CommandLine& line);  // identify, epc, read, ...
 Preparation PrepareParamsCommand(const CommandLine& line, const Environment& env);
 Preparation PrepareInventory(const CommandLine& line);
 Preparation PrepareEncode(const CommandLine& line);

@@ -20,11 +20,16 @@ std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text) {
   int pending = -1;
   for (const char c : text) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if ((c == ' ' || c == ':') && pending < 0) continue;  // only between bytes
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if ((c == ' ' || c == ':') && pending < 0)
+      continue;  // only between bytes
+    else
+      return std::nullopt;
     if (pending < 0) {
       pending = d;
     } else {

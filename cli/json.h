@@ -16,8 +16,8 @@ struct Value {
   enum class Kind { Null, Bool, Number, String, Array, Object };
   Kind kind = Kind::Null;
   bool boolean = false;
-  std::string text;  // a Number's text as written, or a String's contents
-  std::vector<Value> items;                            // Array
+  std::string text;          // a Number's text as written, or a String's contents
+  std::vector<Value> items;  // Array
   std::vector<std::pair<std::string, Value>> members;  // Object, in order
 
   static Value Null() { return {}; }

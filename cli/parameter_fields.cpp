@@ -25,8 +25,7 @@ std::optional<int> ParseChannel(std::string_view text) {
   std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
   if (dot != std::string_view::npos && fraction.empty()) return std::nullopt;
   const auto mhz = ParseInteger(whole, 0, 10000);
-  if (!mhz || whole.find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
+  if (!mhz || whole.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
   int half = static_cast<int>(*mhz) * 2;
   if (!fraction.empty() && fraction[0] == '5') {
     ++half;
@@ -41,14 +40,51 @@ std::optional<int> ParseChannel(std::string_view text) {
 const std::vector<ParameterField>& Table() {
   static const std::vector<ParameterField> fields = {
       {"power", FieldKind::Number, 0, 1, {}, 0, 30, 0, "0 to 30"},
-      {"frequency_mode", FieldKind::Choice, 1, 1, {{"fixed", 0}, {"hopping", 1}}, 0, 255, 0,
+      {"frequency_mode",
+       FieldKind::Choice,
+       1,
+       1,
+       {{"fixed", 0}, {"hopping", 1}},
+       0,
+       255,
+       0,
        "fixed, hopping"},
-      {"fixed_channel_mhz", FieldKind::Channel, 2, 1, {}, 0, 255, 0, "860.5 to 960 in steps of 0.5"},
-      {"hop_channels_mhz", FieldKind::Channels, 3, 6, {}, 0, 255, 0, "six channels, e.g. 902.5,907,..."},
-      {"work_mode", FieldKind::Choice, 9, 1, {{"command", 1}, {"timing", 2}, {"trigger", 3}}, 0, 255,
-       0, "command, timing, trigger"},
+      {"fixed_channel_mhz",
+       FieldKind::Channel,
+       2,
+       1,
+       {},
+       0,
+       255,
+       0,
+       "860.5 to 960 in steps of 0.5"},
+      {"hop_channels_mhz",
+       FieldKind::Channels,
+       3,
+       6,
+       {},
+       0,
+       255,
+       0,
+       "six channels, e.g. 902.5,907,..."},
+      {"work_mode",
+       FieldKind::Choice,
+       9,
+       1,
+       {{"command", 1}, {"timing", 2}, {"trigger", 3}},
+       0,
+       255,
+       0,
+       "command, timing, trigger"},
       {"read_interval_ms", FieldKind::Number, 10, 1, {}, 0, 255, 0, "0 to 255"},
-      {"trigger", FieldKind::Choice, 11, 1, {{"close", 0}, {"low-level", 2}}, 0, 255, 0,
+      {"trigger",
+       FieldKind::Choice,
+       11,
+       1,
+       {{"close", 0}, {"low-level", 2}},
+       0,
+       255,
+       0,
        "close, low-level"},
       {"output",
        FieldKind::Choice,
@@ -70,8 +106,14 @@ const std::vector<ParameterField>& Table() {
       {"wiegand_pulse_width_10us", FieldKind::Number, 15, 1, {}, 0, 255, 0, "0 to 255 (x10 us)"},
       {"wiegand_pulse_period_100us", FieldKind::Number, 16, 1, {}, 0, 255, 0, "0 to 255 (x100 us)"},
       {"antennas", FieldKind::Antennas, 17, 1, {}, 0, 255, 0, "antenna numbers 1 to 4, e.g. 1,3"},
-      {"reader_type", FieldKind::Choice, 18, 1,
-       {{"6b", 0x01}, {"epc-single", 0x10}, {"epc-multi", 0x20}, {"6b-6c", 0x11}}, 0, 255, 0,
+      {"reader_type",
+       FieldKind::Choice,
+       18,
+       1,
+       {{"6b", 0x01}, {"epc-single", 0x10}, {"epc-multi", 0x20}, {"6b-6c", 0x11}},
+       0,
+       255,
+       0,
        "6b, epc-single, epc-multi, 6b-6c"},
       {"anti_collision_s", FieldKind::Number, 19, 1, {}, 0, 255, 0, "0 to 255"},
       {"buzzer", FieldKind::Switch, 20, 1, {}, 0, 255, 0, "on, off"},
@@ -123,9 +165,12 @@ std::optional<std::string> SetFromText(const ParameterField& f, ParameterBlock& 
       }
       return Expected(f, text);
     case FieldKind::Switch:
-      if (text == "on" || text == "true" || text == "1") b[f.first] = 1;
-      else if (text == "off" || text == "false" || text == "0") b[f.first] = 0;
-      else return Expected(f, text);
+      if (text == "on" || text == "true" || text == "1")
+        b[f.first] = 1;
+      else if (text == "off" || text == "false" || text == "0")
+        b[f.first] = 0;
+      else
+        return Expected(f, text);
       return std::nullopt;
     case FieldKind::Number: {
       const auto v = ParseInteger(text, f.min, f.max);
@@ -184,8 +229,7 @@ std::optional<std::string> JsonAsText(const ParameterField& f, const json::Value
       return v.kind == K::String ? std::optional(v.text) : std::nullopt;
     case FieldKind::Number:
     case FieldKind::Password:
-    case FieldKind::Channel:
-      return v.kind == K::Number ? std::optional(v.text) : std::nullopt;
+    case FieldKind::Channel: return v.kind == K::Number ? std::optional(v.text) : std::nullopt;
     case FieldKind::Antennas:
     case FieldKind::Channels: {
       if (v.kind != K::Array) return std::nullopt;
@@ -230,8 +274,7 @@ std::string FieldText(const ParameterField& f, const ParameterBlock& b) {
         if (byte & (1u << i)) parts.push_back(std::to_string(i + 1));
       return parts.empty() ? "none" : Join(parts);
     }
-    case FieldKind::Channel:
-      return byte < kChannelCount ? ChannelMHz(byte) : "none";
+    case FieldKind::Channel: return byte < kChannelCount ? ChannelMHz(byte) : "none";
     case FieldKind::Channels: {
       std::vector<std::string> parts;
       for (int i = 0; i < f.count; ++i)
@@ -289,7 +332,8 @@ std::optional<std::string> ParameterPatch::SetText(std::string_view name, std::s
   return std::nullopt;
 }
 
-std::optional<std::string> ParameterPatch::SetJson(std::string_view name, const json::Value& value) {
+std::optional<std::string> ParameterPatch::SetJson(std::string_view name,
+                                                   const json::Value& value) {
   const ParameterField* f = nullptr;
   if (auto error = Claim(name, &f)) return error;
   const auto text = JsonAsText(*f, value);

@@ -55,8 +55,10 @@ int RunWithReader(Context& c, const Prepared& prepared) {
     session.SetAddress(*g.address);
   } else if (!prepared.identifiesItself) {
     const auto id = session.Identify();
-    if (!id.ok()) rc = c.Fail("identify", id.failure);
-    else session.SetAddress(static_cast<std::uint32_t>(id.value.address) & 0xFFFF);
+    if (!id.ok())
+      rc = c.Fail("identify", id.failure);
+    else
+      session.SetAddress(static_cast<std::uint32_t>(id.value.address) & 0xFFFF);
   }
   if (rc == kExitOk) rc = c.Stopped() ? kExitInterrupted : prepared.action(c);
   if (g.trace) link.RemoveTap(&trace);
@@ -90,8 +92,8 @@ bool Context::Pause(int ms) const {
     if (Stopped()) return false;
     const auto now = std::chrono::steady_clock::now();
     if (now >= until) return true;
-    std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(kPauseStepMs)));
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        until - now, std::chrono::milliseconds(kPauseStepMs)));
   }
 }
 

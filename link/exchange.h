@@ -54,10 +54,10 @@ struct TapEvent {
   Kind kind = Kind::Command;
   Clock::time_point at;
   std::span<const std::uint8_t> bytes;
-  Outcome outcome = Outcome::Reply;          // Reply and Failure rows
-  std::chrono::microseconds roundTrip{0};   // Reply and Failure rows
-  int strayReplies = 0;                      // Stray rows
-  int limitMs = 0;                           // the reply limit in force
+  Outcome outcome = Outcome::Reply;        // Reply and Failure rows
+  std::chrono::microseconds roundTrip{0};  // Reply and Failure rows
+  int strayReplies = 0;                    // Stray rows
+  int limitMs = 0;                         // the reply limit in force
 };
 
 // An observer of every frame. Called on the thread that runs the exchange,

@@ -163,8 +163,8 @@ bool TSerial::SendAndWait(const std::uint8_t* frame, int count, ReplyRule rule) 
 }
 
 exchange::Result TSerial::Exchange(const std::uint8_t* frame, int count) {
-  const ReplyRule rule =
-      count > wire::kCodePosition ? ReplyRuleFor(frame[wire::kCodePosition]) : ReplyRule::LengthByte;
+  const ReplyRule rule = count > wire::kCodePosition ? ReplyRuleFor(frame[wire::kCodePosition])
+                                                     : ReplyRule::LengthByte;
   return RunExchange(frame, count, rule);
 }
 

@@ -21,14 +21,13 @@ void TraceWriter::OnFrame(const TapEvent& e) {
       out_ << wire::TraceLine(ms, wire::TraceKind::Reply, bytes, n, revealSecrets_) << '\n';
       break;
     case TapEvent::Kind::Stray:
-      out_ << wire::TraceNote(ms, std::to_string(e.strayReplies) +
-                                      " reply(ies) to another command dropped")
+      out_ << wire::TraceNote(
+                  ms, std::to_string(e.strayReplies) + " reply(ies) to another command dropped")
            << '\n';
       break;
     case TapEvent::Kind::Failure: {
       std::string text(OutcomeName(e.outcome));
-      if (e.outcome == Outcome::NoReply)
-        text += " within " + std::to_string(e.limitMs) + " ms";
+      if (e.outcome == Outcome::NoReply) text += " within " + std::to_string(e.limitMs) + " ms";
       if (n > 0) {
         out_ << wire::TraceLine(ms, wire::TraceKind::Reply, bytes, n, revealSecrets_)
              << "  (incomplete)\n";

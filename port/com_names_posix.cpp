@@ -60,12 +60,9 @@ std::string PublishedTarget(const std::string& lockPath) {
 
 }  // namespace
 
-
 std::string ComLinkFolder() {
-  if (std::string xdg = AbsoluteEnv("XDG_CONFIG_HOME"); !xdg.empty())
-    return xdg + "/uhfdesk/ports";
-  if (std::string home = AbsoluteEnv("HOME"); !home.empty())
-    return home + "/.config/uhfdesk/ports";
+  if (std::string xdg = AbsoluteEnv("XDG_CONFIG_HOME"); !xdg.empty()) return xdg + "/uhfdesk/ports";
+  if (std::string home = AbsoluteEnv("HOME"); !home.empty()) return home + "/.config/uhfdesk/ports";
   return {};
 }
 
@@ -100,7 +97,8 @@ std::string ResolveComPath(int n) {
   // its owner exits: accept it only from the live publisher, and only the
   // very terminal it serves.
   const std::string published = PublishedTarget(ComLockPath(n));
-  struct stat linked {}, served {};
+  struct stat linked {
+  }, served{};
   if (published.empty() || ::stat(link.c_str(), &linked) != 0 ||
       ::stat(published.c_str(), &served) != 0 || !S_ISCHR(served.st_mode) ||
       linked.st_rdev != served.st_rdev) {
@@ -118,10 +116,10 @@ bool ComLinkLock::Acquire(int n, const std::string& target) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    struct stat mine {}, named {};
+    struct stat mine {
+    }, named{};
     struct flock lock = WholeFile(F_WRLCK);
-    if (::fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) ||
-        ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if (::fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
       ::close(fd);
       return false;  // not a plain file, or a live holder has it
     }
@@ -144,7 +142,8 @@ bool ComLinkLock::Acquire(int n, const std::string& target) {
 
 void ComLinkLock::Release() {
   if (fd_ < 0) return;
-  struct stat mine {}, named {};
+  struct stat mine {
+  }, named{};
   // Still holding the lock, so nobody else can have taken the name over
   // unless the file was replaced: remove only our own.
   if (::fstat(fd_, &mine) == 0 && ::stat(path_.c_str(), &named) == 0 && SameFile(mine, named))

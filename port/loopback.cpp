@@ -91,9 +91,7 @@ LoopbackLine MakeLoopbackLine() {
   return {std::make_unique<LoopbackEnd>(line, 0), std::make_unique<LoopbackEnd>(line, 1)};
 }
 
-bool IsLoopbackName(const std::string& name) {
-  return name == "sim" || name.rfind("sim:", 0) == 0;
-}
+bool IsLoopbackName(const std::string& name) { return name == "sim" || name.rfind("sim:", 0) == 0; }
 
 void RegisterLoopback(const std::string& name, LoopbackService service) {
   std::lock_guard lock(servicesMutex);

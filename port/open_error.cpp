@@ -14,8 +14,9 @@ namespace {
 std::string SystemMessage(int code) {
 #ifdef _WIN32
   char text[256] = {};
-  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                   static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+  const DWORD n =
+      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
   std::string message(text, n);
   // The system's texts end in ".\r\n"; the line adds its own punctuation.
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
@@ -33,10 +34,8 @@ std::string SystemMessage(int code) {
 std::string Describe(const OpenError& error) {
   const std::string& path = error.path;
   switch (error.failure) {
-    case OpenFailure::None:
-      return path + ": no error";
-    case OpenFailure::NotFound:
-      return path + ": not found";
+    case OpenFailure::None: return path + ": no error";
+    case OpenFailure::NotFound: return path + ": not found";
     case OpenFailure::PermissionDenied:
 #ifdef _WIN32
       return path + ": permission denied";
@@ -48,12 +47,9 @@ std::string Describe(const OpenError& error) {
     case OpenFailure::Busy:
       return path + ": in use by another program" +
              (error.holder.empty() ? "" : " (" + error.holder + ")");
-    case OpenFailure::NotSerial:
-      return path + ": not a serial device";
-    case OpenFailure::BadSettings:
-      return path + ": line settings refused";
-    case OpenFailure::Other:
-      break;
+    case OpenFailure::NotSerial: return path + ": not a serial device";
+    case OpenFailure::BadSettings: return path + ": line settings refused";
+    case OpenFailure::Other: break;
   }
   if (error.systemCode == 0) return path + ": cannot open";
   return path + ": cannot open (" + SystemMessage(error.systemCode) + ")";

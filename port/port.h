@@ -22,9 +22,9 @@ enum class OpenFailure {
 
 struct OpenError {
   OpenFailure failure = OpenFailure::None;
-  int systemCode = 0;   // errno, or GetLastError() on Windows
-  std::string path;     // what was opened, after COM naming
-  std::string holder;   // who holds a busy port, when the system can tell
+  int systemCode = 0;  // errno, or GetLastError() on Windows
+  std::string path;    // what was opened, after COM naming
+  std::string holder;  // who holds a busy port, when the system can tell
 };
 
 // One plain line for an operator or a script, e.g.

@@ -24,7 +24,8 @@ std::string AdapterName(const std::string& byIdName) {
   if (const auto last = name.rfind('_'); last != std::string::npos) {
     const std::string piece = name.substr(last + 1);
     const bool digits = piece.find_first_of("0123456789") != std::string::npos;
-    const bool lower = std::any_of(piece.begin(), piece.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    const bool lower =
+        std::any_of(piece.begin(), piece.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     if (digits && !lower && piece.size() >= 4) name.erase(last);
   }
   std::replace(name.begin(), name.end(), '_', ' ');

@@ -57,7 +57,6 @@ PortEntry ComEntry(int n) {
 
 }  // namespace
 
-
 std::vector<PortEntry> ListPorts(const std::string& devRoot) {
   std::vector<PortEntry> entries;
   for (int n = 1; n <= kListedComPorts; ++n) entries.push_back(ComEntry(n));
@@ -92,9 +91,9 @@ std::vector<PortEntry> ListPorts(const std::string& devRoot) {
     if (NumberAfter(file, "ttyUSB") < 0 && NumberAfter(file, "ttyACM") < 0) continue;
     const std::string path = item.path().string();
     const auto named = adapterOf.find(Canonical(item.path()));
-    std::string note = named != adapterOf.end() ? named->second
+    std::string note = named != adapterOf.end()       ? named->second
                        : file.rfind("ttyACM", 0) == 0 ? "USB modem-class serial device"
-                                                       : "USB serial adapter";
+                                                      : "USB serial adapter";
     devices.push_back({path, path, note});
   }
   std::sort(devices.begin(), devices.end(), [](auto& a, auto& b) { return a.name < b.name; });

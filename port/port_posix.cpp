@@ -44,8 +44,8 @@ bool ApplyLineSettings(int fd, int baud) {
   if (speed == B0) return false;
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) return false;
-  tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                   IXANY | INPCK);
+  tio.c_iflag &=
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
   tio.c_oflag &= ~OPOST;
   tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   tio.c_cflag &= ~(CSIZE | PARENB);
@@ -121,8 +121,7 @@ class PosixPort final : public Port {
 
   int Write(const std::uint8_t* bytes, int count, int timeoutMs) override {
     if (count <= 0) return 0;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int written = 0;
     while (written < count) {
       const ssize_t n = ::write(fd_, bytes + written, static_cast<size_t>(count - written));

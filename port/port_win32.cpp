@@ -27,10 +27,8 @@ bool IsDeviceGone(DWORD code) {
     case ERROR_OPERATION_ABORTED:
     case ERROR_DEVICE_REMOVED:
     case ERROR_GEN_FAILURE:
-    case ERROR_INVALID_HANDLE:
-      return true;
-    default:
-      return false;
+    case ERROR_INVALID_HANDLE: return true;
+    default: return false;
   }
 }
 
@@ -66,11 +64,13 @@ class Win32Port : public Port {
       return 0;
     }
     const bool timedOut =
-        ::WaitForSingleObject(writeEvent_, static_cast<DWORD>(std::max(timeoutMs, 0))) != WAIT_OBJECT_0;
+        ::WaitForSingleObject(writeEvent_, static_cast<DWORD>(std::max(timeoutMs, 0))) !=
+        WAIT_OBJECT_0;
     // The record and the caller's bytes must outlive the transfer: cancel it
     // and wait for the cancellation before returning.
     if (timedOut) ::CancelIoEx(device_, &ov);
-    if (!::GetOverlappedResult(device_, &ov, &written, TRUE) && !timedOut) NoteFailure(::GetLastError());
+    if (!::GetOverlappedResult(device_, &ov, &written, TRUE) && !timedOut)
+      NoteFailure(::GetLastError());
     return static_cast<int>(written);
   }
 
@@ -166,20 +166,17 @@ void ApplyLineSettings(DCB& dcb, int baud) {
 }  // namespace
 
 std::unique_ptr<Port> OpenDevice(const std::string& path, int baud, OpenError* error) {
-  HANDLE device = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OVERLAPPED, nullptr);
+  HANDLE device = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (device == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     switch (code) {
       case ERROR_FILE_NOT_FOUND:
-      case ERROR_PATH_NOT_FOUND:
-        return Fail(error, OpenFailure::NotFound, code);
+      case ERROR_PATH_NOT_FOUND: return Fail(error, OpenFailure::NotFound, code);
       // A COM port opens once: access denied means another opener has it.
       case ERROR_ACCESS_DENIED:
-      case ERROR_SHARING_VIOLATION:
-        return Fail(error, OpenFailure::Busy, code);
-      default:
-        return Fail(error, OpenFailure::Other, code);
+      case ERROR_SHARING_VIOLATION: return Fail(error, OpenFailure::Busy, code);
+      default: return Fail(error, OpenFailure::Other, code);
     }
   }
 
@@ -198,7 +195,8 @@ std::unique_ptr<Port> OpenDevice(const std::string& path, int baud, OpenError* e
   COMMTIMEOUTS timeouts{};
   timeouts.ReadIntervalTimeout = MAXDWORD;
   timeouts.WriteTotalTimeoutConstant = 5000;
-  if (!::SetCommTimeouts(device, &timeouts)) return failAfterOpen(OpenFailure::NotSerial, ::GetLastError());
+  if (!::SetCommTimeouts(device, &timeouts))
+    return failAfterOpen(OpenFailure::NotSerial, ::GetLastError());
 
   readEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
   writeEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -219,6 +217,5 @@ std::unique_ptr<Port> OpenDevice(const std::string& path, int baud, OpenError* e
   if (error) *error = OpenError{OpenFailure::None, 0, path, {}};
   return std::make_unique<Win32Port>(device, readEvent, writeEvent);
 }
-
 
 }  // namespace port

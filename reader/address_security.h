@@ -3,8 +3,8 @@
 #include <string_view>
 #include <variant>
 
-#include "wire/command_frame.h"
 #include "reader/int_text.h"
+#include "wire/command_frame.h"
 
 // Giving the reader a new bus address, and the card-encryption command.
 
@@ -27,8 +27,7 @@ using SetAddressResult = std::variant<CommandFrame, ConversionError, EmptyAddres
 // than two digits carries into the high byte); the 9-byte frame
 // 7C A H 82 31 02, V mod 256, (V div 256) low 8 bits, checksum.
 // The high box is converted first, so its error wins when both are bad.
-SetAddressResult BuildSetAddress(std::uint32_t readerAddress,
-                                 std::string_view highText,
+SetAddressResult BuildSetAddress(std::uint32_t readerAddress, std::string_view highText,
                                  std::string_view lowText);
 
 // The same frame for a new address given as a number.

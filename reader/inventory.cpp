@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "wire/checksum.h"
-#include "wire/reply_fields.h"
 #include "wire/hex_text.h"
+#include "wire/reply_fields.h"
 
 namespace {
 

@@ -36,6 +36,5 @@ struct TagRecord {
 // The valid records of a reply, in order, by the rules above.
 std::vector<reader::TagRecord> DecodeInventory(const std::uint8_t* reply, int receivedCount);
 
-std::vector<std::string> ListInventoryRecords(const std::uint8_t* reply,
-                                              int receivedCount,
+std::vector<std::string> ListInventoryRecords(const std::uint8_t* reply, int receivedCount,
                                               std::int32_t& listedTagCount);

@@ -45,9 +45,7 @@ constexpr std::uint8_t kType6C6B = 0x11;
 std::uint8_t Low8(std::int64_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
 // A list index from a reply byte; out of range leaves no selection.
-int ListIndex(int value, int itemCount) {
-  return value >= 0 && value < itemCount ? value : -1;
-}
+int ListIndex(int value, int itemCount) { return value >= 0 && value < itemCount ? value : -1; }
 
 std::uint8_t ReaderTypeByte(const ParameterControls& c) {
   if (c.check6B) return kType6B;
@@ -88,7 +86,7 @@ ParameterControls FactoryDefaults(const ParameterControls& current) {
 
 Converted<ParameterBlock> EncodeParameterBlock(const ParameterControls& c) {
   // Converted in the order the operator's handler always took them.
-  const std::string* texts[] = {&c.readInterval, &c.offset,      &c.outInterval, &c.pulseWidth,
+  const std::string* texts[] = {&c.readInterval, &c.offset,     &c.outInterval, &c.pulseWidth,
                                 &c.pulsePeriod,  &c.idInterval, &c.password};
   std::array<std::int32_t, std::size(texts)> values{};
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -150,13 +148,15 @@ bool ParameterReadSucceeded(const std::uint8_t* reply) {
 
 bool ParameterWriteSucceeded(const std::uint8_t* reply) { return wire::ReplySucceeded(reply); }
 
-ParameterControls DecodeParameterBlock(const std::uint8_t* reply, const ParameterControls& current) {
+ParameterControls DecodeParameterBlock(const std::uint8_t* reply,
+                                       const ParameterControls& current) {
   const std::uint8_t* b = reply + wire::kParameterBlockPosition;
   ParameterControls c = current;
   c.power = ListIndex(b[kPower], kPowerItems);
   c.hopping = b[kFrequencyMode] != 0;
   c.fixFreq = ListIndex(b[kFixedChannel], kChannelCount);
-  for (std::size_t i = 0; i < c.hop.size(); ++i) c.hop[i] = ListIndex(b[kHopChannels + i], kChannelCount);
+  for (std::size_t i = 0; i < c.hop.size(); ++i)
+    c.hop[i] = ListIndex(b[kHopChannels + i], kChannelCount);
   c.workMode = ListIndex(b[kWorkMode] - 1, kWorkModeItems);
   c.readInterval = std::to_string(b[kReadInterval]);
   c.trigger = b[kTrigger] > 0 ? 1 : 0;

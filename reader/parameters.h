@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "wire/command_frame.h"
 #include "reader/int_text.h"
+#include "wire/command_frame.h"
 
 // The values of the "System setup" controls as the window holds them:
 // list item indexes (-1 = no selection), check states and edit texts.
@@ -16,8 +16,8 @@ struct ParameterControls {
   int fixFreq = -1;     // channel list index 0 ... 199
   std::array<int, 6> hop{-1, -1, -1, -1, -1, -1};
   std::string readInterval, offset, outInterval, pulseWidth, pulsePeriod;
-  std::string idInterval;  // the hidden anti-collision period
-  bool hopping = false;    // hopping frequency chosen, else fixed frequency
+  std::string idInterval;         // the hidden anti-collision period
+  bool hopping = false;           // hopping frequency chosen, else fixed frequency
   std::array<bool, 4> antenna{};  // ANT 1 ... ANT 4
   // The reader type radio buttons; at most one is checked.
   bool check6B = false, check6C = false, check6CMulti = false, check6C6B = false;
@@ -29,7 +29,6 @@ struct ParameterControls {
 };
 
 using ParameterBlock = std::array<std::uint8_t, wire::kParameterBlockSize>;
-
 
 // The factory defaults put into the controls; the encryption switch and
 // the password are the reader's secret and are kept as they are.

@@ -7,7 +7,8 @@
 namespace reader {
 namespace {
 
-constexpr int kParameterLastPosition = wire::kParameterBlockPosition + wire::kParameterBlockSize - 2;
+constexpr int kParameterLastPosition =
+    wire::kParameterBlockPosition + wire::kParameterBlockSize - 2;
 
 template <typename T>
 Outcome<T> Failed(Failure failure) {
@@ -41,9 +42,11 @@ Outcome<Nothing> AcceptedFrom(const exchange::Result& r) {
 }
 
 Outcome<std::vector<std::uint8_t>> EpcFrom(const exchange::Result& r) {
-  const Failure f = FailureOf(r, {.status = true, .lastPosition = kEpcFirstPosition + kEpcByteCount - 1});
+  const Failure f =
+      FailureOf(r, {.status = true, .lastPosition = kEpcFirstPosition + kEpcByteCount - 1});
   if (f != Failure::None) return Failed<std::vector<std::uint8_t>>(f);
-  return {Failure::None, {r.buffer + kEpcFirstPosition, r.buffer + kEpcFirstPosition + kEpcByteCount}};
+  return {Failure::None,
+          {r.buffer + kEpcFirstPosition, r.buffer + kEpcFirstPosition + kEpcByteCount}};
 }
 
 Outcome<std::vector<std::uint8_t>> MemoryFrom(const exchange::Result& r, int lengthBytes) {
@@ -75,7 +78,9 @@ Outcome<Nothing> Session::WriteParameters(const ParameterBlock& block) {
   return AcceptedFrom(Run(BuildParameterWrite(address_, block)));
 }
 
-Outcome<std::vector<std::uint8_t>> Session::ReadEpc() { return EpcFrom(Run(BuildEpcRead(address_))); }
+Outcome<std::vector<std::uint8_t>> Session::ReadEpc() {
+  return EpcFrom(Run(BuildEpcRead(address_)));
+}
 
 Outcome<std::vector<std::uint8_t>> Session::ReadMemory(int bank, int wordAddress, int words) {
   return MemoryFrom(Run(BuildMemoryReadWords(address_, bank, wordAddress, words)), 2 * words);

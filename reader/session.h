@@ -19,7 +19,7 @@ namespace reader {
 // must be.
 Outcome<ReaderIdentity> IdentityFrom(const exchange::Result& r);  // status not examined
 Outcome<ParameterBlock> ParametersFrom(const exchange::Result& r);
-Outcome<Nothing> AcceptedFrom(const exchange::Result& r);  // status 0x00
+Outcome<Nothing> AcceptedFrom(const exchange::Result& r);               // status 0x00
 Outcome<std::vector<std::uint8_t>> EpcFrom(const exchange::Result& r);  // the 12 EPC bytes
 Outcome<std::vector<std::uint8_t>> MemoryFrom(const exchange::Result& r, int lengthBytes);
 Outcome<std::vector<TagRecord>> InventoryFrom(const exchange::Result& r);

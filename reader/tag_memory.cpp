@@ -9,9 +9,8 @@ namespace {
 // A piece counts as empty when every character is a blank or a control
 // character (what trimming would remove).
 bool BlankPiece(std::string_view piece) {
-  return std::all_of(piece.begin(), piece.end(), [](char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-  });
+  return std::all_of(piece.begin(), piece.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
 
 std::uint8_t Low8(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
@@ -48,8 +47,8 @@ CommandFrame BuildMemoryReadWords(std::uint32_t readerAddress, int bank, int wor
                       {Low8(bank), Low8(wordAddress), Low8(words)});
 }
 
-CommandFrame BuildMemoryRead(std::uint32_t readerAddress, int bank,
-                             int startItemIndex, int lengthBytes) {
+CommandFrame BuildMemoryRead(std::uint32_t readerAddress, int bank, int startItemIndex,
+                             int lengthBytes) {
   return BuildMemoryReadWords(readerAddress, bank, WordAddress(startItemIndex),
                               WordCount(lengthBytes));
 }
@@ -65,8 +64,7 @@ CommandFrame BuildMemoryWriteWords(std::uint32_t readerAddress, int bank, int wo
                       static_cast<int>(payload.size()), Low8(words + 3));
 }
 
-Converted<std::vector<std::uint8_t>> ParseWriteData(std::string_view text,
-                                                    int lengthBytes) {
+Converted<std::vector<std::uint8_t>> ParseWriteData(std::string_view text, int lengthBytes) {
   std::vector<std::uint8_t> data;
   std::size_t start = 0;  // byte offset of character 3·i
   for (int i = 0; i < lengthBytes; ++i) {
@@ -84,9 +82,8 @@ Converted<std::vector<std::uint8_t>> ParseWriteData(std::string_view text,
   return data;
 }
 
-Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank,
-                                         int startItemIndex, int lengthBytes,
-                                         std::string_view dataText) {
+Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank, int startItemIndex,
+                                         int lengthBytes, std::string_view dataText) {
   const int length = std::clamp(lengthBytes, 0, kMaxWriteBytes);
   Converted<std::vector<std::uint8_t>> parsed = ParseWriteData(dataText, length);
   if (auto* error = std::get_if<ConversionError>(&parsed)) return *error;
@@ -99,11 +96,13 @@ std::string DecodeEpc(const std::uint8_t* reply) {
 }
 
 bool EpcReplyComplete(const std::uint8_t* reply) {
-  return wire::ReplySucceeded(reply) && wire::ReplyReaches(reply, kEpcFirstPosition + kEpcByteCount - 1);
+  return wire::ReplySucceeded(reply) &&
+         wire::ReplyReaches(reply, kEpcFirstPosition + kEpcByteCount - 1);
 }
 
 bool MemoryReplyComplete(const std::uint8_t* reply, int lengthBytes) {
-  return wire::ReplySucceeded(reply) && wire::ReplyReaches(reply, kMemoryFirstPosition + lengthBytes - 1);
+  return wire::ReplySucceeded(reply) &&
+         wire::ReplyReaches(reply, kMemoryFirstPosition + lengthBytes - 1);
 }
 
 std::string DecodeMemory(const std::uint8_t* reply, int lengthBytes) {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "wire/command_frame.h"
 #include "reader/int_text.h"
+#include "wire/command_frame.h"
 #include "wire/reply_fields.h"
 
 // One EPC Gen 2 tag in the reader's field: read its EPC, read and write
@@ -14,8 +14,8 @@
 // belongs to the caller.
 
 // Bank list: the item index is the bank byte sent.
-constexpr std::array<std::string_view, 4> kTagBankNames = {
-    "Reserve", "EPC Bank", "TID Bank", "User Bank"};
+constexpr std::array<std::string_view, 4> kTagBankNames = {"Reserve", "EPC Bank", "TID Bank",
+                                                           "User Bank"};
 
 constexpr std::string_view kTagReadSucceededText = "read successfully!";
 constexpr std::string_view kTagReadFailedText = "Fail to read!";
@@ -44,15 +44,14 @@ CommandFrame BuildMemoryWriteWords(std::uint32_t readerAddress, int bank, int wo
                                    const std::vector<std::uint8_t>& data);
 
 // 7C A H 12 32 03, bank, word address, W, checksum (10 bytes).
-CommandFrame BuildMemoryRead(std::uint32_t readerAddress, int bank,
-                             int startItemIndex, int lengthBytes);
+CommandFrame BuildMemoryRead(std::uint32_t readerAddress, int bank, int startItemIndex,
+                             int lengthBytes);
 
 // The data field read by position: byte i is the piece at characters 3·i
 // and 3·i + 1. A missing or blank-only piece is 0; any other piece must be
 // hexadecimal as it stands (a digit beside a blank is not), else the
 // conversion error of that piece with its leading "$".
-Converted<std::vector<std::uint8_t>> ParseWriteData(std::string_view text,
-                                                    int lengthBytes);
+Converted<std::vector<std::uint8_t>> ParseWriteData(std::string_view text, int lengthBytes);
 
 // Largest byte count that fits the 101-byte command buffer (L + 10 bytes).
 constexpr int kMaxWriteBytes = CommandFrame::kCapacity - 10;
@@ -60,9 +59,8 @@ constexpr int kMaxWriteBytes = CommandFrame::kCapacity - 10;
 // 7C A H 12 31, W + 3, bank, word address, W, L data bytes, checksum
 // (L + 10 bytes). The length byte is W + 3, not the payload count, because
 // the reader expects it so. L is clamped to 0..kMaxWriteBytes.
-Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank,
-                                         int startItemIndex, int lengthBytes,
-                                         std::string_view dataText);
+Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank, int startItemIndex,
+                                         int lengthBytes, std::string_view dataText);
 
 // Decoders over the 1024-byte RxBuffer after an exchange that returned true.
 // Positions the reply did not reach read as 0, as the buffer is cleared

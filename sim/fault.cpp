@@ -12,10 +12,9 @@ namespace sim {
 namespace {
 
 // None first, then the list in its own order.
-constexpr std::pair<Fault, const char*> kNames[] = {
-    {Fault::None, "none"},
+constexpr std::pair<Fault, const char*> kNames[] = {{Fault::None, "none"},
 #define UHF_SIM_FAULT_NAME(value, name) {Fault::value, name},
-    UHF_SIM_FAULT_LIST(UHF_SIM_FAULT_NAME)
+                                                    UHF_SIM_FAULT_LIST(UHF_SIM_FAULT_NAME)
 #undef UHF_SIM_FAULT_NAME
 };
 
@@ -34,23 +33,12 @@ void SetStatus(std::vector<std::uint8_t>& reply, std::uint8_t status) {
 std::vector<std::uint8_t> ApplyFault(Fault fault, std::vector<std::uint8_t> reply) {
   switch (fault) {
     case Fault::None:
-    case Fault::Delay:
-      break;
-    case Fault::NoReply:
-      reply.clear();
-      break;
-    case Fault::Status01:
-      SetStatus(reply, wire::kStatusFailed);
-      break;
-    case Fault::Status02:
-      SetStatus(reply, 0x02);
-      break;
-    case Fault::NoiseBeforeHeader:
-      reply.insert(reply.begin(), kNoise.begin(), kNoise.end());
-      break;
-    case Fault::CutShort:
-      reply.resize(reply.size() / 2);
-      break;
+    case Fault::Delay: break;
+    case Fault::NoReply: reply.clear(); break;
+    case Fault::Status01: SetStatus(reply, wire::kStatusFailed); break;
+    case Fault::Status02: SetStatus(reply, 0x02); break;
+    case Fault::NoiseBeforeHeader: reply.insert(reply.begin(), kNoise.begin(), kNoise.end()); break;
+    case Fault::CutShort: reply.resize(reply.size() / 2); break;
     case Fault::WrongChecksum:
       if (!reply.empty()) ++reply.back();
       break;
@@ -79,8 +67,7 @@ std::optional<FaultRequest> ParseFaultRequest(const std::string& text) {
   FaultRequest request{*fault, 0};
   if (colon == std::string::npos) return request;
   const std::string ms = text.substr(colon + 1);
-  if (ms.empty() || ms.size() > 7 ||
-      ms.find_first_not_of("0123456789") != std::string::npos) {
+  if (ms.empty() || ms.size() > 7 || ms.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
   request.delayMs = std::stoi(ms);

@@ -11,13 +11,13 @@ namespace sim {
 // enum, kAllFaults and the command-line names are all made from it, so a
 // fault added here is in each of them (and in every test that walks
 // kAllFaults). Each entry: value, command-line name.
-#define UHF_SIM_FAULT_LIST(X)                                                 \
-  X(NoReply, "noreply")             /* stays silent */                        \
-  X(Status01, "status01")           /* status 01, rest of the reply as is */  \
-  X(NoiseBeforeHeader, "noise")     /* bytes other than 0xCC precede it */    \
-  X(CutShort, "cutshort")           /* only the first half is sent */         \
-  X(WrongChecksum, "wrongchecksum") /* last byte off by one */                \
-  X(Delay, "delay")                 /* it waits a given number of ms */       \
+#define UHF_SIM_FAULT_LIST(X)                                                \
+  X(NoReply, "noreply")             /* stays silent */                       \
+  X(Status01, "status01")           /* status 01, rest of the reply as is */ \
+  X(NoiseBeforeHeader, "noise")     /* bytes other than 0xCC precede it */   \
+  X(CutShort, "cutshort")           /* only the first half is sent */        \
+  X(WrongChecksum, "wrongchecksum") /* last byte off by one */               \
+  X(Delay, "delay")                 /* it waits a given number of ms */      \
   X(Status02, "status02")           /* status 02, rest of the reply as is */
 
 enum class Fault {

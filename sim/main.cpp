@@ -133,8 +133,7 @@ void RunUntilSignal(sim::VirtualReader& reader, const sigset_t& waitMask) {
       continue;
     }
     pending.append(chunk, static_cast<std::size_t>(n));
-    for (auto eol = pending.find('\n'); eol != std::string::npos;
-         eol = pending.find('\n')) {
+    for (auto eol = pending.find('\n'); eol != std::string::npos; eol = pending.find('\n')) {
       const std::string line = pending.substr(0, eol);
       pending.erase(0, eol + 1);
       if (!RunCommand(reader, line)) return;
@@ -208,18 +207,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (fault.fault != sim::Fault::None) reader.SetFault(fault.fault, fault.delayMs);
-  std::cout << "uhfsim: reader at " << reader.SlavePath() << " (address "
-            << options.address << ", " << options.tagCount << " tags, "
-            << (options.paced ? "paced" : "unpaced") << ")" << std::endl;
+  std::cout << "uhfsim: reader at " << reader.SlavePath() << " (address " << options.address << ", "
+            << options.tagCount << " tags, " << (options.paced ? "paced" : "unpaced") << ")"
+            << std::endl;
   if (com > 0) {
     if (!reader.PublishAsCom(com)) {
-      std::cerr << "uhfsim: cannot publish " << ComPortName(com) << " in "
-                << ComLinkFolder() << " (another live reader has it, or the folder "
+      std::cerr << "uhfsim: cannot publish " << ComPortName(com) << " in " << ComLinkFolder()
+                << " (another live reader has it, or the folder "
                 << "cannot be written)\n";
       return 1;
     }
-    std::cout << "uhfsim: " << ComPortName(com) << " = " << ComLinkFolder()
-              << "/com" << com << " -> " << reader.SlavePath() << std::endl;
+    std::cout << "uhfsim: " << ComPortName(com) << " = " << ComLinkFolder() << "/com" << com
+              << " -> " << reader.SlavePath() << std::endl;
   }
 
   RunUntilSignal(reader, waitMask);

@@ -8,8 +8,8 @@ namespace sim {
 // so the master does not fall into the hung-up state whenever no client has
 // the slave open.
 struct PseudoTerminal {
-  int master = -1;      // non-blocking, the reader's end of the line
-  int slaveHold = -1;   // kept open, never read
+  int master = -1;     // non-blocking, the reader's end of the line
+  int slaveHold = -1;  // kept open, never read
   std::string slavePath;
 
   bool Open();

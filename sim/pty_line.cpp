@@ -28,7 +28,8 @@ int PtyLine::Write(const std::uint8_t* bytes, int count, int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   int done = 0;
   while (done < count) {
-    const ssize_t written = ::write(pty_.master, bytes + done, static_cast<std::size_t>(count - done));
+    const ssize_t written =
+        ::write(pty_.master, bytes + done, static_cast<std::size_t>(count - done));
     if (written > 0) {
       done += static_cast<int>(written);
       continue;

@@ -20,22 +20,22 @@ constexpr int kRecordBytes = 14;
 
 // CC, address low, address high, command, status, the byte at 5, the data
 // bytes, checksum. The byte at 5 is the data length except in the inventory.
-std::vector<std::uint8_t> Reply(const ReaderState& state, std::uint8_t command,
-                                std::uint8_t status, std::uint8_t byte5,
-                                const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> reply = {
-      kReplyHeader, static_cast<std::uint8_t>(state.address & 0xFF),
-      static_cast<std::uint8_t>(state.address >> 8), command, status, byte5};
+std::vector<std::uint8_t> Reply(const ReaderState& state, std::uint8_t command, std::uint8_t status,
+                                std::uint8_t byte5, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> reply = {kReplyHeader,
+                                     static_cast<std::uint8_t>(state.address & 0xFF),
+                                     static_cast<std::uint8_t>(state.address >> 8),
+                                     command,
+                                     status,
+                                     byte5};
   reply.insert(reply.end(), data.begin(), data.end());
   reply.push_back(FrameChecksum(reply.data(), static_cast<int>(reply.size())));
   return reply;
 }
 
-std::vector<std::uint8_t> Plain(const ReaderState& state, std::uint8_t command,
-                                std::uint8_t status,
+std::vector<std::uint8_t> Plain(const ReaderState& state, std::uint8_t command, std::uint8_t status,
                                 const std::vector<std::uint8_t>& data = {}) {
-  return Reply(state, command, status, static_cast<std::uint8_t>(data.size()),
-               data);
+  return Reply(state, command, status, static_cast<std::uint8_t>(data.size()), data);
 }
 
 std::vector<std::uint8_t> Identification(const ReaderState& state) {
@@ -58,8 +58,7 @@ std::vector<std::uint8_t> Inventory(const ReaderState& state) {
     record.push_back(FrameChecksum(record.data(), kEpcBytes));
     data.insert(data.end(), record.begin(), record.end());
   }
-  return Reply(state, kCodeInventory, kOk, static_cast<std::uint8_t>(state.tags.size()),
-               data);
+  return Reply(state, kCodeInventory, kOk, static_cast<std::uint8_t>(state.tags.size()), data);
 }
 
 // Byte range of `words` words from `word` in a bank, if the tag has them.
@@ -77,13 +76,11 @@ std::vector<std::uint8_t> MemoryRead(const ReaderState& state,
   if (!InBank(bank, word, words)) return Plain(state, kCodeTagMemory, kFail);
   const auto& bytes = state.tags.front().banks[bank];
   std::vector<std::uint8_t> data = {static_cast<std::uint8_t>(words)};
-  data.insert(data.end(), bytes.begin() + 2 * word,
-              bytes.begin() + 2 * (word + words));
+  data.insert(data.end(), bytes.begin() + 2 * word, bytes.begin() + 2 * (word + words));
   return Plain(state, kCodeTagMemory, kOk, data);
 }
 
-std::vector<std::uint8_t> MemoryWrite(ReaderState& state,
-                                      const std::vector<std::uint8_t>& frame) {
+std::vector<std::uint8_t> MemoryWrite(ReaderState& state, const std::vector<std::uint8_t>& frame) {
   if (frame[kLengthPosition] < 3 || state.tags.empty()) return Plain(state, kCodeTagMemory, kFail);
   const int bank = frame[kPayloadPosition], word = frame[kPayloadPosition + 1],
             words = frame[kMemoryWriteWordCountPosition];
@@ -93,19 +90,41 @@ std::vector<std::uint8_t> MemoryWrite(ReaderState& state,
   }
   auto& bytes = state.tags.front().banks[bank];
   const auto data = frame.begin() + kMemoryWriteWordCountPosition + 1;
-  std::copy(data, data + 2 * words,
-            bytes.begin() + 2 * word);
+  std::copy(data, data + 2 * words, bytes.begin() + 2 * word);
   return Plain(state, kCodeTagMemory, kOk);
 }
 
 }  // namespace
 
 ParameterBlock DefaultParameters() {
-  return {0x1E, 0x01, 0x6E, 0x54, 0x5D, 0x66, 0x6E, 0x77, 0x82, 0x02,
-          0x0A, 0x00, 0x06, 0x00, 0x1E, 0x0A, 0x0F, 0x01, 0x10, 0x01,
-          0x01, 0x02, 0x00, 0x02, 0x00,
+  return {0x1E,
+          0x01,
+          0x6E,
+          0x54,
+          0x5D,
+          0x66,
+          0x6E,
+          0x77,
+          0x82,
+          0x02,
+          0x0A,
+          0x00,
+          0x06,
+          0x00,
+          0x1E,
+          0x0A,
+          0x0F,
+          0x01,
+          0x10,
+          0x01,
+          0x01,
+          0x02,
+          0x00,
+          0x02,
+          0x00,
           static_cast<std::uint8_t>(kPassword / 256),
-          static_cast<std::uint8_t>(kPassword % 256), 0x20};
+          static_cast<std::uint8_t>(kPassword % 256),
+          0x20};
 }
 
 void ReaderState::SetTagCount(int n) {
@@ -116,8 +135,8 @@ void ReaderState::SetTagCount(int n) {
   for (int i = had; i < n; ++i) tags[i] = MakeTag(i);
 }
 
-std::optional<std::vector<std::uint8_t>> AnswerCommand(
-    ReaderState& state, const std::vector<std::uint8_t>& frame) {
+std::optional<std::vector<std::uint8_t>> AnswerCommand(ReaderState& state,
+                                                       const std::vector<std::uint8_t>& frame) {
   const int target = frame[kAddressLowPosition] | (frame[kAddressHighPosition] << 8);
   if (target != state.address && target != kBroadcastAddress) return std::nullopt;
   const std::uint8_t command = frame[kCodePosition];
@@ -127,13 +146,13 @@ std::optional<std::vector<std::uint8_t>> AnswerCommand(
 
   if (command == kCodeReaderInfo && access == kFetch) return Identification(state);
   if (command == kCodeParameters && access == kFetch) {
-    return Plain(state, kCodeParameters, kOk,
-                 {state.parameters.begin(), state.parameters.end()});
+    return Plain(state, kCodeParameters, kOk, {state.parameters.begin(), state.parameters.end()});
   }
   if (command == kCodeParameters && access == kSet) {
     if (length != state.parameters.size()) return Plain(state, kCodeParameters, kFail);
     std::copy(frame.begin() + kParameterBlockPosition,
-              frame.begin() + kParameterBlockPosition + kParameterBlockSize, state.parameters.begin());
+              frame.begin() + kParameterBlockPosition + kParameterBlockSize,
+              state.parameters.begin());
     return Plain(state, kCodeParameters, kOk);
   }
   if (command == kCodeEpcRead && access == kFetch) {
@@ -149,7 +168,8 @@ std::optional<std::vector<std::uint8_t>> AnswerCommand(
   if (command == kCodeReaderInfo && access == kSet) {
     if (length != 2) return Plain(state, kCodeReaderInfo, kFail);
     auto reply = Plain(state, kCodeReaderInfo, kOk);
-    state.address = static_cast<std::uint16_t>(frame[kPayloadPosition] | (frame[kPayloadPosition + 1] << 8));
+    state.address =
+        static_cast<std::uint16_t>(frame[kPayloadPosition] | (frame[kPayloadPosition + 1] << 8));
     return reply;
   }
   if (command == kCodeEncrypt && access == kSet) {

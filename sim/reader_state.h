@@ -31,7 +31,7 @@ struct ReaderState {
 // bus address or an unknown command. Commands that change the reader change
 // state. The set-address reply goes out from the old address; the new
 // address applies from the next frame.
-std::optional<std::vector<std::uint8_t>> AnswerCommand(
-    ReaderState& state, const std::vector<std::uint8_t>& frame);
+std::optional<std::vector<std::uint8_t>> AnswerCommand(ReaderState& state,
+                                                       const std::vector<std::uint8_t>& frame);
 
 }  // namespace sim

@@ -21,17 +21,15 @@ Tag MakeTag(int index) {
   tag.banks[kReserved] = {0x00, 0x00, 0x00, n, 0x00, 0x00, n, n};
 
   // PC word 0x3000: six EPC words, no user memory indicator.
-  std::vector<std::uint8_t> epcBank = {0, 0, 0x30, 0x00,
-                                       0xE2, 0x00, 0x30, 0x16, 0x94, 0x27,
-                                       0x00, 0x00, 0x00, 0x00, 0x10, n};
+  std::vector<std::uint8_t> epcBank = {0,    0,    0x30, 0x00, 0xE2, 0x00, 0x30, 0x16,
+                                       0x94, 0x27, 0x00, 0x00, 0x00, 0x00, 0x10, n};
   const std::uint16_t crc = Gen2Crc16(epcBank.data() + 2, 14);
   epcBank[0] = static_cast<std::uint8_t>(crc >> 8);
   epcBank[1] = static_cast<std::uint8_t>(crc & 0xFF);
   tag.banks[kEpcBank] = epcBank;
 
   // Class E2 identifier, then a serial number ending in the tag number.
-  tag.banks[kTidBank] = {0xE2, 0x00, 0x34, 0x12, 0x01, 0x00,
-                         0x00, 0x00, 0x51, 0x00, 0x00, n};
+  tag.banks[kTidBank] = {0xE2, 0x00, 0x34, 0x12, 0x01, 0x00, 0x00, 0x00, 0x51, 0x00, 0x00, n};
 
   tag.banks[kUserBank].resize(kBankBytes[kUserBank]);
   for (int i = 0; i < kBankBytes[kUserBank]; ++i) {

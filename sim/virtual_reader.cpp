@@ -165,9 +165,7 @@ void VirtualReader::ReplyNextWith(std::vector<std::uint8_t> bytes) {
   scripted_.push_back(std::move(bytes));
 }
 
-void VirtualReader::SendRaw(const std::vector<std::uint8_t>& bytes) {
-  Transmit(nullptr, bytes);
-}
+void VirtualReader::SendRaw(const std::vector<std::uint8_t>& bytes) { Transmit(nullptr, bytes); }
 
 std::vector<std::vector<std::uint8_t>> VirtualReader::ReceivedFrames() const {
   std::lock_guard lock(mutex_);
@@ -218,10 +216,9 @@ double VirtualReader::LogMs() const {
 
 void VirtualReader::LogFrameLocked(bool command, const std::vector<std::uint8_t>& bytes) {
   if (!options_.log) return;
-  *options_.log << wire::TraceLine(LogMs(),
-                                   command ? wire::TraceKind::Command : wire::TraceKind::Reply,
-                                   bytes.data(), static_cast<int>(bytes.size()),
-                                   options_.revealSecrets)
+  *options_.log << wire::TraceLine(
+                       LogMs(), command ? wire::TraceKind::Command : wire::TraceKind::Reply,
+                       bytes.data(), static_cast<int>(bytes.size()), options_.revealSecrets)
                 << std::endl;
 }
 
@@ -327,9 +324,8 @@ void VirtualReader::HandleFrame(const port::Port* line, const std::vector<std::u
         fault_ = Fault::None;
       }
       reply = ApplyFault(fault, std::move(*answer));
-      if (fault == Fault::Delay &&
-          wakeCv_.wait_for(lock, std::chrono::milliseconds(delayMs),
-                           [this] { return stop_.load(); })) {
+      if (fault == Fault::Delay && wakeCv_.wait_for(lock, std::chrono::milliseconds(delayMs),
+                                                    [this] { return stop_.load(); })) {
         return;
       }
       if (reply.empty()) {

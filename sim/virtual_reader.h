@@ -145,7 +145,7 @@ class VirtualReader {
   // closed under a writer. Taken before mutex_, never after.
   std::mutex writeMutex_;
 
-  mutable std::mutex mutex_;  // everything below
+  mutable std::mutex mutex_;        // everything below
   std::condition_variable wakeCv_;  // stop_, or a new in-process client
   ReaderState state_;
   Fault fault_ = Fault::None;

@@ -63,8 +63,7 @@ bool VirtualReader::PublishAsCom(int n) {
   fs::create_symlink(target, link, ec);
   if (ec) return false;
   std::lock_guard guard(mutex_);
-  publications_.push_back(
-      std::make_unique<ComPublication>(link.string(), target, std::move(lock)));
+  publications_.push_back(std::make_unique<ComPublication>(link.string(), target, std::move(lock)));
   return true;
 }
 

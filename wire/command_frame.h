@@ -18,9 +18,7 @@ struct CommandFrame {
 
 // Builds a frame for the reader's bus address (its low 16 bits are sent,
 // low byte first). The length byte is the payload count unless given.
-CommandFrame BuildCommand(std::uint32_t address, std::uint8_t code,
-                          std::uint8_t access, const std::uint8_t* payload,
-                          int payloadCount, int lengthByte = -1);
-CommandFrame BuildCommand(std::uint32_t address, std::uint8_t code,
-                          std::uint8_t access,
+CommandFrame BuildCommand(std::uint32_t address, std::uint8_t code, std::uint8_t access,
+                          const std::uint8_t* payload, int payloadCount, int lengthByte = -1);
+CommandFrame BuildCommand(std::uint32_t address, std::uint8_t code, std::uint8_t access,
                           std::initializer_list<std::uint8_t> payload = {});

@@ -56,8 +56,10 @@ void TReplyAssembler::FeedByte(std::uint8_t b) {
 }
 
 void TReplyAssembler::TakeHeader(std::uint8_t b) {
-  if (b == kReplyHeader) RxBuffer[0] = b;
-  else RxCount = 0;  // noise before a header is dropped byte by byte
+  if (b == kReplyHeader)
+    RxBuffer[0] = b;
+  else
+    RxCount = 0;  // noise before a header is dropped byte by byte
 }
 
 void TReplyAssembler::TakeCode(std::uint8_t b) {

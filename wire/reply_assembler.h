@@ -46,18 +46,17 @@ struct TReplyAssembler {
   // Clears the state and the whole buffer before an exchange. A reply that
   // echoes another code than expectedCommand (say, the late reply to an
   // earlier command) is dropped whole and the hunt for a header goes on.
-  void ResetReply(ReplyRule rule = ReplyRule::LengthByte,
-                  int expectedCommand = kAnyCommand);
+  void ResetReply(ReplyRule rule = ReplyRule::LengthByte, int expectedCommand = kAnyCommand);
   // Takes one received byte. Never writes outside RxBuffer.
   void FeedByte(std::uint8_t b);
 
  private:
   // The receive steps, by the count c of bytes taken with this one.
-  void TakeHeader(std::uint8_t b);                // c = 1: only 0xCC starts a reply
-  void TakeCode(std::uint8_t b);                  // c = 4: the echoed command code
-  void TakeStatus(std::uint8_t b);                // c = 5: only 00 and 01 go on
-  void TakeLength(std::uint8_t b);                // c = 6: L (or N)
-  void TakeData(int c, std::uint8_t b);           // c >= 7
+  void TakeHeader(std::uint8_t b);       // c = 1: only 0xCC starts a reply
+  void TakeCode(std::uint8_t b);         // c = 4: the echoed command code
+  void TakeStatus(std::uint8_t b);       // c = 5: only 00 and 01 go on
+  void TakeLength(std::uint8_t b);       // c = 6: L (or N)
+  void TakeData(int c, std::uint8_t b);  // c >= 7
   // Bytes of the frame under assembly, once its length fields have arrived.
   int FrameBytes(ReplyRule rule) const;
   // Forgets a stray reply whose length is now known and skips its rest.

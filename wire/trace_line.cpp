@@ -17,8 +17,7 @@ std::string Stamp(double ms) {
 
 bool IsSecretPosition(const std::uint8_t* bytes, int count, int position) {
   return count > kCodePosition && bytes[kCodePosition] == kCodeParameters &&
-         (position == kPasswordPosition || position == kPasswordPosition + 1) &&
-         position < count;
+         (position == kPasswordPosition || position == kPasswordPosition + 1) && position < count;
 }
 
 std::string TraceLine(double ms, TraceKind kind, const std::uint8_t* bytes, int count,

@@ -22,13 +22,15 @@ TEST_F(CliReaderTest, IdentifyPrintsVersionAndAddress) {
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, "version V1.02\naddress 1\n");
   // One identification only, to the broadcast address.
-  EXPECT_EQ(reader.ReceivedFrames(), (std::vector<Bytes>{{0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2}}));
+  EXPECT_EQ(reader.ReceivedFrames(),
+            (std::vector<Bytes>{{0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2}}));
 }
 
 TEST_F(CliReaderTest, AddressGivenSkipsTheIdentification) {
   const auto r = Cli({"--address", "1", "epc"});
   ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_EQ(reader.ReceivedFrames(), (std::vector<Bytes>{{0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}}));
+  EXPECT_EQ(reader.ReceivedFrames(),
+            (std::vector<Bytes>{{0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}}));
   const Bytes bank = reader.Bank(0, 1);
   EXPECT_EQ(r.out, Hex(bank, 4, 16) + "\n");
 }
@@ -68,8 +70,8 @@ TEST_F(CliReaderTest, ParametersByNameAndAsJson) {
   ASSERT_EQ(r.rc, 0) << r.err;
   auto block = reader.Parameters();
   EXPECT_EQ(block[0], 20);
-  EXPECT_EQ(block[2], 0);     // channel 1
-  EXPECT_EQ(block[9], 3);     // trigger read
+  EXPECT_EQ(block[2], 0);  // channel 1
+  EXPECT_EQ(block[9], 3);  // trigger read
   EXPECT_EQ(block[17], 0x0A);
   EXPECT_EQ(block[20], 0);
   EXPECT_EQ(block[25] * 256 + block[26], 1234);

@@ -37,8 +37,8 @@ TEST_F(CliReaderTest, EncodeGivesEachNewTagTheNextNumber) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
-  const auto r = Cli({"encode", "--from", "98", "--template", kTemplate, "--verify", "--count",
-                      "4", "--interval", "10"},
+  const auto r = Cli({"encode", "--from", "98", "--template", kTemplate, "--verify", "--count", "4",
+                      "--interval", "10"},
                      "", &stop);
   stop = true;
   operatorHand.join();

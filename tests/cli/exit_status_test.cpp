@@ -112,7 +112,7 @@ TEST_F(CliReaderTest, BadLinesSendNothing) {
       {"read", "flash", "0", "2"},
       {"read", "user", "0", "0"},
       {"read", "user", "x", "2"},
-      {"write", "user", "0", "0A0"},   // not whole bytes
+      {"write", "user", "0", "0A0"},     // not whole bytes
       {"write", "user", "0", "0A0B0C"},  // not whole words
       {"write", "user", "0", "zz"},
       {"write-epc", "E200"},
@@ -146,8 +146,9 @@ TEST_F(CliReaderTest, BadLinesSendNothing) {
     EXPECT_EQ(r.err.rfind("uhfctl: ", 0), 0u);
   }
   // Bad JSON on stdin, strictly parsed.
-  for (const std::string json : {"{\"power\": 20,}", "{\"power\": 20} x", "[1]",
-                                 "{\"power\": \"20\"}", "{\"buzzer\": 1}", "{\"power\": 20, \"power\": 21}"}) {
+  for (const std::string json :
+       {"{\"power\": 20,}", "{\"power\": 20} x", "[1]", "{\"power\": \"20\"}", "{\"buzzer\": 1}",
+        "{\"power\": 20, \"power\": 21}"}) {
     SCOPED_TRACE(json);
     const auto r = Cli({"params", "set", "-"}, json);
     EXPECT_EQ(r.rc, 2);
@@ -157,9 +158,13 @@ TEST_F(CliReaderTest, BadLinesSendNothing) {
 }
 
 TEST_F(CliReaderTest, HelpAndVersionSendNothing) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--help"}, {"help"}, {"inventory", "--help"}, {"help", "encode"},
-        {"params", "set", "--help"}, {"--version"}, {"-h", "identify"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                               {"help"},
+                                               {"inventory", "--help"},
+                                               {"help", "encode"},
+                                               {"params", "set", "--help"},
+                                               {"--version"},
+                                               {"-h", "identify"}}) {
     const auto r = Cli(args);
     EXPECT_EQ(r.rc, 0);
     EXPECT_FALSE(r.out.empty());

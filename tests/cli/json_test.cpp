@@ -21,10 +21,28 @@ TEST(Json, AcceptsWhatTheStandardAllows) {
 }
 
 TEST(Json, RefusesEverythingElse) {
-  for (const char* text :
-       {"", "{", "{\"a\":1,}", "[1,]", "{\"a\":1} {}", "{a:1}", "{'a':1}", "01", "1.", ".5",
-        "+1", "1e", "tru", "nul", "\"tab\there\"", "\"\\x\"", "\"\\ud800\"", "\"\\udc00\"",
-        "{\"a\":1,\"a\":2}", "// c\n{}", "NaN", "[1 2]"}) {
+  for (const char* text : {"",
+                           "{",
+                           "{\"a\":1,}",
+                           "[1,]",
+                           "{\"a\":1} {}",
+                           "{a:1}",
+                           "{'a':1}",
+                           "01",
+                           "1.",
+                           ".5",
+                           "+1",
+                           "1e",
+                           "tru",
+                           "nul",
+                           "\"tab\there\"",
+                           "\"\\x\"",
+                           "\"\\ud800\"",
+                           "\"\\udc00\"",
+                           "{\"a\":1,\"a\":2}",
+                           "// c\n{}",
+                           "NaN",
+                           "[1 2]"}) {
     SCOPED_TRACE(text);
     cli::json::ParseError error;
     EXPECT_FALSE(Parse(text, &error));
@@ -35,9 +53,12 @@ TEST(Json, RefusesEverythingElse) {
 
 TEST(Json, EmitsInOrderAndEscapes) {
   Value v = Value::Object();
-  v.Add("z", Value::Number(1)).Add("a", Value::String("q\"\\\n\x01")).Add("l", Value::Array({Value::Bool(true), Value::Null()}));
+  v.Add("z", Value::Number(1))
+      .Add("a", Value::String("q\"\\\n\x01"))
+      .Add("l", Value::Array({Value::Bool(true), Value::Null()}));
   EXPECT_EQ(Emit(v), "{\"z\":1,\"a\":\"q\\\"\\\\\\n\\u0001\",\"l\":[true,null]}");
-  EXPECT_EQ(Emit(v, 2), "{\n  \"z\": 1,\n  \"a\": \"q\\\"\\\\\\n\\u0001\",\n  \"l\": [true, null]\n}");
+  EXPECT_EQ(Emit(v, 2),
+            "{\n  \"z\": 1,\n  \"a\": \"q\\\"\\\\\\n\\u0001\",\n  \"l\": [true, null]\n}");
   const auto back = Parse(Emit(v, 2));
   ASSERT_TRUE(back);
   EXPECT_EQ(Emit(*back), Emit(v));

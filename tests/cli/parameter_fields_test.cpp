@@ -13,8 +13,8 @@ ParameterBlock Factory() { return sim::DefaultParameters(); }
 
 TEST(ParameterFields, TextAndJsonFormsRoundTrip) {
   ParameterBlock odd = Factory();
-  odd[9] = 0;     // a work mode without a name shows as its number
-  odd[17] = 0;    // no antenna
+  odd[9] = 0;   // a work mode without a name shows as its number
+  odd[17] = 0;  // no antenna
   odd[18] = 0x11;
   for (const ParameterBlock& block : {Factory(), odd}) {
     ParameterPatch byText, byJson;
@@ -60,11 +60,19 @@ TEST(ParameterFields, ValuesByName) {
     EXPECT_EQ(p.ApplyTo({})[c.byte], c.expected);
   }
   for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
-           {"fixed_channel_mhz", "860"}, {"fixed_channel_mhz", "960.5"},
-           {"fixed_channel_mhz", "900.7"}, {"fixed_channel_mhz", "900."},
-           {"wiegand_start_byte", "0"}, {"antennas", "5"}, {"antennas", "1,,2"},
-           {"power", "-1"}, {"power", ""}, {"work_mode", "Timing"}, {"buzzer", "yes"},
-           {"password", "65536"}, {"hop_channels_mhz", "902.5,907,911.5,915.5,920,925.5,930"}}) {
+           {"fixed_channel_mhz", "860"},
+           {"fixed_channel_mhz", "960.5"},
+           {"fixed_channel_mhz", "900.7"},
+           {"fixed_channel_mhz", "900."},
+           {"wiegand_start_byte", "0"},
+           {"antennas", "5"},
+           {"antennas", "1,,2"},
+           {"power", "-1"},
+           {"power", ""},
+           {"work_mode", "Timing"},
+           {"buzzer", "yes"},
+           {"password", "65536"},
+           {"hop_channels_mhz", "902.5,907,911.5,915.5,920,925.5,930"}}) {
     SCOPED_TRACE(std::string(name) + "=" + value);
     ParameterPatch p;
     const auto error = p.SetText(name, value);

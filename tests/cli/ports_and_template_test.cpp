@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "cli/epc_template.h"
-#include "port/port_list.h"
 #include "common/temp_config_home.h"
+#include "port/port_list.h"
 #include "sim/virtual_reader.h"
 
 namespace {
@@ -15,13 +15,14 @@ namespace {
 namespace fs = std::filesystem;
 
 const port::PortEntry* Entry(const std::vector<port::PortEntry>& entries, const std::string& name) {
-  const auto it = std::find_if(entries.begin(), entries.end(),
-                               [&](const auto& e) { return e.name == name; });
+  const auto it =
+      std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
   return it == entries.end() ? nullptr : &*it;
 }
 
 TEST(PortsList, AdapterNamesFromByIdNames) {
-  EXPECT_EQ(port::AdapterName("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"), "FTDI FT232R USB UART");
+  EXPECT_EQ(port::AdapterName("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"),
+            "FTDI FT232R USB UART");
   EXPECT_EQ(port::AdapterName("usb-1a86_USB2.0-Serial-if00-port0"), "1a86 USB2.0-Serial");
   EXPECT_EQ(port::AdapterName("usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0"),
             "Prolific Technology Inc. USB-Serial Controller");
@@ -40,7 +41,8 @@ TEST(PortsList, ListsComLinksDevicesAndInProcessReaders) {
   std::ofstream(dev / "ttyUSB0").put('x');
   std::ofstream(dev / "ttyACM1").put('x');
   std::ofstream(dev / "ttyS0").put('x');  // not listed beside COMn
-  fs::create_symlink("../../ttyUSB0", dev / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  fs::create_symlink("../../ttyUSB0",
+                     dev / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
 
   const auto entries = port::ListPorts(dev.string());
   for (int n = 1; n <= 8; ++n) EXPECT_TRUE(Entry(entries, "COM" + std::to_string(n))) << n;
@@ -56,7 +58,8 @@ TEST(PortsList, ListsComLinksDevicesAndInProcessReaders) {
   EXPECT_EQ(usb->note, "FTDI FT232R USB UART");
   const auto* acm = Entry(entries, (dev / "ttyACM1").string());
   ASSERT_TRUE(acm);
-  const auto* byId = Entry(entries, (dev / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string());
+  const auto* byId =
+      Entry(entries, (dev / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string());
   ASSERT_TRUE(byId);
   EXPECT_EQ(byId->device, fs::canonical(dev / "ttyUSB0").string());
   EXPECT_FALSE(Entry(entries, (dev / "ttyS0").string()));
@@ -75,9 +78,11 @@ TEST(EpcTemplate, DecimalAndHexCounters) {
   const auto dec = cli::EpcTemplate::Parse("e2801160000000000000nnnn", &error);
   ASSERT_TRUE(dec) << error;
   EXPECT_EQ(dec->MaxNumber(), 9999u);
-  EXPECT_EQ(dec->Epc(1234), (std::vector<std::uint8_t>{0xE2, 0x80, 0x11, 0x60, 0, 0, 0, 0, 0, 0, 0x12, 0x34}));
+  EXPECT_EQ(dec->Epc(1234),
+            (std::vector<std::uint8_t>{0xE2, 0x80, 0x11, 0x60, 0, 0, 0, 0, 0, 0, 0x12, 0x34}));
   EXPECT_TRUE(dec->Matches(dec->Epc(42)));
-  EXPECT_FALSE(dec->Matches({0xE2, 0x80, 0x11, 0x60, 0, 0, 0, 0, 0, 0, 0x12, 0x3A}));  // not decimal
+  EXPECT_FALSE(
+      dec->Matches({0xE2, 0x80, 0x11, 0x60, 0, 0, 0, 0, 0, 0, 0x12, 0x3A}));  // not decimal
   EXPECT_FALSE(dec->Matches({0xE2, 0x80, 0x11, 0x61, 0, 0, 0, 0, 0, 0, 0x12, 0x34}));
 
   const auto hex = cli::EpcTemplate::Parse("xxxxxx000000000000000001", &error);
@@ -86,8 +91,9 @@ TEST(EpcTemplate, DecimalAndHexCounters) {
   EXPECT_EQ(hex->Epc(0xABCDEF)[0], 0xAB);
   EXPECT_TRUE(hex->Matches(hex->Epc(0xABCDEF)));
 
-  for (const char* bad : {"E2801160000000000000", "E2801160000000000000nnnnn", "E28011600000000000nnxxxx",
-                          "E280116000000000nnn0nnnn", "E2801160000000000000ABCD", "Q2801160000000000000nnnn"}) {
+  for (const char* bad :
+       {"E2801160000000000000", "E2801160000000000000nnnnn", "E28011600000000000nnxxxx",
+        "E280116000000000nnn0nnnn", "E2801160000000000000ABCD", "Q2801160000000000000nnnn"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(cli::EpcTemplate::Parse(bad, &error));
     EXPECT_EQ(error.rfind("template: ", 0), 0u);

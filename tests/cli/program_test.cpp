@@ -46,7 +46,8 @@ Child Spawn(const std::vector<std::string>& args) {
 std::string ReadAll(int fd) {
   std::string s;
   char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+    s.append(buf, static_cast<std::size_t>(n));
   ::close(fd);
   return s;
 }
@@ -59,8 +60,10 @@ std::string ReadSome(int fd, std::chrono::seconds limit) {
   while (s.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
     char buf[4096];
     const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) s.append(buf, static_cast<std::size_t>(n));
-    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (n > 0)
+      s.append(buf, static_cast<std::size_t>(n));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ::fcntl(fd, F_SETFL, 0);
   return s;
@@ -84,7 +87,7 @@ TEST_F(CliReaderTest, InterruptEndsAWatchWithItsSummaryAndThePortFree) {
     EXPECT_EQ(WaitExit(c.pid), 0) << err;
     EXPECT_NE(err.find("distinct tags"), std::string::npos) << err;
     EXPECT_EQ(out.back(), '\n');  // whole lines only
-    TSerial after;  // exclusive: opens only once uhfctl let go
+    TSerial after;                // exclusive: opens only once uhfctl let go
     EXPECT_TRUE(after.Open(reader.SlavePath(), 9600));
   }
 }

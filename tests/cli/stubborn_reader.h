@@ -19,9 +19,8 @@ class StubbornReader {
     state_.SetTagCount(tags);
     port::RegisterLoopback(name_, [this](std::unique_ptr<port::Port> end) {
       std::lock_guard lock(mutex_);
-      threads_.emplace_back([this, end = std::shared_ptr<port::Port>(std::move(end))] {
-        Serve(*end);
-      });
+      threads_.emplace_back(
+          [this, end = std::shared_ptr<port::Port>(std::move(end))] { Serve(*end); });
       return true;
     });
   }
@@ -44,7 +43,8 @@ class StubbornReader {
       const int n = line.ReadNow(chunk, sizeof chunk);
       pending.insert(pending.end(), chunk, chunk + n);
       for (;;) {
-        while (!pending.empty() && pending[0] != wire::kCommandHeader) pending.erase(pending.begin());
+        while (!pending.empty() && pending[0] != wire::kCommandHeader)
+          pending.erase(pending.begin());
         if (pending.size() < 6) break;
         const auto size = static_cast<std::size_t>(wire::CommandFrameSize(pending.data()));
         if (pending.size() < size) break;

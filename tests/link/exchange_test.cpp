@@ -6,9 +6,9 @@
 #include <functional>
 #include <thread>
 
-#include "wire/checksum.h"
 #include "link/serial.h"
 #include "test_support.h"
+#include "wire/checksum.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ TEST_F(ExchangeTest, FrameNotWrittenWholeFailsAtOnce) {
       {"line full",
        [&](PtyPeer&) {
          const Bytes block(4096, 0x55);
-         for (int i = 0; i < 100 && serial.Send(block.data(), 4096) == 4096; ++i) {}
+         for (int i = 0; i < 100 && serial.Send(block.data(), 4096) == 4096; ++i) {
+         }
        },
        TSerial::kSendLimitMs, exchange::Outcome::NotWritten},
   };
@@ -121,7 +122,7 @@ TEST_F(ExchangeTest, FirstExchangeStartsTheReceiverAndLaterOnesReuseIt) {
   ASSERT_TRUE(serial.ReceiverStarted());
   const auto id = serial.ReceiverId();
   EXPECT_FALSE(serial.SendAndWait(kIdentify, 7));  // timeout
-  EXPECT_EQ(peer.Read(7).size(), 7u);               // the unanswered command
+  EXPECT_EQ(peer.Read(7).size(), 7u);              // the unanswered command
   auto t2 = AnswerOnce(IdentifyReply());
   EXPECT_TRUE(serial.SendAndWait(kIdentify, 7));
   t2.join();

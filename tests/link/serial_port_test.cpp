@@ -13,8 +13,8 @@
 #include <numeric>
 #include <thread>
 
-#include "port/com_names.h"
 #include "link/serial.h"
+#include "port/com_names.h"
 #include "test_support.h"
 
 namespace {

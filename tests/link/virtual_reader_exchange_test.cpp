@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "wire/checksum.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
 #include "test_support.h"
+#include "wire/checksum.h"
 
 namespace {
 

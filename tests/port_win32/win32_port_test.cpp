@@ -189,7 +189,8 @@ TEST(SilentLine, AFrameGetsNoReply) {
 TEST(HangUpLine, AReaderThatGoesAwayIsReportedHungUp) {
   const std::string name = Env("UHF_TEST_HANGUP_COM");
   const std::string control = Env("UHF_TEST_HANGUP_CONTROL");
-  if (name.empty() || control.empty()) GTEST_SKIP() << "no reader to stop (UHF_TEST_HANGUP_COM/_CONTROL)";
+  if (name.empty() || control.empty())
+    GTEST_SKIP() << "no reader to stop (UHF_TEST_HANGUP_COM/_CONTROL)";
   OpenError error;
   auto p = port::Open(name, 9600, &error);
   ASSERT_NE(p, nullptr) << port::Describe(error);
@@ -199,7 +200,8 @@ TEST(HangUpLine, AReaderThatGoesAwayIsReportedHungUp) {
   std::ofstream(control) << "quit\n";
   port::WaitResult result = port::WaitResult::TimedOut;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (result != port::WaitResult::HungUp && Clock::now() < deadline) result = p->WaitReadable(100);
+  while (result != port::WaitResult::HungUp && Clock::now() < deadline)
+    result = p->WaitReadable(100);
   EXPECT_EQ(result, port::WaitResult::HungUp);
   EXPECT_TRUE(p->HungUp());
   EXPECT_EQ(p->InQueue(), 0);

@@ -8,9 +8,9 @@ TEST(ChannelTable, TextsCarryNumberFrequencyAndLocaleSeparator) {
     int item;
     const char* text;
   } cases[] = {
-      {".", 0, "01-860.50M"},   {".", 1, "02-861.00M"},   {".", 84, "85-902.50M"},
+      {".", 0, "01-860.50M"},    {".", 1, "02-861.00M"},    {".", 84, "85-902.50M"},
       {".", 110, "111-915.50M"}, {".", 199, "200-960.00M"}, {",", 0, "01-860,50M"},
-      {",", 1, "02-861,00M"},   {",", 110, "111-915,50M"}, {",", 199, "200-960,00M"},
+      {",", 1, "02-861,00M"},    {",", 110, "111-915,50M"}, {",", 199, "200-960,00M"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> table = ChannelTable(c.separator);

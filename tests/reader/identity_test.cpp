@@ -37,8 +37,8 @@ TEST(Identity, DecodesVersionAndAddress) {
       {"V1.02", "12345", "VerV1.02", 12345, "30", "39"},
       {"V1.02", "0A0B1", "VerV1.02", 1, "00", "01"},  // letters add nothing
       {"V1.02", "99999", "VerV1.02", 99999, "186", "9F"},
-      {"AB", "", "VerAB", 0, "00", "00"},              // zero bytes end the text
-      {"", "65535", "Ver", 65535, "FF", "FF"},         // short reply: just "Ver"
+      {"AB", "", "VerAB", 0, "00", "00"},                // zero bytes end the text
+      {"", "65535", "Ver", 65535, "FF", "FF"},           // short reply: just "Ver"
       {"V1.02", " 9 9 ", "VerV1.02", 9090, "23", "82"},  // blanks add nothing
   };
   for (const auto& c : cases) {
@@ -56,7 +56,8 @@ TEST(Identity, VersionBytesAreTakenAsTheyAre) {
   const std::uint8_t bytes[] = {'v', 0xB0, '2', 0x7F, '!'};
   std::memcpy(rx.data() + 25, bytes, sizeof bytes);
   rx[30] = 'X';  // beyond the five version bytes
-  EXPECT_EQ(DecodeIdentity(rx.data()).version, std::string("Verv\xB0" "2\x7F!"));
+  EXPECT_EQ(DecodeIdentity(rx.data()).version, std::string("Verv\xB0"
+                                                           "2\x7F!"));
 }
 
 TEST(Identity, AddressCarriedInLaterFramesIsItsLow16Bits) {

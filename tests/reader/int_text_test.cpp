@@ -12,7 +12,7 @@ TEST(IntText, ConversionRules) {
   } cases[] = {
       {"0", 0},
       {"42", 42},
-      {"   42", 42},          // leading blanks
+      {"   42", 42},  // leading blanks
       {"+7", 7},
       {"-7", -7},
       {"  -12", -12},
@@ -24,7 +24,7 @@ TEST(IntText, ConversionRules) {
       {"0x1F", 0x1F},
       {"0X1F", 0x1F},
       {"-$10", -16},
-      {"$FFFFFFFF", -1},      // hexadecimal covers all 32 bits
+      {"$FFFFFFFF", -1},  // hexadecimal covers all 32 bits
       {"2147483647", 2147483647},
       {"-2147483648", INT32_MIN},
       {"", std::nullopt},
@@ -37,9 +37,9 @@ TEST(IntText, ConversionRules) {
       {"12a", std::nullopt},
       {"1.5", std::nullopt},
       {"$1G", std::nullopt},
-      {"1F", std::nullopt},   // hexadecimal needs its prefix
+      {"1F", std::nullopt},  // hexadecimal needs its prefix
       {"--1", std::nullopt},
-      {"2147483648", std::nullopt},   // beyond 32 bits
+      {"2147483648", std::nullopt},  // beyond 32 bits
       {"-2147483649", std::nullopt},
       {"$100000000", std::nullopt},
       {"99999999999999999999", std::nullopt},

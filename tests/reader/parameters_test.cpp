@@ -68,7 +68,11 @@ TEST(ParameterEncode, ValuesGoIntoBytesAsTheirLow8Bits) {
       {"trigger low level", [](auto& c) { c.trigger = 1; }, 11, 0x02},
       {"trigger unselected", [](auto& c) { c.trigger = -1; }, 11, 0x00},
       {"fixed frequency", [](auto& c) { c.hopping = false; }, 1, 0x00},
-      {"all antennas", [](auto& c) { c.antenna = {true, true, true, true}; }, 17, 0x0F},
+      {"all antennas",
+       [](auto& c) {
+         c.antenna = {true, true, true, true};
+       },
+       17, 0x0F},
       {"type 6B", [](auto& c) { c.check6C = false, c.check6B = true; }, 18, 0x01},
       {"type multi", [](auto& c) { c.check6C = false, c.check6CMulti = true; }, 18, 0x20},
       {"type 6B-6C", [](auto& c) { c.check6C = false, c.check6C6B = true; }, 18, 0x11},
@@ -102,8 +106,16 @@ TEST(ParameterEncode, FirstTextThatIsNotAnIntegerIsReported) {
       {[](auto& c) { c.password = ""; }, ""},
       {[](auto& c) { c.password = "94 27"; }, "94 27"},
       // Offset is converted before PulseWidth and IDInterval before the password.
-      {[](auto& c) { c.pulseWidth = "w"; c.offset = "1.5"; }, "1.5"},
-      {[](auto& c) { c.password = "p"; c.idInterval = "i"; }, "i"},
+      {[](auto& c) {
+         c.pulseWidth = "w";
+         c.offset = "1.5";
+       },
+       "1.5"},
+      {[](auto& c) {
+         c.password = "p";
+         c.idInterval = "i";
+       },
+       "i"},
   };
   for (const Case& c : cases) {
     ParameterControls controls = Defaults();
@@ -117,11 +129,16 @@ TEST(ParameterEncode, FirstTextThatIsNotAnIntegerIsReported) {
 TEST(ParameterDecode, ReplyBytesSetTheControls) {
   struct Case {
     const char* what;
-    std::vector<std::pair<int, std::uint8_t>> bytes;  // block byte, value
-    std::function<void(ParameterControls&)> before;   // the controls before the reply
-    std::function<void(ParameterControls&)> expected; // the change from the defaults
+    std::vector<std::pair<int, std::uint8_t>> bytes;   // block byte, value
+    std::function<void(ParameterControls&)> before;    // the controls before the reply
+    std::function<void(ParameterControls&)> expected;  // the change from the defaults
   } cases[] = {
-      {"antenna mask 0x0A", {{17, 0x0A}}, {}, [](auto& c) { c.antenna = {false, true, false, true}; }},
+      {"antenna mask 0x0A",
+       {{17, 0x0A}},
+       {},
+       [](auto& c) {
+         c.antenna = {false, true, false, true};
+       }},
       {"type 0x11", {{18, 0x11}}, {}, [](auto& c) { c.check6C = false, c.check6C6B = true; }},
       {"type 0x20", {{18, 0x20}}, {}, [](auto& c) { c.check6C = false, c.check6CMulti = true; }},
       {"type 0x01", {{18, 0x01}}, {}, [](auto& c) { c.check6C = false, c.check6B = true; }},
@@ -189,9 +206,9 @@ TEST(ParameterDecode, NonDefaultValuesRoundTripThroughTheBlock) {
   c.buzzerOn = false;
   c.encryptEnabled = true;
   c.password = "65535";
-  for (bool ParameterControls::*type : {&ParameterControls::check6B, &ParameterControls::check6C,
-                                        &ParameterControls::check6CMulti,
-                                        &ParameterControls::check6C6B}) {
+  for (bool ParameterControls::*type :
+       {&ParameterControls::check6B, &ParameterControls::check6C, &ParameterControls::check6CMulti,
+        &ParameterControls::check6C6B}) {
     ParameterControls sent = c;
     sent.*type = true;
     const std::vector<std::uint8_t> reply = Reply(Encode(sent));

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "reader/parameters.h"
-#include "wire/reply_fields.h"
 #include "reader/tag_memory.h"
+#include "wire/reply_fields.h"
 
 namespace {
 

@@ -46,9 +46,9 @@ TEST(TagMemoryFrames, ReadFramesAsSent) {
 
 TEST(TagMemoryFrames, WriteCarriesWordCountPlusThreeAsLengthByte) {
   // Four bytes from "01 02": the two missing pieces go as 00.
-  EXPECT_EQ(Sent(BuildMemoryWrite(1, 1, 0, 4, "01 02")),
-            (Bytes{0x7C, 0x01, 0x00, 0x12, 0x31, 0x05, 0x01, 0x02, 0x02, 0x01, 0x02,
-                   0x00, 0x00, 0x33}));
+  EXPECT_EQ(
+      Sent(BuildMemoryWrite(1, 1, 0, 4, "01 02")),
+      (Bytes{0x7C, 0x01, 0x00, 0x12, 0x31, 0x05, 0x01, 0x02, 0x02, 0x01, 0x02, 0x00, 0x00, 0x33}));
   EXPECT_EQ(Sent(BuildMemoryWrite(1, 1, 0, 12, "01 02 03 04 05 06 07 08 09 0A 0B 0C")),
             (Bytes{0x7C, 0x01, 0x00, 0x12, 0x31, 0x09, 0x01, 0x02, 0x06, 0x01, 0x02,
                    0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0xE0}));
@@ -64,8 +64,8 @@ TEST(TagMemoryData, PiecesAreReadByPosition) {
   struct Case {
     const char* text;
     int length;
-    Bytes bytes;         // when it converts
-    const char* error;   // the conversion error's text otherwise
+    Bytes bytes;        // when it converts
+    const char* error;  // the conversion error's text otherwise
   };
   const Case cases[] = {
       {"01 02 03", 3, {0x01, 0x02, 0x03}, nullptr},
@@ -73,9 +73,9 @@ TEST(TagMemoryData, PiecesAreReadByPosition) {
       {"01 2", 2, {0x01, 0x02}, nullptr},      // a lone digit only at the end
       {"01 02 03", 2, {0x01, 0x02}, nullptr},  // pieces beyond L are not read
       {"", 4, {0, 0, 0, 0}, nullptr},
-      {"01    03", 3, {0x01, 0x00, 0x03}, nullptr},  // a blank-only piece is 0
+      {"01    03", 3, {0x01, 0x00, 0x03}, nullptr},    // a blank-only piece is 0
       {"01 \t\r 03", 3, {0x01, 0x00, 0x03}, nullptr},  // so is a control-only one
-      {"1 2", 2, {}, "$1 "},                   // the 1 keeps its blank
+      {"1 2", 2, {}, "$1 "},                           // the 1 keeps its blank
       {"zz", 1, {}, "$zz"},
       {"01 -1", 2, {}, "$-1"},
       {"01 02", 0, {}, nullptr},
@@ -94,9 +94,8 @@ TEST(TagMemoryData, PiecesAreReadByPosition) {
 }
 
 TEST(TagMemoryReplies, EpcIsPositionsSevenToEighteen) {
-  const Reply reply{0xCC, 0x01, 0x00, 0x10, 0x00, 0x0D, 0x30,
-                    0xE2, 0x00, 0x30, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x01,
-                    0xFF};
+  const Reply reply{0xCC, 0x01, 0x00, 0x10, 0x00, 0x0D, 0x30, 0xE2, 0x00, 0x30,
+                    0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x01, 0xFF};
   EXPECT_TRUE(wire::ReplySucceeded(reply.data()));
   EXPECT_EQ(DecodeEpc(reply.data()), " E2 00 30 12 34 56 78 9A BC DE F0 01");
 }

@@ -18,7 +18,8 @@ const CommandCase kCommands[] = {
     {"parameter read", "7C 01 00 81 32 00",
      "CC 01 00 81 00 1C 1E 01 6E 54 5D 66 6E 77 82 02 0A 00 06 00 1E 0A 0F 01 10 01 01 "
      "02 00 02 00 24 D3 20"},
-    {"parameter write", "7C 01 00 81 31 1C 1E 01 6E 54 5D 66 6E 77 82 02 0A 00 06 00 1E 0A 0F "
+    {"parameter write",
+     "7C 01 00 81 31 1C 1E 01 6E 54 5D 66 6E 77 82 02 0A 00 06 00 1E 0A 0F "
      "01 10 01 01 02 00 02 00 24 D3 20",
      "CC 01 00 81 00 00"},
     {"EPC read", "7C 01 00 10 32 00", "CC 01 00 10 00 0D 0C E2 00 30 16 94 27 00 00 00 00 10 01"},
@@ -50,14 +51,12 @@ TYPED_TEST(EveryTransport, EveryCommandGetsItsReplyLayout) {
   this->Send(kIdentify);
   EXPECT_EQ(ToHex(this->ReadReply()), ToHex(IdentReply(1))) << "identification";
   for (const auto& c : kCommands) {
-    EXPECT_EQ(ToHex(this->Exchange(WithChecksum(Hex(c.frame)))),
-              ToHex(WithChecksum(Hex(c.reply))))
+    EXPECT_EQ(ToHex(this->Exchange(WithChecksum(Hex(c.frame)))), ToHex(WithChecksum(Hex(c.reply))))
         << c.name;
   }
   // The EPC reply and the bank read above show the first tag's own memory.
   const Bytes epcBank = this->reader_->Bank(0, 1);
-  EXPECT_EQ(ToHex({epcBank.begin() + 4, epcBank.end()}),
-            " E2 00 30 16 94 27 00 00 00 00 10 01");
+  EXPECT_EQ(ToHex({epcBank.begin() + 4, epcBank.end()}), " E2 00 30 16 94 27 00 00 00 00 10 01");
 }
 
 class SimLineAt12345 : public SimLine {
@@ -101,8 +100,7 @@ TEST_F(SimLine, TagCommandsFailWithNoTagInTheField) {
       {"7C 01 00 30 31 00", "CC 01 00 30 01 00"},
   };
   for (const auto& [frame, reply] : cases) {
-    EXPECT_EQ(ToHex(Exchange(WithChecksum(Hex(frame)))), ToHex(WithChecksum(Hex(reply))))
-        << frame;
+    EXPECT_EQ(ToHex(Exchange(WithChecksum(Hex(frame)))), ToHex(WithChecksum(Hex(reply)))) << frame;
   }
 }
 
@@ -118,8 +116,7 @@ TEST_F(SimLine, MemoryWriteStoresWordsInTheFirstTag) {
                 Hex("7C 01 00 12 31 09 03 0A 06 A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB")))),
             ToHex(WithChecksum(Hex("CC 01 00 12 00 00"))));
   const Bytes user = reader_->Bank(0, 3);
-  EXPECT_EQ(ToHex({user.begin() + 18, user.end()}),
-            " 12 13 A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB");
+  EXPECT_EQ(ToHex({user.begin() + 18, user.end()}), " 12 13 A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB");
   EXPECT_EQ(reader_->Bank(1, 3)[20], 0x34) << "other tags untouched";
 
   // One word past the end, or a W byte that disagrees with the length byte:
@@ -140,8 +137,8 @@ TEST_F(SimLine, MemoryWriteIsFramedByItsWordCount) {
   Send(burst);
   EXPECT_EQ(ToHex(ReadReply()), ToHex(WithChecksum(Hex("CC 01 00 12 00 00"))));
   EXPECT_EQ(ToHex(ReadReply()), ToHex(IdentReply(1)));
-  EXPECT_EQ(ToHex(reader_->ReceivedFrames().front()), ToHex(WithChecksum(Hex(
-                "7C 01 00 12 31 06 03 00 03 01 02 03 04 05 06"))));
+  EXPECT_EQ(ToHex(reader_->ReceivedFrames().front()),
+            ToHex(WithChecksum(Hex("7C 01 00 12 31 06 03 00 03 01 02 03 04 05 06"))));
 }
 
 TEST_F(SimLine, ParameterWriteIsReadBack) {

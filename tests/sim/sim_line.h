@@ -98,7 +98,8 @@ inline Bytes ReadPort(port::Port& client, std::size_t n, std::chrono::millisecon
   while (out.size() < n) {
     if (client.WaitReadable(static_cast<int>(quiet.count())) != port::WaitResult::Readable) break;
     std::uint8_t buffer[512];
-    const int got = client.ReadNow(buffer, static_cast<int>(std::min(sizeof buffer, n - out.size())));
+    const int got =
+        client.ReadNow(buffer, static_cast<int>(std::min(sizeof buffer, n - out.size())));
     if (got <= 0) break;
     out.insert(out.end(), buffer, buffer + got);
   }
@@ -188,8 +189,8 @@ class SimLine : public ::testing::Test {
   }
 
   std::unique_ptr<sim::VirtualReader> reader_;
-  int fd_ = -1;                          // the pseudo-terminal client
-  std::unique_ptr<port::Port> client_;   // the in-process client
+  int fd_ = -1;                         // the pseudo-terminal client
+  std::unique_ptr<port::Port> client_;  // the in-process client
 };
 
 class InProcessSimLine : public SimLine {

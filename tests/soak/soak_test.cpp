@@ -70,10 +70,8 @@ std::optional<Bytes> ExpectedReply(sim::Fault fault, bool longDelay,
   switch (fault) {
     case sim::Fault::NoReply:
     case sim::Fault::CutShort:
-    case sim::Fault::Status02:
-      return std::nullopt;
-    default:
-      break;
+    case sim::Fault::Status02: return std::nullopt;
+    default: break;
   }
   Bytes line = sim::ApplyFault(fault, *answer);
   while (!line.empty() && line.front() != 0xCC) line.erase(line.begin());
@@ -114,7 +112,8 @@ TEST(Soak, MixedCommandsAndFaults) {
       // A late reply with the command code of the next command could not be
       // told from its real reply (the code is all that ties a reply to its
       // command), so the next command always has another code.
-      while (PickCommand(which, bank, twin).frame.bytes[3] == *lateCode) which = (which + 1) % kCommands;
+      while (PickCommand(which, bank, twin).frame.bytes[3] == *lateCode)
+        which = (which + 1) % kCommands;
       faulty = false;
       fault = sim::Fault::None;
       longDelay = false;
@@ -134,10 +133,12 @@ TEST(Soak, MixedCommandsAndFaults) {
     const auto took = Clock::now() - start;
 
     bool right = ok == expected.has_value();
-    if (ok && right) right = Bytes(serial.RxBuffer, serial.RxBuffer + expected->size()) == *expected;
+    if (ok && right)
+      right = Bytes(serial.RxBuffer, serial.RxBuffer + expected->size()) == *expected;
     // Both sides of the time limit (the whole-millisecond clock may end it
     // up to a millisecond early); nothing here writes long.
-    if (!ok && (took < milliseconds(kLimitMs - 1) || took > milliseconds(kLimitMs + kRoomMs))) right = false;
+    if (!ok && (took < milliseconds(kLimitMs - 1) || took > milliseconds(kLimitMs + kRoomMs)))
+      right = false;
     if (!right) {
       ++mismatches;
       ADD_FAILURE() << "exchange " << i << " command " << std::hex << int(frame[3])
@@ -159,8 +160,9 @@ TEST(Soak, MixedCommandsAndFaults) {
       WaitFor([&] { return serial.InQueue() > 0; }, 100);
     }
   }
-  std::printf("soak: %d exchanges, %d late replies landed in the next exchange, banks read %d %d %d %d\n",
-              kExchanges, lateLanded, banksRead[0], banksRead[1], banksRead[2], banksRead[3]);
+  std::printf(
+      "soak: %d exchanges, %d late replies landed in the next exchange, banks read %d %d %d %d\n",
+      kExchanges, lateLanded, banksRead[0], banksRead[1], banksRead[2], banksRead[3]);
   EXPECT_EQ(mismatches, 0);
   EXPECT_GT(lateLanded, 0);
   for (int b = 0; b < 4; ++b) EXPECT_GT(banksRead[b], 0) << "bank " << b;

@@ -12,7 +12,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(FrameChecksum, WorkedExamples) {
-  struct Case { Bytes frame; std::uint8_t sum; };
+  struct Case {
+    Bytes frame;
+    std::uint8_t sum;
+  };
   const Case cases[] = {
       {{0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00}, 0xD2},
       {{0x7C, 0x01, 0x00, 0x81, 0x32, 0x00}, 0xD0},
@@ -33,8 +36,8 @@ Bytes Reply(std::uint8_t status, int length, std::uint8_t code = 0x82) {
 
 // N records of R bytes, then the reply's checksum: 8 + N * R bytes.
 Bytes InventoryReply(int n, int r, std::uint8_t fill = 0x11) {
-  Bytes out = {0xCC, 0x01, 0x00, 0x11, 0x00, static_cast<std::uint8_t>(n),
-               static_cast<std::uint8_t>(r)};
+  Bytes out = {
+      0xCC, 0x01, 0x00, 0x11, 0x00, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(r)};
   out.insert(out.end(), static_cast<size_t>(n * r), fill);
   out.push_back(0xCC);  // a checksum may well look like a header
   return out;
@@ -129,7 +132,9 @@ TEST(ReplyAssembler, NeverWritesOutsideTheBuffer) {
 
 TEST(ReplyAssembler, RecordRuleWaitsForTheChecksumAfterTheRecords) {
   // Complete after 8 + N * R bytes: the records, then the reply's checksum.
-  struct Case { int n, r; };
+  struct Case {
+    int n, r;
+  };
   for (const Case c : {Case{0, 14}, Case{2, 5}, Case{16, 14}, Case{3, 0}}) {
     SCOPED_TRACE(testing::Message() << "N " << c.n << " R " << c.r);
     const Bytes inv = InventoryReply(c.n, c.r);
