@@ -14,7 +14,7 @@
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
-#include "window_support.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -29,19 +29,9 @@ Bytes Slice(const Bytes& bytes, int from, int count) {
   return Bytes(bytes.begin() + from, bytes.begin() + from + count);
 }
 
-class TagMemoryPageTest : public ::testing::Test {
+class TagMemoryPageTest : public WindowTest {
  protected:
-  void SetUp() override {
-    reader = std::make_unique<sim::VirtualReader>();
-    ASSERT_TRUE(reader->Start());
-    ASSERT_TRUE(reader->PublishAsCom(1));
-    reader->SetPaced(true);
-    w = std::make_unique<TmainFrm>();
-    w->Connect->click();
-    ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
-    messages.Clear();
-    reader->ClearReceived();
-  }
+  void SetUp() override { StartConnected({.paced = true}); }
 
   // Answers the next frame with `reply` instead of the reader's own answer,
   // for replies the virtual reader never makes.
@@ -61,10 +51,6 @@ class TagMemoryPageTest : public ::testing::Test {
     if (answerer.joinable()) answerer.join();
   }
 
-  TempConfigHome home;
-  MessageCapture messages;
-  std::unique_ptr<sim::VirtualReader> reader;
-  std::unique_ptr<TmainFrm> w;  // after the reader: closes its link first
   std::thread answerer;
 };
 
