@@ -75,7 +75,9 @@ bool TSerial::Close() {
   // The receive thread may be waiting on the port outside the lock; it is
   // back within one look interval, and parked for good once it sees the
   // port gone.
-  progress_.wait(lk, [this] { return !receiverWaiting_; });
+  closeWaiting_ = true;
+  idle_.wait(lk, [this] { return !receiverWaiting_; });
+  closeWaiting_ = false;
   port_.reset();
   lost_ = false;
   return true;
@@ -261,7 +263,7 @@ void TSerial::ReceiveLoop() {
     const port::WaitResult waited = p->WaitReadable(static_cast<int>(kLook.count()));
     lk.lock();
     receiverWaiting_ = false;
-    progress_.notify_all();  // Close may wait for this
+    if (closeWaiting_) idle_.notify_all();
     if (!receiving_ || quit_ || port_.get() != p) continue;
     if (waited == port::WaitResult::HungUp) {
       // The device went away: the exchange ends now, not at its limit.

@@ -57,8 +57,11 @@ class TSerial : public TReplyAssembler {
   void AddTap(exchange::Tap* tap);
   void RemoveTap(exchange::Tap* tap);
 
-  // Test seam: shortens (or restores) the reply limit.
-  void SetReplyLimitForTesting(int ms) { replyLimitMs_ = ms; }
+  // How long an exchange waits for its reply (kReplyLimitMs unless set).
+  void SetReplyLimit(int ms) { replyLimitMs_ = ms; }
+  int ReplyLimit() const { return replyLimitMs_; }
+  // The tests' name for the same seam.
+  void SetReplyLimitForTesting(int ms) { SetReplyLimit(ms); }
   // True once the first exchange has started the receive thread.
   bool ReceiverStarted() const { return !FirstExchange; }
   std::thread::id ReceiverId() const { return ReceiverThread.get_id(); }
@@ -89,6 +92,8 @@ class TSerial : public TReplyAssembler {
   bool quit_ = false;                 // only at destruction
   bool lost_ = false;                 // the device went away during an exchange
   bool receiverWaiting_ = false;      // the receive thread waits on the port unlocked
+  bool closeWaiting_ = false;         // Close waits for that wait to end
+  std::condition_variable idle_;      // Close: the receive thread is off the port
   exchange::Clock::time_point completedAt_;
   std::unique_ptr<port::Port> port_;
   std::thread ReceiverThread;

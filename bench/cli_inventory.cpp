@@ -1,0 +1,104 @@
+// uhfctl inventory --watch against the unpaced virtual reader: reads per
+// second, and the tool's own time per round beyond the reader's reply: from
+// the reader writing the reply's last byte to the round's lines being
+// flushed to stdout (target: median under 0.2 ms).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/run.h"
+#include "sim/virtual_reader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Throws the lines away and, at each flush (one per round), takes the time
+// since the reader finished that round's reply.
+class RoundClock : public std::streambuf {
+ public:
+  explicit RoundClock(sim::VirtualReader& reader, int rounds) : reader_(reader), rounds_(rounds) {}
+  std::vector<double> overheadMs;
+  std::uint64_t bytes = 0;
+
+ protected:
+  int overflow(int c) override {
+    ++bytes;
+    return c == traits_type::eof() ? 0 : c;
+  }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    bytes += static_cast<std::uint64_t>(n);
+    return n;
+  }
+  int sync() override {
+    const auto flushed = Clock::now();
+    if (++syncs_ > rounds_) return 0;  // the final flushes
+    // The reader stamps a reply's end once its write has returned, which
+    // can come just after the tool has taken the bytes.
+    while (reader_.RepliesSent() < static_cast<std::uint64_t>(syncs_)) std::this_thread::yield();
+    overheadMs.push_back(std::chrono::duration<double, std::milli>(flushed - reader_.LastReplyEnd()).count());
+    return 0;
+  }
+
+ private:
+  sim::VirtualReader& reader_;
+  const int rounds_;
+  int syncs_ = 0;
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5000;
+  constexpr int kTags = 3;
+  sim::Options options;
+  options.paced = false;
+  options.tagCount = kTags;
+  sim::VirtualReader reader(options);
+#if UHF_SIM_IN_PROCESS
+  const std::string port = "sim:bench";
+  if (!reader.StartInProcess(port)) return 1;
+  const char* line = "in-process line";
+#else
+  if (!reader.Start()) return 1;
+  const std::string port = reader.SlavePath();
+  const char* line = "pseudo-terminal";
+#endif
+
+  RoundClock clock(reader, rounds);
+  std::ostream out(&clock);
+  std::istringstream in;
+  std::ostringstream err;
+  cli::Environment env;
+  env.in = &in;
+  env.out = &out;
+  env.err = &err;
+  const auto start = Clock::now();
+  const int rc = cli::Run({"--port", port, "--address", "1", "inventory", "--rounds",
+                           std::to_string(rounds), "--interval", "0"},
+                          env);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (rc != 0) {
+    std::fprintf(stderr, "uhfctl failed (%d): %s", rc, err.str().c_str());
+    return 1;
+  }
+  const auto& o = clock.overheadMs;
+  std::printf("uhfctl inventory --watch, unpaced virtual reader on a %s, %d tags:\n", line, kTags);
+  std::printf("  %d rounds, %.0f reads/s, %.0f rounds/s, %llu bytes of output\n", rounds,
+              rounds * kTags / seconds, rounds / seconds, static_cast<unsigned long long>(clock.bytes));
+  std::printf("  beyond the reader's reply per round: median %.3f ms  p99 %.3f ms  max %.3f ms"
+              "  (target: median under 0.2 ms)\n",
+              Percentile(o, 0.5), Percentile(o, 0.99), o.empty() ? 0.0 : *std::max_element(o.begin(), o.end()));
+  return 0;
+}

@@ -1,0 +1,222 @@
+#include "cli/command_line.h"
+
+#include "cli/hex.h"
+
+namespace cli {
+
+namespace {
+
+const std::vector<OptionSpec> kGlobalOptions = {
+    {"--port", true},  {"--address", true}, {"--timeout", true},
+    {"--trace", false}, {"--reveal-secrets", false}, {"--quiet", false},
+    {"--help", false}, {"--version", false},
+};
+
+const OptionSpec* FindOption(const std::vector<OptionSpec>& table, std::string_view name) {
+  for (const auto& o : table)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+constexpr std::string_view kGlobalHelp =
+    "Global options (before or after the command):\n"
+    "  --port NAME        COMn, a device path, or sim (default: $UHFCTL_PORT, else COM1)\n"
+    "  --address N        the reader's bus address (else it is identified first)\n"
+    "  --timeout MS       how long to wait for each reply (default 2000)\n"
+    "  --trace            every frame on stderr\n"
+    "  --reveal-secrets   show the password in traces and parameters\n"
+    "  --quiet            no notes or summaries on stderr, errors only\n"
+    "  --help             this text, or the command's own with a command\n"
+    "  --version          the program's version\n";
+
+}  // namespace
+
+const std::vector<CommandSpec>& Commands() {
+  static const std::vector<CommandSpec> commands = {
+      {"ports", "ports", "list the ports that can be opened",
+       "Columns, tab-separated: name to pass to --port, what it opens, what it is.\n", {}, 0, 0},
+      {"identify", "identify", "show the reader's version and bus address",
+       "Output: 'version TEXT' and 'address N' lines.\n", {}, 0, 0},
+      {"params get", "params get [--json]", "show the parameter block",
+       "Output: one NAME=VALUE line per field (the syntax 'params set' takes),\n"
+       "or one JSON object with --json. The password only with --reveal-secrets.\n",
+       {{"--json"}}, 0, 0},
+      {"params set", "params set KEY=VALUE... | params set FILE | params set -",
+       "change parameter fields, then read them back",
+       "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
+       "JSON object of the same names as 'params get --json' prints. Fields the\n"
+       "reader did not take are reported and the exit status is 6.\n"
+       "Fields: power, frequency_mode, fixed_channel_mhz, hop_channels_mhz,\n"
+       "work_mode, read_interval_ms, trigger, output, wiegand_start_byte,\n"
+       "wiegand_interval_10ms, wiegand_pulse_width_10us,\n"
+       "wiegand_pulse_period_100us, antennas, reader_type, anti_collision_s,\n"
+       "buzzer, encryption, password.\n",
+       {}, 1, -1},
+      {"params defaults", "params defaults [--save] [--json]",
+       "show the factory defaults, or write them to the reader",
+       "The encryption switch and password are not part of the defaults: --save\n"
+       "keeps the reader's own, and reads every field back.\n",
+       {{"--save"}, {"--json"}}, 0, 0},
+      {"epc", "epc", "read the EPC of the single tag in the field",
+       "Output: 24 hexadecimal digits.\n", {}, 0, 0},
+      {"read", "read BANK WORDADDR COUNT", "read COUNT words of a tag memory bank",
+       "BANK: reserved, epc, tid, user (or 0-3). COUNT: 1 to 120 words.\n"
+       "Output: the bytes as hexadecimal digits.\n",
+       {}, 3, 3},
+      {"write", "write BANK WORDADDR HEXDATA [--verify]", "write words into a tag memory bank",
+       "HEXDATA: whole words, e.g. 0A0B or '0A 0B' (at most 90 bytes).\n"
+       "--verify reads the words back; a difference exits with 6.\n",
+       {{"--verify"}}, 3, 3},
+      {"write-epc", "write-epc EPC [--verify]", "write a new EPC (12 bytes) to the tag",
+       "--verify reads the EPC back; a difference exits with 6.\n", {{"--verify"}}, 1, 1},
+      {"inventory", "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique] [--csv|--json]",
+       "list the tags the reader sees",
+       "--once (default) asks once; --watch asks every --interval MS (default 500)\n"
+       "until Ctrl-C or --rounds N rounds, then prints a summary on stderr.\n"
+       "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
+       "the EPC); --csv: time,epc,extra; --json: one object per line.\n"
+       "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN.\n",
+       {{"--once"}, {"--watch"}, {"--interval", true}, {"--rounds", true}, {"--unique"},
+        {"--csv"}, {"--json"}},
+       0, 0},
+      {"encode", "encode --from N --template PATTERN [--verify] [--count K] [--interval MS]",
+       "write numbered EPCs to one tag after another",
+       "PATTERN: 24 characters, hexadecimal digits and one counter field of 'n'\n"
+       "(decimal digits) or 'x' (hexadecimal), e.g. E2801160000000000000nnnn.\n"
+       "Place one tag at a time: each new tag gets the next number, from N on; a tag\n"
+       "that already has the pattern's form is left alone, and no number is ever\n"
+       "written twice. Output: 'NUMBER EPC' per tag. Stops after K tags, on Ctrl-C,\n"
+       "or on a failure (--verify: a tag that does not read back exits with 6).\n"
+       "The next unused number is reported at the end.\n",
+       {{"--from", true}, {"--template", true}, {"--verify"}, {"--count", true},
+        {"--interval", true}},
+       0, 0},
+      {"set-address", "set-address NEW", "give the reader a new bus address (0 to 65535)",
+       "The new address is read back by identifying the reader.\n", {}, 1, 1},
+      {"encrypt", "encrypt", "send the card-encryption command", "", {}, 0, 0},
+  };
+  return commands;
+}
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const auto& c : Commands())
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+std::string GeneralHelp() {
+  std::string text = "Usage: uhfctl [OPTIONS] COMMAND [ARGUMENTS]\n\nCommands:\n";
+  for (const auto& c : Commands()) {
+    std::string name(c.name);
+    name.resize(18, ' ');
+    text += "  " + name + std::string(c.summary) + "\n";
+  }
+  text += "\n" + std::string(kGlobalHelp);
+  text += "\nExit status: 0 ok, 2 usage, 3 port cannot be opened, 4 no reply,\n"
+          "5 reader refused, 6 verify mismatch, 130 interrupted.\n";
+  return text;
+}
+
+std::string CommandHelp(const CommandSpec& c) {
+  return "Usage: uhfctl [OPTIONS] " + std::string(c.synopsis) + "\n" + std::string(c.summary) +
+         ".\n\n" + std::string(c.details) + (c.details.empty() ? "" : "\n") +
+         std::string(kGlobalHelp);
+}
+
+std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::string>& args,
+                                                        const std::string& defaultPort) {
+  CommandLine line;
+  line.global.port = defaultPort.empty() ? "COM1" : defaultPort;
+  const CommandSpec* spec = nullptr;
+  bool params = false;  // "params" seen, its verb not yet
+  bool onlyArguments = false;
+  std::string address, timeout;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool isOption = !onlyArguments && a.size() > 1 && a[0] == '-' && a != "-";
+    if (!isOption) {
+      if (spec) {
+        line.arguments.push_back(a);
+      } else if (params) {
+        line.command = "params " + a;
+        spec = FindCommand(line.command);
+        if (!spec) return "unknown params command '" + a + "' (get, set or defaults)";
+      } else if (a == "params") {
+        params = true;
+      } else if (a == "help" && !line.help) {
+        line.help = true;
+      } else {
+        spec = FindCommand(a);
+        if (!spec) return "unknown command '" + a + "' (see uhfctl --help)";
+        line.command = a;
+      }
+      continue;
+    }
+    if (a == "--") {
+      onlyArguments = true;
+      continue;
+    }
+    if (a == "-h") {
+      line.help = true;
+      continue;
+    }
+    const auto eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    const OptionSpec* option = FindOption(kGlobalOptions, name);
+    const bool global = option != nullptr;
+    if (!option && spec) option = FindOption(spec->options, name);
+    if (!option) {
+      return spec ? "unknown option '" + name + "' for " + std::string(spec->name)
+                  : "unknown option '" + name + "'";
+    }
+    std::string value;
+    if (option->takesValue) {
+      if (eq != std::string::npos) value = a.substr(eq + 1);
+      else if (i + 1 < args.size()) value = args[++i];
+      else return "option " + name + " needs a value";
+    } else if (eq != std::string::npos) {
+      return "option " + name + " takes no value";
+    }
+    if (!global) {
+      if (line.options.count(name)) return "option " + name + " given twice";
+      line.options[name] = value;
+    } else if (name == "--port") {
+      if (value.empty()) return "--port needs a name";
+      line.global.port = value;
+    } else if (name == "--address") {
+      address = value;
+      const auto n = ParseInteger(value, 0, 0xFFFF);
+      if (!n) return "--address: expected 0 to 65535, got '" + value + "'";
+      line.global.address = static_cast<std::uint16_t>(*n);
+    } else if (name == "--timeout") {
+      const auto n = ParseInteger(value, 1, 600000);
+      if (!n) return "--timeout: expected 1 to 600000 ms, got '" + value + "'";
+      line.global.timeoutMs = static_cast<int>(*n);
+    } else if (name == "--trace") {
+      line.global.trace = true;
+    } else if (name == "--reveal-secrets") {
+      line.global.revealSecrets = true;
+    } else if (name == "--quiet") {
+      line.global.quiet = true;
+    } else if (name == "--help") {
+      line.help = true;
+    } else if (name == "--version") {
+      line.version = true;
+    }
+  }
+  if (params && !spec) {
+    if (line.help) return line;
+    return std::string("params needs get, set or defaults");
+  }
+  if (line.help || line.version) return line;
+  if (!spec) return std::string("no command given (see uhfctl --help)");
+  const int n = static_cast<int>(line.arguments.size());
+  if (n < spec->minArguments || (spec->maxArguments >= 0 && n > spec->maxArguments)) {
+    return std::string(n < spec->minArguments ? "missing arguments" : "too many arguments") +
+           ": uhfctl " + std::string(spec->synopsis);
+  }
+  return line;
+}
+
+}  // namespace cli

@@ -1,0 +1,129 @@
+// encode: numbered EPCs written to one tag after another.
+#include <set>
+
+#include "cli/context.h"
+#include "cli/epc_template.h"
+#include "cli/hex.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int kEpcBank = 1;
+constexpr int kEpcWordAddress = 2;
+
+struct EncodePlan {
+  EpcTemplate pattern;
+  std::uint64_t from = 0;
+  long long count = 0;  // 0: until stopped
+  bool verify = false;
+  int intervalMs = 200;
+};
+
+bool LinkGone(reader::Failure f) {
+  return f == reader::Failure::PortLost || f == reader::Failure::PortClosed ||
+         f == reader::Failure::NotWritten;
+}
+
+// The EPC of a record: the bytes its checksum covers.
+std::vector<std::uint8_t> RecordEpc(const reader::TagRecord& record) {
+  const auto& b = record.bytes;
+  return b.empty() ? b : std::vector<std::uint8_t>(b.begin(), b.end() - 1);
+}
+
+int RunEncode(Context& c, const EncodePlan& plan) {
+  std::uint64_t next = plan.from;
+  long long written = 0;
+  int rc = kExitOk;
+  std::size_t crowdNoted = 0;            // tag count last warned about
+  std::set<std::vector<std::uint8_t>> skipped;  // noted once each, bounded by the tags shown
+
+  for (;;) {
+    if (c.Stopped() || (plan.count > 0 && written >= plan.count)) break;
+    if (next > plan.pattern.MaxNumber()) {
+      c.Error("encode", "the counter field is full", kExitOk);
+      break;
+    }
+    const auto field = c.session->Inventory();
+    if (!field.ok()) {
+      if (LinkGone(field.failure)) {
+        rc = c.Fail("encode", field.failure);
+        break;
+      }
+    } else if (field.value.size() > 1) {
+      if (crowdNoted != field.value.size())
+        c.Note("encode: " + std::to_string(field.value.size()) + " tags in the field, leave one");
+      crowdNoted = field.value.size();
+    } else if (field.value.size() == 1) {
+      crowdNoted = 0;
+      const auto epc = RecordEpc(field.value[0]);
+      if (plan.pattern.Matches(epc)) {
+        // Already encoded (by this batch or an earlier one): wait for the next tag.
+        if (skipped.size() < 1024 && skipped.insert(epc).second && written == 0)
+          c.Note("encode: tag " + HexCompact(epc) + " already has the pattern, waiting");
+      } else {
+        // The number is spent once its frame has gone out, whatever follows.
+        const std::uint64_t number = next++;
+        const auto target = plan.pattern.Epc(number);
+        const auto write = c.session->WriteMemory(kEpcBank, kEpcWordAddress, target);
+        if (!write.ok()) {
+          rc = c.Fail("encode: writing " + std::to_string(number), write.failure);
+          break;
+        }
+        if (plan.verify) {
+          const auto back = c.session->ReadEpc();
+          if (!back.ok()) {
+            rc = c.Fail("encode: verifying " + std::to_string(number), back.failure);
+            break;
+          }
+          if (back.value != target) {
+            rc = c.Error("encode", "verify failed for " + std::to_string(number) + ": wrote " +
+                                       HexCompact(target) + ", read back " +
+                                       HexCompact(back.value),
+                         kExitMismatch);
+            break;
+          }
+        }
+        c.out() << number << ' ' << HexCompact(target) << '\n';
+        c.out().flush();
+        ++written;
+        continue;  // look again at once: the tag should now have the pattern
+      }
+    }
+    if (!c.Pause(plan.intervalMs)) break;
+  }
+  c.Note("encode: " + std::to_string(written) + " tags written, next number " +
+         std::to_string(next));
+  return rc;
+}
+
+}  // namespace
+
+Preparation PrepareEncode(const CommandLine& line) {
+  const auto* from = line.Value("--from");
+  const auto* pattern = line.Value("--template");
+  if (!from || !pattern) return std::string("encode: --from N and --template PATTERN are needed");
+  std::string error;
+  auto parsed = EpcTemplate::Parse(*pattern, &error);
+  if (!parsed) return "encode: " + error;
+  EncodePlan plan{*parsed};
+  const auto start = ParseInteger(*from, 0, static_cast<long long>(parsed->MaxNumber()));
+  if (!start)
+    return "encode: --from must be 0 to " + std::to_string(parsed->MaxNumber()) + ", got '" +
+           *from + "'";
+  plan.from = static_cast<std::uint64_t>(*start);
+  if (const auto* v = line.Value("--count")) {
+    const auto n = ParseInteger(*v, 1, 1LL << 62);
+    if (!n) return "encode: --count must be a positive number, got '" + *v + "'";
+    plan.count = *n;
+  }
+  if (const auto* v = line.Value("--interval")) {
+    const auto ms = ParseInteger(*v, 0, 60000);
+    if (!ms) return "encode: --interval must be 0 to 60000 ms, got '" + *v + "'";
+    plan.intervalMs = static_cast<int>(*ms);
+  }
+  plan.verify = line.Has("--verify");
+  return Prepared{[plan](Context& c) { return RunEncode(c, plan); }};
+}
+
+}  // namespace cli

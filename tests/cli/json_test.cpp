@@ -1,0 +1,46 @@
+// The strict JSON reader and the emitter.
+#include <gtest/gtest.h>
+
+#include "cli/json.h"
+
+namespace {
+
+using cli::json::Emit;
+using cli::json::Parse;
+using cli::json::Value;
+
+TEST(Json, AcceptsWhatTheStandardAllows) {
+  for (const char* text : {"{}", "[]", " {\"a\" : [1, -0.5, 2e3, 1E-2, true, false, null]} ",
+                           "\"\\u00e9\\ud83d\\ude00\\n\"", "0", "-0"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(Parse(text));
+  }
+  const auto v = Parse("\"a\\u00e9\\ud83d\\ude00\"");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->text, "a\xC3\xA9\xF0\x9F\x98\x80");
+}
+
+TEST(Json, RefusesEverythingElse) {
+  for (const char* text :
+       {"", "{", "{\"a\":1,}", "[1,]", "{\"a\":1} {}", "{a:1}", "{'a':1}", "01", "1.", ".5",
+        "+1", "1e", "tru", "nul", "\"tab\there\"", "\"\\x\"", "\"\\ud800\"", "\"\\udc00\"",
+        "{\"a\":1,\"a\":2}", "// c\n{}", "NaN", "[1 2]"}) {
+    SCOPED_TRACE(text);
+    cli::json::ParseError error;
+    EXPECT_FALSE(Parse(text, &error));
+    EXPECT_FALSE(error.message.empty());
+  }
+  EXPECT_FALSE(Parse(std::string(100, '[') + std::string(100, ']')));  // too deep
+}
+
+TEST(Json, EmitsInOrderAndEscapes) {
+  Value v = Value::Object();
+  v.Add("z", Value::Number(1)).Add("a", Value::String("q\"\\\n\x01")).Add("l", Value::Array({Value::Bool(true), Value::Null()}));
+  EXPECT_EQ(Emit(v), "{\"z\":1,\"a\":\"q\\\"\\\\\\n\\u0001\",\"l\":[true,null]}");
+  EXPECT_EQ(Emit(v, 2), "{\n  \"z\": 1,\n  \"a\": \"q\\\"\\\\\\n\\u0001\",\n  \"l\": [true, null]\n}");
+  const auto back = Parse(Emit(v, 2));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(Emit(*back), Emit(v));
+}
+
+}  // namespace
