@@ -4,29 +4,27 @@
 #include <utility>
 
 #include "wire/checksum.h"
+#include "wire/frame.h"
 #include "wire/hex_text.h"
 
 namespace sim {
 
 namespace {
 
-const std::array<std::pair<Fault, const char*>, 8> kNames = {{
+// None first, then the list in its own order.
+constexpr std::pair<Fault, const char*> kNames[] = {
     {Fault::None, "none"},
-    {Fault::NoReply, "noreply"},
-    {Fault::Status01, "status01"},
-    {Fault::NoiseBeforeHeader, "noise"},
-    {Fault::CutShort, "cutshort"},
-    {Fault::WrongChecksum, "wrongchecksum"},
-    {Fault::Delay, "delay"},
-    {Fault::Status02, "status02"},
-}};
+#define UHF_SIM_FAULT_NAME(value, name) {Fault::value, name},
+    UHF_SIM_FAULT_LIST(UHF_SIM_FAULT_NAME)
+#undef UHF_SIM_FAULT_NAME
+};
 
 // None of these is 0xCC, so a client hunting for the header drops them all.
 const std::vector<std::uint8_t> kNoise = {0x55, 0xAA, 0x00, 0x7C, 0xFF};
 
 void SetStatus(std::vector<std::uint8_t>& reply, std::uint8_t status) {
-  if (reply.size() < 7) return;
-  reply[4] = status;
+  if (static_cast<int>(reply.size()) < wire::PlainReplySize(0)) return;
+  reply[wire::kStatusPosition] = status;
   const int last = static_cast<int>(reply.size()) - 1;
   reply[last] = FrameChecksum(reply.data(), last);
 }
@@ -42,7 +40,7 @@ std::vector<std::uint8_t> ApplyFault(Fault fault, std::vector<std::uint8_t> repl
       reply.clear();
       break;
     case Fault::Status01:
-      SetStatus(reply, 0x01);
+      SetStatus(reply, wire::kStatusFailed);
       break;
     case Fault::Status02:
       SetStatus(reply, 0x02);

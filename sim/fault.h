@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -6,16 +7,31 @@
 
 namespace sim {
 
-// Ways the virtual reader can misbehave on request.
+// Every way the virtual reader can misbehave on request, in one list: the
+// enum, kAllFaults and the command-line names are all made from it, so a
+// fault added here is in each of them (and in every test that walks
+// kAllFaults). Each entry: value, command-line name.
+#define UHF_SIM_FAULT_LIST(X)                                                 \
+  X(NoReply, "noreply")             /* stays silent */                        \
+  X(Status01, "status01")           /* status 01, rest of the reply as is */  \
+  X(NoiseBeforeHeader, "noise")     /* bytes other than 0xCC precede it */    \
+  X(CutShort, "cutshort")           /* only the first half is sent */         \
+  X(WrongChecksum, "wrongchecksum") /* last byte off by one */                \
+  X(Delay, "delay")                 /* it waits a given number of ms */       \
+  X(Status02, "status02")           /* status 02, rest of the reply as is */
+
 enum class Fault {
   None,
-  NoReply,            // stays silent
-  Status01,           // status byte 01, rest of the reply unchanged
-  NoiseBeforeHeader,  // a few bytes other than 0xCC precede the reply
-  CutShort,           // only the first half of the reply is sent
-  WrongChecksum,      // last byte off by one
-  Delay,              // the reply waits a given number of milliseconds
-  Status02,           // status byte 02, rest of the reply unchanged
+#define UHF_SIM_FAULT_VALUE(value, name) value,
+  UHF_SIM_FAULT_LIST(UHF_SIM_FAULT_VALUE)
+#undef UHF_SIM_FAULT_VALUE
+};
+
+// Every fault but None, in the order above.
+inline constexpr std::array kAllFaults = {
+#define UHF_SIM_FAULT_ENTRY(value, name) Fault::value,
+    UHF_SIM_FAULT_LIST(UHF_SIM_FAULT_ENTRY)
+#undef UHF_SIM_FAULT_ENTRY
 };
 
 // The bytes that go on the line for a reply under a fault (Delay and None
@@ -23,8 +39,7 @@ enum class Fault {
 // correct, so only the status byte is wrong.
 std::vector<std::uint8_t> ApplyFault(Fault fault, std::vector<std::uint8_t> reply);
 
-// Names used on the command line: none, noreply, status01, noise, cutshort,
-// wrongchecksum, delay, status02.
+// Names used on the command line: "none" and the names in the list above.
 std::string FaultName(Fault fault);
 std::optional<Fault> ParseFaultName(const std::string& name);
 

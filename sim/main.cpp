@@ -53,13 +53,27 @@ const char kUsage[] =
     "  --address A      bus address, decimal or 0x hex (default 1)\n"
     "  --tags N         tags in the field, 0 to 255 (default 3)\n"
     "  --unpaced        send replies at once instead of at 9600 baud\n"
-    "  --log            print every frame received and sent\n"
+    "  --log            print every frame received and sent, and every frame\n"
+    "                   dropped or reply withheld, with milliseconds since start\n"
+    "  --reveal-secrets show the encryption password in the log (else **)\n"
     "  --version TEXT   five-character version text (default V1.02)\n"
-    "  --fault NAME[:ms] start with a fault: noreply status01 status02 noise\n"
-    "                   cutshort wrongchecksum delay:ms\n"
+    "  --fault NAME[:ms] start with a fault, one of:\n"
+    "                  ";
+const char kUsageEnd[] =
+    "\n"
     "  --help           this text\n"
     "commands on stdin while running:\n"
     "  paced | unpaced | fault NAME[:ms] [count] | clear | tags N | quit\n";
+
+// The usage text, with every fault the reader knows.
+std::string Usage() {
+  std::string text = kUsage;
+  for (const sim::Fault fault : sim::kAllFaults) {
+    text += " " + sim::FaultName(fault);
+    if (fault == sim::Fault::Delay) text += ":ms";
+  }
+  return text + kUsageEnd;
+}
 
 bool ParseInt(const std::string& text, long min, long max, long& value) {
   if (text.empty()) return false;
@@ -137,12 +151,14 @@ int main(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     long number = 0;
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::cout << Usage();
       return 0;
     } else if (arg == "--unpaced") {
       options.paced = false;
     } else if (arg == "--log") {
       options.log = &std::cout;
+    } else if (arg == "--reveal-secrets") {
+      options.revealSecrets = true;
     } else if (arg == "--com" && hasValue && ParseInt(argv[i + 1], 1, 255, number)) {
       com = static_cast<int>(number);
       ++i;
@@ -157,7 +173,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--fault" && hasValue && sim::ParseFaultRequest(argv[i + 1])) {
       fault = *sim::ParseFaultRequest(argv[++i]);
     } else {
-      std::cerr << "uhfsim: bad option or value: " << arg << "\n" << kUsage;
+      std::cerr << "uhfsim: bad option or value: " << arg << "\n" << Usage();
       return 2;
     }
   }

@@ -70,8 +70,10 @@ bool InBank(int bank, int word, int words) {
 
 std::vector<std::uint8_t> MemoryRead(const ReaderState& state,
                                      const std::vector<std::uint8_t>& frame) {
-  if (frame[5] != 3 || state.tags.empty()) return Plain(state, kCodeTagMemory, kFail);
-  const int bank = frame[6], word = frame[7], words = frame[8];
+  if (frame[kLengthPosition] != 3 || state.tags.empty()) return Plain(state, kCodeTagMemory, kFail);
+  // Payload: bank, word address, word count.
+  const int bank = frame[kPayloadPosition], word = frame[kPayloadPosition + 1],
+            words = frame[kPayloadPosition + 2];
   if (!InBank(bank, word, words)) return Plain(state, kCodeTagMemory, kFail);
   const auto& bytes = state.tags.front().banks[bank];
   std::vector<std::uint8_t> data = {static_cast<std::uint8_t>(words)};
@@ -82,14 +84,16 @@ std::vector<std::uint8_t> MemoryRead(const ReaderState& state,
 
 std::vector<std::uint8_t> MemoryWrite(ReaderState& state,
                                       const std::vector<std::uint8_t>& frame) {
-  if (frame[5] < 3 || state.tags.empty()) return Plain(state, kCodeTagMemory, kFail);
-  const int bank = frame[6], word = frame[7], words = frame[8];
+  if (frame[kLengthPosition] < 3 || state.tags.empty()) return Plain(state, kCodeTagMemory, kFail);
+  const int bank = frame[kPayloadPosition], word = frame[kPayloadPosition + 1],
+            words = frame[kMemoryWriteWordCountPosition];
   // The word count is carried twice (length byte - 3 and payload byte 8).
-  if (words != frame[5] - 3 || !InBank(bank, word, words)) {
+  if (words != frame[kLengthPosition] - 3 || !InBank(bank, word, words)) {
     return Plain(state, kCodeTagMemory, kFail);
   }
   auto& bytes = state.tags.front().banks[bank];
-  std::copy(frame.begin() + 9, frame.begin() + 9 + 2 * words,
+  const auto data = frame.begin() + kMemoryWriteWordCountPosition + 1;
+  std::copy(data, data + 2 * words,
             bytes.begin() + 2 * word);
   return Plain(state, kCodeTagMemory, kOk);
 }
@@ -114,11 +118,11 @@ void ReaderState::SetTagCount(int n) {
 
 std::optional<std::vector<std::uint8_t>> AnswerCommand(
     ReaderState& state, const std::vector<std::uint8_t>& frame) {
-  const int target = frame[1] | (frame[2] << 8);
+  const int target = frame[kAddressLowPosition] | (frame[kAddressHighPosition] << 8);
   if (target != state.address && target != kBroadcastAddress) return std::nullopt;
-  const std::uint8_t command = frame[3];
-  const std::uint8_t access = frame[4];
-  const std::size_t length = frame[5];
+  const std::uint8_t command = frame[kCodePosition];
+  const std::uint8_t access = frame[kAccessPosition];
+  const std::size_t length = frame[kLengthPosition];
   const bool tagPresent = !state.tags.empty();
 
   if (command == kCodeReaderInfo && access == kFetch) return Identification(state);
@@ -128,7 +132,8 @@ std::optional<std::vector<std::uint8_t>> AnswerCommand(
   }
   if (command == kCodeParameters && access == kSet) {
     if (length != state.parameters.size()) return Plain(state, kCodeParameters, kFail);
-    std::copy(frame.begin() + 6, frame.begin() + 6 + 28, state.parameters.begin());
+    std::copy(frame.begin() + kParameterBlockPosition,
+              frame.begin() + kParameterBlockPosition + kParameterBlockSize, state.parameters.begin());
     return Plain(state, kCodeParameters, kOk);
   }
   if (command == kCodeEpcRead && access == kFetch) {
@@ -144,7 +149,7 @@ std::optional<std::vector<std::uint8_t>> AnswerCommand(
   if (command == kCodeReaderInfo && access == kSet) {
     if (length != 2) return Plain(state, kCodeReaderInfo, kFail);
     auto reply = Plain(state, kCodeReaderInfo, kOk);
-    state.address = static_cast<std::uint16_t>(frame[6] | (frame[7] << 8));
+    state.address = static_cast<std::uint16_t>(frame[kPayloadPosition] | (frame[kPayloadPosition + 1] << 8));
     return reply;
   }
   if (command == kCodeEncrypt && access == kSet) {

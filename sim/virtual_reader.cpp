@@ -1,14 +1,9 @@
 #include "sim/virtual_reader.h"
 
-#include <errno.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <system_error>
-
-#include "port/com_names.h"
+#include "port/loopback.h"
 #include "sim/command_parser.h"
+#include "wire/hex_text.h"
+#include "wire/trace_line.h"
 
 namespace sim {
 
@@ -26,6 +21,28 @@ constexpr auto kIdleDrop = std::chrono::milliseconds(100);
 // How long a write may wait for room in the line before the bytes are lost.
 constexpr int kWriteWaitMs = 200;
 
+// Writes all bytes unless the line stays full for kWriteWaitMs.
+bool WriteAll(port::Port& line, const std::uint8_t* bytes, int count) {
+  while (count > 0) {
+    const int written = line.Write(bytes, count, kWriteWaitMs);
+    if (written <= 0) return false;
+    bytes += written;
+    count -= written;
+  }
+  return true;
+}
+
+// " 7C 01 ..." with the password bytes of a parameter frame masked.
+std::string TraceBytes(const std::vector<std::uint8_t>& bytes, bool revealSecrets) {
+  const int n = static_cast<int>(bytes.size());
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    text += !revealSecrets && wire::IsSecretPosition(bytes.data(), n, i) ? " **"
+                                                                         : HexBytes(&bytes[i], 1);
+  }
+  return text;
+}
+
 }  // namespace
 
 VirtualReader::VirtualReader(Options options)
@@ -37,41 +54,89 @@ VirtualReader::VirtualReader(Options options)
 
 VirtualReader::~VirtualReader() { Stop(); }
 
-bool VirtualReader::Start() {
-  if (thread_.joinable()) return true;
+bool VirtualReader::StartServing(std::shared_ptr<port::Port> line, Lines lines,
+                                 std::string slavePath) {
   {
-    std::lock_guard line(lineMutex_);
-    if (!pty_.Open()) return false;
     std::lock_guard lock(mutex_);
-    slavePath_ = pty_.slavePath;
+    line_ = std::move(line);
+    lines_ = lines;
+    slavePath_ = std::move(slavePath);
+    started_ = Clock::now();
+    stop_ = false;
   }
-  stop_ = false;
   thread_ = std::thread([this] { Run(); });
   return true;
 }
 
-void VirtualReader::StopThread() {
+bool VirtualReader::Serve(std::unique_ptr<port::Port> deviceEnd) {
+  if (thread_.joinable() || !deviceEnd) return false;
+  return StartServing(std::move(deviceEnd), Lines::Fixed, {});
+}
+
+bool VirtualReader::StartInProcess(const std::string& name) {
+  if (thread_.joinable() || !port::IsLoopbackName(name)) return false;
+  for (const auto& served : port::LoopbackNames()) {
+    if (served == name) return false;
+  }
   {
     std::lock_guard lock(mutex_);
+    inProcessName_ = name;
+  }
+  StartServing(nullptr, Lines::InProcess, {});
+  port::RegisterLoopback(name, [this](std::unique_ptr<port::Port> deviceEnd) {
+    return AttachClient(std::move(deviceEnd));
+  });
+  return true;
+}
+
+bool VirtualReader::AttachClient(std::unique_ptr<port::Port> deviceEnd) {
+  std::lock_guard lock(mutex_);
+  // The last client's end still there: one client at a time.
+  if (stop_ || (line_ && !line_->HungUp())) return false;
+  line_ = std::move(deviceEnd);
+  wakeCv_.notify_all();
+  return true;
+}
+
+void VirtualReader::StopThread() {
+  // First the name: once withdrawn, no open reaches AttachClient any more.
+  std::string name;
+  {
+    std::lock_guard lock(mutex_);
+    name.swap(inProcessName_);
     stop_ = true;
   }
-  stopCv_.notify_all();
+  if (!name.empty()) port::UnregisterLoopback(name);
+  wakeCv_.notify_all();
   if (thread_.joinable()) thread_.join();
-  std::lock_guard line(lineMutex_);
-  pty_.Close();
+  std::lock_guard write(writeMutex_);
   std::lock_guard lock(mutex_);
+  line_.reset();
   slavePath_.clear();
 }
 
 void VirtualReader::Stop() {
   StopThread();
-  RemoveLinks();
+  WithdrawPublications(false);
 }
 
 void VirtualReader::Vanish() {
   StopThread();
-  std::lock_guard lock(mutex_);
-  for (auto& publication : links_) publication.lock->Abandon();
+  WithdrawPublications(true);
+}
+
+void VirtualReader::WithdrawPublications(bool vanished) {
+  std::vector<std::unique_ptr<Publication>> publications;
+  {
+    std::lock_guard lock(mutex_);
+    if (vanished) {
+      // They stay listed: Stop() still takes the links back.
+      for (auto& publication : publications_) publication->Abandon();
+      return;
+    }
+    publications.swap(publications_);
+  }
+  for (auto& publication : publications) publication->Withdraw();
 }
 
 std::string VirtualReader::SlavePath() const {
@@ -79,46 +144,9 @@ std::string VirtualReader::SlavePath() const {
   return slavePath_;
 }
 
-bool VirtualReader::PublishAsCom(int n) {
-  const std::string target = SlavePath();
-  namespace fs = std::filesystem;
-  const fs::path folder = ComLinkFolder();
-  if (target.empty() || folder.empty()) return false;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  // The lock first: a live reader that has comN keeps it.
-  auto lock = std::make_unique<ComLinkLock>();
-  if (!lock->Acquire(n, target)) return false;
-  const fs::path link = folder / ("com" + std::to_string(n));
-  // Replace an older mapping (a killed reader's), but never a real file
-  // someone put there.
-  const auto status = fs::symlink_status(link, ec);
-  if (fs::exists(status)) {
-    if (!fs::is_symlink(status)) return false;
-    fs::remove(link, ec);
-  }
-  fs::create_symlink(target, link, ec);
-  if (ec) return false;
-  std::lock_guard guard(mutex_);
-  links_.push_back({link.string(), target, std::move(lock)});
-  return true;
-}
-
-void VirtualReader::RemoveLinks() {
-  std::vector<Publication> links;
-  {
-    std::lock_guard lock(mutex_);
-    links.swap(links_);
-  }
-  for (auto& publication : links) {
-    // Only our own link: another reader may have taken the name since.
-    std::error_code ec;
-    if (std::filesystem::read_symlink(publication.link, ec) == publication.target && !ec) {
-      std::filesystem::remove(publication.link, ec);
-    }
-    // A vanished reader's lock file is left for a successor to take over.
-    if (publication.lock->held()) publication.lock->Release();
-  }
+std::string VirtualReader::PortName() const {
+  std::lock_guard lock(mutex_);
+  return inProcessName_.empty() ? slavePath_ : inProcessName_;
 }
 
 void VirtualReader::SetPaced(bool paced) { paced_ = paced; }
@@ -132,8 +160,13 @@ void VirtualReader::SetFault(Fault fault, int delayMs, int count) {
 
 void VirtualReader::ClearFault() { SetFault(Fault::None); }
 
+void VirtualReader::ReplyNextWith(std::vector<std::uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  scripted_.push_back(std::move(bytes));
+}
+
 void VirtualReader::SendRaw(const std::vector<std::uint8_t>& bytes) {
-  Transmit(bytes);
+  Transmit(nullptr, bytes);
 }
 
 std::vector<std::vector<std::uint8_t>> VirtualReader::ReceivedFrames() const {
@@ -173,130 +206,168 @@ void VirtualReader::SetTagCount(int n) {
 
 std::vector<std::uint8_t> VirtualReader::Bank(int tag, int bank) const {
   std::lock_guard lock(mutex_);
-  if (tag < 0 || tag >= static_cast<int>(state_.tags.size()) || bank < 0 ||
-      bank > 3) {
+  if (tag < 0 || tag >= static_cast<int>(state_.tags.size()) || bank < 0 || bank > 3) {
     return {};
   }
   return state_.tags[tag].banks[bank];
 }
 
-void VirtualReader::LogLocked(const std::string& line) {
-  if (options_.log) *options_.log << line << std::endl;
+double VirtualReader::LogMs() const {
+  return std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+}
+
+void VirtualReader::LogFrameLocked(bool command, const std::vector<std::uint8_t>& bytes) {
+  if (!options_.log) return;
+  *options_.log << wire::TraceLine(LogMs(),
+                                   command ? wire::TraceKind::Command : wire::TraceKind::Reply,
+                                   bytes.data(), static_cast<int>(bytes.size()),
+                                   options_.revealSecrets)
+                << std::endl;
+}
+
+void VirtualReader::LogNoteLocked(const std::string& text, const std::vector<std::uint8_t>& bytes) {
+  if (!options_.log) return;
+  *options_.log << wire::TraceNote(LogMs(), text + TraceBytes(bytes, options_.revealSecrets))
+                << std::endl;
+}
+
+std::shared_ptr<port::Port> VirtualReader::CurrentLine() {
+  std::lock_guard lock(mutex_);
+  return line_;
 }
 
 void VirtualReader::Run() {
-  CommandParser parser(
-      [this](const std::vector<std::uint8_t>& frame) { HandleFrame(frame); },
-      [this](const std::vector<std::uint8_t>& frame) {
-        std::lock_guard lock(mutex_);
-        LogLocked(HexLine("rx-bad-checksum", frame));
-      });
-  const int master = pty_.master;  // fixed while this thread runs
+  // The line whose bytes the parser holds; the frames it yields are
+  // answered on that line only.
+  std::shared_ptr<port::Port> served;
+  const auto newParser = [&] {
+    return CommandParser(
+        [&](const std::vector<std::uint8_t>& frame) {
+          {
+            std::lock_guard lock(mutex_);
+            received_.push_back(frame);
+            LogFrameLocked(true, frame);
+          }
+          HandleFrame(served.get(), frame);
+        },
+        [this](const std::vector<std::uint8_t>& frame) {
+          std::lock_guard lock(mutex_);
+          LogNoteLocked("bad checksum:", frame);
+        });
+  };
+  CommandParser parser = newParser();
   auto lastByte = Clock::now();
   std::uint8_t buffer[256];
 
-  auto lastExclusiveCheck = Clock::now();
-
   while (!stop_) {
-    // A tool that died leaves the line marked for exclusive use: free it
-    // within a poll period so the next tool can open it at once.
-    if (const auto now = Clock::now(); now - lastExclusiveCheck >= std::chrono::milliseconds(kPollMs)) {
-      lastExclusiveCheck = now;
-      pty_.ClearAbandonedExclusive();
+    std::shared_ptr<port::Port> line;
+    {
+      // In-process, the reader idles here until a client opens a line.
+      std::unique_lock lock(mutex_);
+      wakeCv_.wait(lock, [this] { return stop_ || line_ != nullptr; });
+      if (stop_) break;
+      line = line_;
     }
-    pollfd p{master, POLLIN, 0};
-    const int ready = ::poll(&p, 1, kPollMs);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) {
-      if (parser.HasPartialFrame() && Clock::now() - lastByte > kIdleDrop) {
-        {
-          std::lock_guard lock(mutex_);
-          LogLocked(HexLine("rx-stalled", parser.PartialFrame()));
+    if (line != served) {
+      served = line;
+      parser = newParser();
+    }
+    switch (line->WaitReadable(kPollMs)) {
+      case port::WaitResult::Readable:
+        if (const int n = line->ReadNow(buffer, sizeof buffer); n > 0) {
+          lastByte = Clock::now();
+          parser.Feed(buffer, n);
         }
-        parser.DropStalledFrame();
-      }
-      continue;
-    }
-    const ssize_t n = (p.revents & POLLIN) ? ::read(master, buffer, sizeof buffer) : -1;
-    if (n > 0) {
-      lastByte = Clock::now();
-      parser.Feed(buffer, static_cast<int>(n));
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      // Hang-up or error (should not happen while the slave is held open):
-      // wait instead of spinning on a descriptor that stays "ready".
-      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        break;
+      case port::WaitResult::TimedOut:
+        if (parser.HasPartialFrame() && Clock::now() - lastByte > kIdleDrop) {
+          {
+            std::lock_guard lock(mutex_);
+            LogNoteLocked("stalled frame dropped:", parser.PartialFrame());
+          }
+          parser.DropStalledFrame();
+        }
+        break;
+      case port::WaitResult::HungUp:
+        if (lines_ == Lines::InProcess) {
+          // The client is gone: make room for the next one.
+          {
+            std::lock_guard lock(mutex_);
+            if (line_ == line) line_.reset();
+          }
+          served.reset();
+        } else {
+          // Should not happen to a fixed line; wait instead of spinning on
+          // a line that stays "ready".
+          std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        }
+        break;
     }
   }
 }
 
-void VirtualReader::HandleFrame(const std::vector<std::uint8_t>& frame) {
+void VirtualReader::HandleFrame(const port::Port* line, const std::vector<std::uint8_t>& frame) {
   std::vector<std::uint8_t> reply;
   {
     std::unique_lock lock(mutex_);
-    received_.push_back(frame);
-    LogLocked(HexLine("rx", frame));
-    auto answer = AnswerCommand(state_, frame);
-    if (!answer) return;
+    if (!scripted_.empty()) {
+      reply = std::move(scripted_.front());
+      scripted_.pop_front();
+      if (reply.empty()) {
+        LogNoteLocked("no reply: scripted");
+        return;
+      }
+    } else {
+      auto answer = AnswerCommand(state_, frame);
+      if (!answer) return;
 
-    const Fault fault = fault_;
-    const int delayMs = faultDelayMs_;
-    if (fault_ != Fault::None && faultCount_ > 0 && --faultCount_ == 0) {
-      fault_ = Fault::None;
-    }
-    reply = ApplyFault(fault, std::move(*answer));
-    if (fault == Fault::Delay &&
-        stopCv_.wait_for(lock, std::chrono::milliseconds(delayMs),
-                         [this] { return stop_.load(); })) {
-      return;
-    }
-    if (reply.empty()) {
-      LogLocked("tx (none: fault " + FaultName(fault) + ")");
-      return;
+      const Fault fault = fault_;
+      const int delayMs = faultDelayMs_;
+      if (fault_ != Fault::None && faultCount_ > 0 && --faultCount_ == 0) {
+        fault_ = Fault::None;
+      }
+      reply = ApplyFault(fault, std::move(*answer));
+      if (fault == Fault::Delay &&
+          wakeCv_.wait_for(lock, std::chrono::milliseconds(delayMs),
+                           [this] { return stop_.load(); })) {
+        return;
+      }
+      if (reply.empty()) {
+        LogNoteLocked("no reply: fault " + FaultName(fault));
+        return;
+      }
     }
   }
   std::chrono::steady_clock::time_point end;
-  if (!Transmit(reply, &end)) return;
+  if (!Transmit(line, reply, &end)) return;
   std::lock_guard lock(mutex_);
   ++repliesSent_;
   lastReplyEnd_ = end;
 }
 
-bool VirtualReader::Transmit(const std::vector<std::uint8_t>& bytes,
+bool VirtualReader::Transmit(const port::Port* onlyOn, const std::vector<std::uint8_t>& bytes,
                              std::chrono::steady_clock::time_point* end) {
-  std::lock_guard line(lineMutex_);
-  if (pty_.master < 0) return false;
+  std::lock_guard write(writeMutex_);
+  // Taken under writeMutex_ and let go before it: Stop() closes the line
+  // the moment it lets go of it.
+  const std::shared_ptr<port::Port> line = CurrentLine();
+  if (!line || (onlyOn && line.get() != onlyOn)) return false;
   {
     std::lock_guard lock(mutex_);
-    LogLocked(HexLine("tx", bytes));
+    LogFrameLocked(false, bytes);
   }
+  const int count = static_cast<int>(bytes.size());
   if (!paced_) {
-    WriteAll(bytes.data(), bytes.size());
+    WriteAll(*line, bytes.data(), count);
   } else {
     // Absolute deadlines: sleeping late once does not delay later bytes.
     const auto start = Clock::now();
-    for (std::size_t k = 0; k < bytes.size() && !stop_; ++k) {
+    for (int k = 0; k < count && !stop_; ++k) {
       if (k > 0) std::this_thread::sleep_until(start + k * kByteTime);
-      if (!WriteAll(&bytes[k], 1)) break;  // line full: the rest is lost
+      if (!WriteAll(*line, &bytes[k], 1)) break;  // line full: the rest is lost
     }
   }
   if (end) *end = Clock::now();
-  return true;
-}
-
-bool VirtualReader::WriteAll(const std::uint8_t* bytes, std::size_t n) {
-  while (n > 0) {
-    const ssize_t written = ::write(pty_.master, bytes, n);
-    if (written > 0) {
-      bytes += written;
-      n -= static_cast<std::size_t>(written);
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN) return false;
-    // The line is full (nobody reading): wait a little, then lose the rest.
-    pollfd p{pty_.master, POLLOUT, 0};
-    if (stop_ || ::poll(&p, 1, kWriteWaitMs) <= 0) return false;
-  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Each command as exact bytes on the line, answered with the reply layout a
 // client reads by position.
 #include <numeric>
+#include <type_traits>
 
 #include "sim_line.h"
 
@@ -33,25 +34,38 @@ const CommandCase kCommands[] = {
     {"encrypt", "7C 01 00 30 31 00", "CC 01 00 30 00 00"},
 };
 
-TEST_F(SimLine, EveryCommandGetsItsReplyLayout) {
-  Send(kIdentify);
-  EXPECT_EQ(ToHex(ReadReply()), ToHex(IdentReply(1))) << "identification";
+// Both lines carry the same bytes.
+template <typename Line>
+class EveryTransport : public Line {};
+using Lines = ::testing::Types<SimLine, InProcessSimLine>;
+struct LineName {
+  template <typename Line>
+  static std::string GetName(int) {
+    return std::is_same_v<Line, SimLine> ? "Pty" : "InProcess";
+  }
+};
+TYPED_TEST_SUITE(EveryTransport, Lines, LineName);
+
+TYPED_TEST(EveryTransport, EveryCommandGetsItsReplyLayout) {
+  this->Send(kIdentify);
+  EXPECT_EQ(ToHex(this->ReadReply()), ToHex(IdentReply(1))) << "identification";
   for (const auto& c : kCommands) {
-    EXPECT_EQ(ToHex(Exchange(WithChecksum(Hex(c.frame)))), ToHex(WithChecksum(Hex(c.reply))))
+    EXPECT_EQ(ToHex(this->Exchange(WithChecksum(Hex(c.frame)))),
+              ToHex(WithChecksum(Hex(c.reply))))
         << c.name;
   }
   // The EPC reply and the bank read above show the first tag's own memory.
-  const Bytes epcBank = reader_->Bank(0, 1);
+  const Bytes epcBank = this->reader_->Bank(0, 1);
   EXPECT_EQ(ToHex({epcBank.begin() + 4, epcBank.end()}),
             " E2 00 30 16 94 27 00 00 00 00 10 01");
 }
 
 class SimLineAt12345 : public SimLine {
-  void SetUp() override {
+  sim::Options ReaderOptions() const override {
     sim::Options options = Unpaced();
     options.address = 12345;
     options.version = "V9.87";
-    Open(options);
+    return options;
   }
 };
 

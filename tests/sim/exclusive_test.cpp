@@ -96,14 +96,7 @@ TEST(SimExclusiveUse, LineIsFreeAgainAfterTheToolClosesOrDies) {
     const int fd = OpenRaw(slave);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, kIdentify.data(), kIdentify.size()), 7);
-    Bytes got;
-    for (pollfd p{fd, POLLIN, 0}; got.size() < 41 && ::poll(&p, 1, 2000) == 1;) {
-      std::uint8_t buffer[64];
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.insert(got.end(), buffer, buffer + n);
-    }
-    EXPECT_EQ(ToHex(got), ToHex(IdentReply(1)));
+    EXPECT_EQ(ToHex(ReadFd(fd, 41)), ToHex(IdentReply(1)));
     ::close(fd);
   }
 }

@@ -1,12 +1,9 @@
-// The line itself: publishing as COMn, reopening, pacing, raw bytes, a
-// reader that vanishes, and the frame log.
-#include <stdlib.h>
-#include <sys/stat.h>
-
+// The pseudo-terminal line itself: publishing as COMn, reopening, pacing,
+// raw bytes, a reader that vanishes.
 #include <filesystem>
-#include <thread>
 #include <fstream>
 
+#include "common/temp_config_home.h"
 #include "port/com_names.h"
 #include "sim_line.h"
 
@@ -15,34 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Points ComLinkFolder() at a fresh temporary folder for one test.
-class TempConfigHome {
- public:
-  TempConfigHome() {
-    char pattern[] = "/tmp/uhfsim-test-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    if (const char* old = ::getenv("XDG_CONFIG_HOME")) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-  }
-  ~TempConfigHome() {
-    if (old_) {
-      ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_CONFIG_HOME");
-    }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
- private:
-  std::string dir_;
-  std::optional<std::string> old_;
-};
-
 TEST_F(SimLine, PublishAsComLinksTheSlaveAndRemovesTheLinkOnStop) {
   TempConfigHome home;
+  fs::remove_all(ComLinkFolder());
   const std::string link = ComLinkFolder() + "/com3";
-  ASSERT_TRUE(reader_->PublishAsCom(3));  // creates the folders too
+  ASSERT_TRUE(reader_->PublishAsCom(3));  // creates the folders again
   EXPECT_EQ(fs::read_symlink(link).string(), reader_->SlavePath());
   EXPECT_EQ(ResolveComPath(3), link);
 
@@ -94,7 +68,7 @@ TEST_F(SimLine, SendRawPutsExactBytesOnTheLine) {
 }
 
 class PacedSimLine : public SimLine {
-  void SetUp() override { Open(sim::Options{}); }
+  sim::Options ReaderOptions() const override { return {}; }
 };
 
 TEST_F(PacedSimLine, RepliesAtLineRateUnlessSwitchedOff) {
@@ -109,35 +83,6 @@ TEST_F(PacedSimLine, RepliesAtLineRateUnlessSwitchedOff) {
   EXPECT_EQ(ToHex(Exchange(kIdentify)), ToHex(IdentReply(1)));
   WaitForReplies(2);
   EXPECT_EQ(reader_->RepliesSent(), 2u);
-}
-
-TEST(SimLog, WritesEveryFrameAsHexLines) {
-  std::ostringstream log;
-  {
-    sim::Options options = Unpaced();
-    options.log = &log;
-    sim::VirtualReader reader(options);
-    ASSERT_TRUE(reader.Start());
-    const int fd = OpenRaw(reader.SlavePath());
-    ASSERT_GE(fd, 0);
-    // Good, bad checksum, good: two replies mean all three were handled.
-    const Bytes burst = Hex("7C 01 00 30 31 00 22 7C 01 00 30 31 00 23 7C 01 00 30 31 00 22");
-    ASSERT_EQ(::write(fd, burst.data(), burst.size()), 21);
-    std::size_t got = 0;
-    for (pollfd p{fd, POLLIN, 0}; got < 14 && ::poll(&p, 1, 2000) == 1;) {
-      std::uint8_t buffer[32];
-      got += std::max<ssize_t>(0, ::read(fd, buffer, sizeof buffer));
-    }
-    EXPECT_EQ(got, 14u);
-    reader.Stop();
-    ::close(fd);
-  }
-  EXPECT_EQ(log.str(),
-            "rx 7C 01 00 30 31 00 22\n"
-            "tx CC 01 00 30 00 00 03\n"
-            "rx-bad-checksum 7C 01 00 30 31 00 23\n"
-            "rx 7C 01 00 30 31 00 22\n"
-            "tx CC 01 00 30 00 00 03\n");
 }
 
 }  // namespace

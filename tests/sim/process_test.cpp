@@ -9,6 +9,7 @@
 
 #include "common/temp_config_home.h"
 #include "link/serial.h"
+#include "sim/pseudo_terminal.h"
 #include "sim_line.h"
 #include "uhfsim_process.h"
 
@@ -83,14 +84,7 @@ TEST(UhfsimProcess, ClosedStandardDescriptorsNeverReachTheLine) {
     ASSERT_GE(fd, 0);
     for (int round = 0; round < 3; ++round) {
       ASSERT_EQ(::write(fd, kIdentify.data(), kIdentify.size()), 7);
-      Bytes got;
-      for (pollfd p{fd, POLLIN, 0}; got.size() < 41 && ::poll(&p, 1, 2000) == 1;) {
-        std::uint8_t buffer[64];
-        const ssize_t n = ::read(fd, buffer, std::min<std::size_t>(sizeof buffer, 41 - got.size()));
-        if (n <= 0) break;
-        got.insert(got.end(), buffer, buffer + n);
-      }
-      EXPECT_EQ(ToHex(got), ToHex(IdentReply(1))) << "round " << round;
+      EXPECT_EQ(ToHex(ReadFd(fd, 41)), ToHex(IdentReply(1))) << "round " << round;
     }
     pollfd p{fd, POLLIN, 0};
     EXPECT_EQ(::poll(&p, 1, 100), 0) << "stray bytes on the line";

@@ -1,6 +1,6 @@
 #pragma once
-// A client's end of the virtual reader's line, opened as any client would:
-// the slave path, raw mode, exact bytes in and out.
+// A client's end of the virtual reader's line, opened as any client would
+// (the slave path in raw mode, or port::Open("sim")), exact bytes in and out.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -19,8 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "wire/checksum.h"
+#include "port/port.h"
 #include "sim/virtual_reader.h"
+#include "wire/checksum.h"
 
 namespace simtest {
 
@@ -76,18 +77,65 @@ inline Bytes IdentReply(std::uint16_t address, const std::string& version = "V1.
 
 const Bytes kIdentify = Hex("7C FF FF 82 32 00 D2");
 
+// Up to n bytes from fd, stopping early when the line stays quiet for
+// `quiet`.
+inline Bytes ReadFd(int fd, std::size_t n, std::chrono::milliseconds quiet = 2000ms) {
+  Bytes out;
+  while (out.size() < n) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
+    std::uint8_t buffer[512];
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, n - out.size()));
+    if (got <= 0) break;
+    out.insert(out.end(), buffer, buffer + got);
+  }
+  return out;
+}
+
+// The same from a port's client end.
+inline Bytes ReadPort(port::Port& client, std::size_t n, std::chrono::milliseconds quiet = 2000ms) {
+  Bytes out;
+  while (out.size() < n) {
+    if (client.WaitReadable(static_cast<int>(quiet.count())) != port::WaitResult::Readable) break;
+    std::uint8_t buffer[512];
+    const int got = client.ReadNow(buffer, static_cast<int>(std::min(sizeof buffer, n - out.size())));
+    if (got <= 0) break;
+    out.insert(out.end(), buffer, buffer + got);
+  }
+  return out;
+}
+
+// How the test reaches the reader: a pseudo-terminal opened raw by its
+// slave path, or the in-process line port::Open("sim") hands out.
+enum class Transport { Pty, InProcess };
+
+// A started reader and a client on its line. A fixture that needs other
+// reader options or the in-process line overrides ReaderOptions() or
+// LineTransport().
 class SimLine : public ::testing::Test {
  protected:
-  void Open(sim::Options options = Unpaced()) {
-    reader_ = std::make_unique<sim::VirtualReader>(options);
-    ASSERT_TRUE(reader_->Start());
-    fd_ = OpenRaw(reader_->SlavePath());
-    ASSERT_GE(fd_, 0);
-  }
-  void SetUp() override { Open(); }
+  virtual sim::Options ReaderOptions() const { return Unpaced(); }
+  virtual Transport LineTransport() const { return Transport::Pty; }
+
+  void SetUp() override { Open(ReaderOptions(), LineTransport()); }
   void TearDown() override {
     if (fd_ >= 0) ::close(fd_);
+    client_.reset();
     reader_.reset();
+  }
+
+  void Open(sim::Options options, Transport transport) {
+    reader_ = std::make_unique<sim::VirtualReader>(options);
+    if (transport == Transport::InProcess) {
+      ASSERT_TRUE(reader_->StartInProcess());
+      port::OpenError error;
+      client_ = port::Open("sim", 9600, &error);
+      ASSERT_TRUE(client_) << port::Describe(error);
+    } else {
+      ASSERT_TRUE(reader_->Start());
+      fd_ = OpenRaw(reader_->SlavePath());
+      ASSERT_GE(fd_, 0);
+    }
   }
 
   // The reader counts a reply (and stamps its end) once its last write has
@@ -97,21 +145,17 @@ class SimLine : public ::testing::Test {
   }
 
   void Send(const Bytes& bytes) {
-    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const int n = static_cast<int>(bytes.size());
+    if (client_) {
+      ASSERT_EQ(client_->Write(bytes.data(), n, 1000), n);
+    } else {
+      ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(n));
+    }
   }
 
   // Up to n bytes, stopping early when the line stays quiet for `quiet`.
   Bytes Read(std::size_t n, std::chrono::milliseconds quiet = 2000ms) {
-    Bytes out;
-    while (out.size() < n) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
-      std::uint8_t buffer[512];
-      const ssize_t got = ::read(fd_, buffer, std::min(sizeof buffer, n - out.size()));
-      if (got <= 0) break;
-      out.insert(out.end(), buffer, buffer + got);
-    }
-    return out;
+    return client_ ? ReadPort(*client_, n, quiet) : ReadFd(fd_, n, quiet);
   }
 
   // One whole reply, its size taken from its own header: L + 7 bytes, or
@@ -144,7 +188,13 @@ class SimLine : public ::testing::Test {
   }
 
   std::unique_ptr<sim::VirtualReader> reader_;
-  int fd_ = -1;
+  int fd_ = -1;                          // the pseudo-terminal client
+  std::unique_ptr<port::Port> client_;   // the in-process client
+};
+
+class InProcessSimLine : public SimLine {
+ protected:
+  Transport LineTransport() const override { return Transport::InProcess; }
 };
 
 }  // namespace simtest

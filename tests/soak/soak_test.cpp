@@ -108,7 +108,7 @@ TEST(Soak, MixedCommandsAndFaults) {
     // About one exchange in twenty gets a fault, except the one a late reply
     // will land in: it must simply get its own reply.
     bool faulty = rng() % 20 == 0;
-    auto fault = faulty ? static_cast<sim::Fault>(1 + rng() % 7) : sim::Fault::None;
+    auto fault = faulty ? sim::kAllFaults[rng() % sim::kAllFaults.size()] : sim::Fault::None;
     bool longDelay = fault == sim::Fault::Delay && rng() % 2 == 0;
     if (lateCode) {
       // A late reply with the command code of the next command could not be
