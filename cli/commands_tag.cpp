@@ -26,16 +26,11 @@ std::optional<int> ParseBank(std::string_view text) {
   return std::nullopt;
 }
 
-std::string VersionText(const std::string& shown) {
-  // The identity keeps the window's "Ver" prefix.
-  return shown.rfind("Ver", 0) == 0 ? shown.substr(3) : shown;
-}
-
 Prepared Identify() {
   return {[](Context& c) {
             const auto id = c.session->Identify();
             if (!id.ok()) return c.Fail("identify", id.failure);
-            c.out() << "version " << VersionText(id.value.version) << "\n"
+            c.out() << "version " << id.value.version << "\n"
                     << "address " << id.value.address << "\n";
             return static_cast<int>(kExitOk);
           },

@@ -1,5 +1,6 @@
-// Runs every reply decoder over an arbitrary reply buffer. The first two
-// bytes choose the received count and a length for the memory decoder.
+// Runs every reply decoder over an arbitrary reply buffer, as the result of
+// an exchange that got a reply. The first two bytes choose the received
+// count and a length for the memory decoder.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,7 +8,7 @@
 #include "reader/identity.h"
 #include "reader/inventory.h"
 #include "reader/parameters.h"
-#include "reader/tag_memory.h"
+#include "reader/session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -16,12 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t n = size - 2 < sizeof rx ? size - 2 : sizeof rx;
   std::memcpy(rx, data + 2, n);
 
+  exchange::Result r;
+  r.outcome = exchange::Outcome::Reply;
+  r.buffer = rx;
+  r.bufferSize = sizeof rx;
+  r.received = received < r.bufferSize ? received : r.bufferSize;
+
   (void)DecodeIdentity(rx);
   (void)DecodeParameterBlock(rx, ParameterControls{});
-  (void)ParameterReadSucceeded(rx);
-  (void)DecodeEpc(rx);
-  (void)DecodeMemory(rx, data[1]);
-  std::int32_t listed = 0;
-  (void)ListInventoryRecords(rx, received, listed);
+  (void)reader::IdentityFrom(r);
+  (void)reader::ParametersFrom(r);
+  (void)reader::AcceptedFrom(r);
+  (void)reader::EpcFrom(r);
+  (void)reader::MemoryFrom(r, data[1]);
+  (void)reader::InventoryFrom(r);
+  (void)DecodeInventory(rx, received);
   return 0;
 }

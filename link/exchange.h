@@ -1,5 +1,6 @@
 #pragma once
 // What one exchange came to, and the frame tap that reports every frame.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -31,6 +32,12 @@ struct Result {
   // From the end of the write to the reply's completion (or to giving up).
   std::chrono::microseconds roundTrip{0};
   int strayReplies = 0;  // replies to other commands dropped meanwhile
+  // Every byte that came off the line during the exchange, counted, and the
+  // first of them as they came, whether or not they made a reply: says
+  // "something answered, but not sensibly" when no reply was assembled.
+  static constexpr int kFirstBytesKept = 16;
+  int arrived = 0;
+  std::array<std::uint8_t, kFirstBytesKept> firstArrived{};
 
   bool Replied() const { return outcome == Outcome::Reply; }
   // The byte at a reply position; 0 beyond the buffer.

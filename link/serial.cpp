@@ -175,6 +175,7 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
   // Reset and purge while the receive thread is parked, then wake it. A
   // reply must echo the command code (frame position 3) at its position 3.
   ResetReply(rule, count > wire::kCodePosition ? frame[wire::kCodePosition] : kAnyCommand);
+  arrived_ = 0;
   const bool open = port_ != nullptr;
   const bool goneBefore = open && (lost_ || port_->HungUp());
   if (open && !goneBefore) {
@@ -228,6 +229,8 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
   r.received = std::clamp(RxCount, 0, static_cast<std::int32_t>(kRxBufferSize));
   r.roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(endedAt - sentAt);
   r.strayReplies = StrayReplies;
+  r.arrived = arrived_;
+  r.firstArrived = firstArrived_;
   if (taps_.empty()) return r;
   std::unique_lock lk(mutex_, std::adopt_lock);
   lk.unlock();  // the receive thread is parked: the reply stays as it is
@@ -277,7 +280,11 @@ void TSerial::ReceiveLoop() {
     const int got = ReadChunkLocked(pass, kPassBytes);
     // Bytes after completion or timeout are dropped.
     if (FrameState.load() != frame_state::kWaiting) continue;
-    for (int i = 0; i < got; ++i) FeedByte(pass[i]);
+    for (int i = 0; i < got; ++i) {
+      if (arrived_ < exchange::Result::kFirstBytesKept) firstArrived_[arrived_] = pass[i];
+      ++arrived_;
+      FeedByte(pass[i]);
+    }
     if (FrameState.load() == frame_state::kComplete) {
       completedAt_ = Clock::now();
       progress_.notify_all();

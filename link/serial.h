@@ -95,6 +95,8 @@ class TSerial : public TReplyAssembler {
   bool closeWaiting_ = false;         // Close waits for that wait to end
   std::condition_variable idle_;      // Close: the receive thread is off the port
   exchange::Clock::time_point completedAt_;
+  int arrived_ = 0;  // raw bytes of this exchange, the first kept below
+  std::array<std::uint8_t, exchange::Result::kFirstBytesKept> firstArrived_{};
   std::unique_ptr<port::Port> port_;
   std::thread ReceiverThread;
 };

@@ -8,17 +8,11 @@
 
 // Giving the reader a new bus address, and the card-encryption command.
 
-constexpr std::string_view kAddressEditedText = "Edit address successfully!";
-constexpr std::string_view kAddressEditFailedText = "Fail to edit address!";
-constexpr std::string_view kAddressBoxWrongText = "New serial Number is wrong!";
-constexpr std::string_view kEncryptSucceededText = "Encrypt card is successful";
-constexpr std::string_view kEncryptFailedText = "Encrypt card is failed";
-
 // Pause after the set-address exchange before reporting, so the reader has
 // taken its new address.
 constexpr int kSetAddressSettleMs = 200;
 
-// A new-address box was left empty: show kAddressBoxWrongText, send nothing.
+// A new-address box was left empty: nothing is sent.
 struct EmptyAddressBox {};
 
 using SetAddressResult = std::variant<CommandFrame, ConversionError, EmptyAddressBox>;

@@ -1,7 +1,5 @@
 #include "reader/identity.h"
 
-#include <cstdio>
-
 namespace {
 constexpr int kVersionFirst = 25;
 constexpr int kVersionLength = 5;
@@ -14,7 +12,7 @@ CommandFrame BuildIdentify() {
 }
 
 ReaderIdentity DecodeIdentity(const std::uint8_t* rxBuffer) {
-  ReaderIdentity id{"Ver", 0};
+  ReaderIdentity id{"", 0};
   for (int i = 0; i < kVersionLength; ++i) {
     const std::uint8_t b = rxBuffer[kVersionFirst + i];
     if (b == 0) break;  // the text ends at the first zero byte
@@ -29,13 +27,3 @@ ReaderIdentity DecodeIdentity(const std::uint8_t* rxBuffer) {
   }
   return id;
 }
-
-std::string AddressHexText(std::int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
-  return text;
-}
-
-std::string AddressHighText(std::int32_t address) { return AddressHexText(address >> 8); }
-
-std::string AddressLowText(std::int32_t address) { return AddressHexText(address & 0xFF); }

@@ -10,18 +10,10 @@ CommandFrame BuildIdentify();
 
 // What the identification reply tells about the reader.
 struct ReaderIdentity {
-  std::string version;   // "Ver" followed by reply bytes 25..29 up to a zero byte
+  std::string version;   // reply bytes 25..29 up to the first zero byte, one character each
   std::int32_t address;  // ASCII decimal digits at reply bytes 35..39
 };
 
 // Decodes an assembled reply (the 1024-byte receive buffer, position 0 being
 // the 0xCC header). The status byte is not examined: any reply identifies.
 ReaderIdentity DecodeIdentity(const std::uint8_t* rxBuffer);
-
-// Upper-case hexadecimal, zero-padded to at least two digits ("0A", "186").
-std::string AddressHexText(std::int32_t value);
-
-// The two boxes that show the bus address: the high one every bit above the
-// low byte (so 99999 shows "186"), the low one the low byte ("9F").
-std::string AddressHighText(std::int32_t address);
-std::string AddressLowText(std::int32_t address);

@@ -52,10 +52,6 @@ std::optional<std::int32_t> TextToInt(std::string_view text) {
   return static_cast<std::int32_t>(v);
 }
 
-std::string ConversionError::Message() const {
-  return "'" + text + "' is not a valid integer value";
-}
-
 Converted<std::int32_t> FieldToInt(std::string_view text) {
   if (auto v = TextToInt(text)) return *v;
   return ConversionError{std::string(text)};

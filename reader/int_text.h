@@ -12,10 +12,9 @@
 std::optional<std::int32_t> TextToInt(std::string_view text);
 
 // Raised (as a value, never thrown) when a field's text is not an integer.
+// The window words it; this carries only the text.
 struct ConversionError {
   std::string text;  // the offending text, as typed
-  // "'<text>' is not a valid integer value"
-  std::string Message() const;
 };
 
 // Either a value or the conversion error that stops a handler.

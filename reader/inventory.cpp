@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "wire/checksum.h"
-#include "wire/hex_text.h"
 #include "wire/reply_fields.h"
 
 namespace {
@@ -39,15 +38,4 @@ std::vector<reader::TagRecord> DecodeInventory(const std::uint8_t* reply, int re
     valid.push_back({{record.begin(), record.begin() + (recordLength - 1)}});
   }
   return valid;
-}
-
-std::vector<std::string> ListInventoryRecords(const std::uint8_t* reply, int receivedCount,
-                                              std::int32_t& listedTagCount) {
-  std::vector<std::string> lines;
-  for (const reader::TagRecord& r : DecodeInventory(reply, receivedCount)) {
-    ++listedTagCount;
-    lines.push_back("NO." + std::to_string(listedTagCount) + " " +
-                    HexBytes(r.bytes.data(), static_cast<int>(r.bytes.size())));
-  }
-  return lines;
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "wire/command_frame.h"
@@ -15,26 +14,19 @@ constexpr int kRecordBufferSize = 101;
 // assembler waits for all N·R record bytes.
 CommandFrame BuildInventory(std::uint32_t readerAddress);
 
-// The list lines of the valid records in a 1024-byte RxBuffer holding
-// receivedCount bytes. A record passes when FrameChecksum over its first
-// R − 2 bytes equals its last byte; each passing record advances
-// listedTagCount (which runs on across reads) and gives
-// "NO.<count> " followed by " XX" for each of its first R − 1 bytes.
-// Nothing is listed when the status byte is not 0x00, N is 0, or R is
-// outside 2..101. A record that did not arrive whole, or that would reach
-// past the buffer, is never listed: unreceived bytes read as 0 and an
-// all-zero record would pass its test.
 namespace reader {
-// One valid tag record as listed: its first R − 1 bytes (the record's own
-// checksum byte left off).
+// One valid tag record: its first R − 1 bytes (the record's own checksum
+// byte left off).
 struct TagRecord {
   std::vector<std::uint8_t> bytes;
   bool operator==(const TagRecord&) const = default;
 };
 }  // namespace reader
 
-// The valid records of a reply, in order, by the rules above.
+// The valid records, in order, of a reply in a 1024-byte RxBuffer holding
+// receivedCount bytes. A record passes when FrameChecksum over its first
+// R − 2 bytes equals its last byte. Nothing passes when the status byte is
+// not 0x00, N is 0, or R is outside 2..101. A record that did not arrive
+// whole, or that would reach past the buffer, never passes: unreceived
+// bytes read as 0 and an all-zero record would pass its test.
 std::vector<reader::TagRecord> DecodeInventory(const std::uint8_t* reply, int receivedCount);
-
-std::vector<std::string> ListInventoryRecords(const std::uint8_t* reply, int receivedCount,
-                                              std::int32_t& listedTagCount);

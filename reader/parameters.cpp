@@ -1,11 +1,11 @@
 #include "reader/parameters.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <variant>
 
 #include "reader/channel_table.h"
-#include "wire/reply_fields.h"
 
 namespace {
 
@@ -139,18 +139,16 @@ CommandFrame BuildParameterWrite(std::uint32_t readerAddress, const ParameterBlo
                       static_cast<int>(block.size()));
 }
 
-bool ParameterReadSucceeded(const std::uint8_t* reply) {
-  // The controls read block bytes 0..26 (positions 6..32); a shorter reply
-  // would show values that never arrived.
-  return wire::ReplySucceeded(reply) &&
-         wire::ReplyReaches(reply, wire::kParameterBlockPosition + 26);
-}
-
-bool ParameterWriteSucceeded(const std::uint8_t* reply) { return wire::ReplySucceeded(reply); }
-
 ParameterControls DecodeParameterBlock(const std::uint8_t* reply,
                                        const ParameterControls& current) {
-  const std::uint8_t* b = reply + wire::kParameterBlockPosition;
+  ParameterBlock block;
+  std::copy_n(reply + wire::kParameterBlockPosition, block.size(), block.begin());
+  return DecodeParameterBlock(block, current);
+}
+
+ParameterControls DecodeParameterBlock(const ParameterBlock& block,
+                                       const ParameterControls& current) {
+  const std::uint8_t* b = block.data();
   ParameterControls c = current;
   c.power = ListIndex(b[kPower], kPowerItems);
   c.hopping = b[kFrequencyMode] != 0;

@@ -44,12 +44,11 @@ CommandFrame BuildParameterRead(std::uint32_t readerAddress);
 // 7C A H 81 31 1C, the 28 block bytes, checksum: 35 bytes.
 CommandFrame BuildParameterWrite(std::uint32_t readerAddress, const ParameterBlock& block);
 
-// A reply (position 0 = its 0xCC byte) reports success in its status byte;
-// a failed reply's block must not reach the controls.
-bool ParameterReadSucceeded(const std::uint8_t* reply);
-bool ParameterWriteSucceeded(const std::uint8_t* reply);
-
-// The controls set from the block in reply positions 6 to 32. A list value
-// out of range leaves that list without a selection; an unknown reader type
-// leaves the multi-tag and 6B-6C buttons as they are in `current`.
+// The controls set from a block (as reader::ParametersFrom gives it). A
+// list value out of range leaves that list without a selection; an unknown
+// reader type leaves the multi-tag and 6B-6C buttons as they are in
+// `current`.
+ParameterControls DecodeParameterBlock(const ParameterBlock& block,
+                                       const ParameterControls& current);
+// The same from the block in reply positions 6 to 33 of a receive buffer.
 ParameterControls DecodeParameterBlock(const std::uint8_t* reply, const ParameterControls& current);

@@ -50,6 +50,7 @@ Outcome<std::vector<std::uint8_t>> EpcFrom(const exchange::Result& r) {
 }
 
 Outcome<std::vector<std::uint8_t>> MemoryFrom(const exchange::Result& r, int lengthBytes) {
+  if (lengthBytes < 0) lengthBytes = 0;
   const int last = kMemoryFirstPosition + lengthBytes - 1;
   const Failure f = FailureOf(r, {.status = true, .lastPosition = last});
   if (f != Failure::None) return Failed<std::vector<std::uint8_t>>(f);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "wire/hex_text.h"
-
 namespace {
 
 // A piece counts as empty when every character is a blank or a control
@@ -89,23 +87,4 @@ Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank, 
   if (auto* error = std::get_if<ConversionError>(&parsed)) return *error;
   return BuildMemoryWriteWords(readerAddress, bank, WordAddress(startItemIndex),
                                std::get<std::vector<std::uint8_t>>(parsed));
-}
-
-std::string DecodeEpc(const std::uint8_t* reply) {
-  return HexBytes(reply + kEpcFirstPosition, kEpcByteCount);
-}
-
-bool EpcReplyComplete(const std::uint8_t* reply) {
-  return wire::ReplySucceeded(reply) &&
-         wire::ReplyReaches(reply, kEpcFirstPosition + kEpcByteCount - 1);
-}
-
-bool MemoryReplyComplete(const std::uint8_t* reply, int lengthBytes) {
-  return wire::ReplySucceeded(reply) &&
-         wire::ReplyReaches(reply, kMemoryFirstPosition + lengthBytes - 1);
-}
-
-std::string DecodeMemory(const std::uint8_t* reply, int lengthBytes) {
-  const int fits = wire::kRxBufferSize - kMemoryFirstPosition;
-  return HexBytes(reply + kMemoryFirstPosition, std::clamp(lengthBytes, 0, fits));
 }

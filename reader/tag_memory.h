@@ -1,26 +1,14 @@
 #pragma once
-#include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "reader/int_text.h"
 #include "wire/command_frame.h"
-#include "wire/reply_fields.h"
 
 // One EPC Gen 2 tag in the reader's field: read its EPC, read and write
 // words of a memory bank. Frames in, plain values out; the exchange itself
 // belongs to the caller.
-
-// Bank list: the item index is the bank byte sent.
-constexpr std::array<std::string_view, 4> kTagBankNames = {"Reserve", "EPC Bank", "TID Bank",
-                                                           "User Bank"};
-
-constexpr std::string_view kTagReadSucceededText = "read successfully!";
-constexpr std::string_view kTagReadFailedText = "Fail to read!";
-constexpr std::string_view kTagWriteSucceededText = "Write successfully!";
-constexpr std::string_view kTagWriteFailedText = "Fail to write!";
 
 // EPC data returned by the EPC read: reply positions 7 to 18.
 constexpr int kEpcFirstPosition = 7;
@@ -61,14 +49,3 @@ constexpr int kMaxWriteBytes = CommandFrame::kCapacity - 10;
 // the reader expects it so. L is clamped to 0..kMaxWriteBytes.
 Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank, int startItemIndex,
                                          int lengthBytes, std::string_view dataText);
-
-// Decoders over the 1024-byte RxBuffer after an exchange that returned true.
-// Positions the reply did not reach read as 0, as the buffer is cleared
-// before every exchange.
-std::string DecodeEpc(const std::uint8_t* reply);
-// The reply succeeded and its length byte covers the 12 EPC bytes.
-bool EpcReplyComplete(const std::uint8_t* reply);
-// The reply succeeded and its length byte covers the L bytes to be shown.
-bool MemoryReplyComplete(const std::uint8_t* reply, int lengthBytes);
-// L bytes from position 7, clamped to what the buffer holds.
-std::string DecodeMemory(const std::uint8_t* reply, int lengthBytes);

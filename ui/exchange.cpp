@@ -13,11 +13,9 @@ ExchangeHook exchangeHook;
 
 void SetExchangeHookForTesting(ExchangeHook hook) { exchangeHook = std::move(hook); }
 
-bool RunExchange(const CommandFrame& frame, ReplyRule rule) {
+exchange::Result RunExchange(const CommandFrame& frame) {
   if (exchangeHook) exchangeHook(frame);
-  if (!SerialPort) return false;
+  if (!SerialPort) return {};  // outcome: port closed
   WaitCursor cursor;
-  return SerialPort->SendAndWait(frame.data(), frame.count, rule);
+  return SerialPort->Exchange(frame.data(), frame.count);
 }
-
-const std::uint8_t* ReplyBytes() { return SerialPort->RxBuffer; }

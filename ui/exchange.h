@@ -1,8 +1,8 @@
 #pragma once
 #include <functional>
 
+#include "link/exchange.h"
 #include "wire/command_frame.h"
-#include "wire/reply_assembler.h"
 
 // Shows the wait cursor for its lifetime (restored on every way out), for
 // the times the window thread is held and the window cannot react.
@@ -15,13 +15,12 @@ class WaitCursor {
 };
 
 // Runs one exchange on the program's link (SerialPort): sends the frame and
-// waits for the whole reply, with the wait cursor shown meanwhile since the
-// window cannot react for up to about 3 s. True when a reply arrived; it
-// then lies in SerialPort->RxBuffer (see ReplyBytes()).
-bool RunExchange(const CommandFrame& frame, ReplyRule rule = ReplyRule::LengthByte);
-
-// The receive buffer of the last exchange (1024 bytes, position 0 = 0xCC).
-const std::uint8_t* ReplyBytes();
+// waits for the whole reply (by the reply layout of the frame's command),
+// with the wait cursor shown meanwhile since the window cannot react for up
+// to about 3 s. The handlers turn the result into their operation's outcome
+// with the reader's decoders; its reply bytes stay valid until the next
+// exchange.
+exchange::Result RunExchange(const CommandFrame& frame);
 
 // Test seam: called with the frame at the start of every exchange, before
 // anything is sent (nullptr: none). Lets tests count the exchanges the window

@@ -2,8 +2,9 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
-#include "link/serial.h"
 #include "reader/inventory.h"
+#include "reader/session.h"
+#include "ui/display_text.h"
 #include "ui/exchange.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -20,19 +21,21 @@ bool inventoryRunning = false;
 
 void TmainFrm::btnReadClick() {
   if (inventoryRunning) return;
-  bool replied = false;
+  exchange::Result result;
   {
     // Cleared on every way out, a throwing exchange included.
     const QScopedValueRollback<bool> running(inventoryRunning, true);
-    // The exchange waits for all N·R record bytes, not just the length
-    // byte's count, so every record that the reader sent is whole.
-    replied = RunExchange(BuildInventory(static_cast<std::uint32_t>(ReaderAddress)),
-                          ReplyRule::RecordCount);
+    // The exchange waits for all N·R record bytes and the checksum, so
+    // every record that the reader sent is whole.
+    result = RunExchange(BuildInventory(static_cast<std::uint32_t>(ReaderAddress)));
   }
-  if (!replied) return;  // no message: polling would pile them up
-  const std::vector<std::string> lines =
-      ListInventoryRecords(ReplyBytes(), SerialPort->RxCount, ListedTagCount);
-  for (const std::string& line : lines) listData->addItem(QString::fromStdString(line));
+  // A failure or a refusal lists nothing and says nothing: polling would
+  // pile the messages up.
+  const auto records = reader::InventoryFrom(result);
+  if (!records.ok()) return;
+  // The numbering runs on across reads until "Clear".
+  for (const reader::TagRecord& record : records.value)
+    listData->addItem(TagLine(++ListedTagCount, record.bytes));
 }
 
 // Also the list reset run whenever the window is shown (FormShow).

@@ -9,11 +9,11 @@
 #include <QTimer>
 
 #include "link/serial.h"
-#include "reader/tag_memory.h"
 #include "ui/caption_fit.h"
 #include "ui/jpeg_image.h"
 #include "ui/key_filter.h"
 #include "ui/message_box.h"
+#include "ui/operator_texts.h"
 #include "ui/password_field.h"
 
 namespace {
@@ -172,9 +172,7 @@ void TmainFrm::FormCreate() {
   GroupBox7->setVisible(true);   // "Reader's type"
   GroupBox11->setVisible(true);  // "Encrypt"
   SetUpPasswordField(txtPassword);  // masked, start password from the tool's settings
-  QStringList banks;
-  for (std::string_view name : kTagBankNames)
-    banks.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  const QStringList banks(texts::kTagBankNames.begin(), texts::kTagBankNames.end());
   Read6CMem->addItems(banks);
   Write6CMem->addItems(banks);
   SecurityLabel->clear();
@@ -208,8 +206,7 @@ void TmainFrm::PageControl1Change(int index) {
     PageControl1->setCurrentIndex(0);
     return;
   }
-  // The colon is the full-width U+FF1A.
-  ShowMessage(this, QString::fromUtf8("Note：Set workmode to 'command'"));
+  ShowMessage(this, texts::kWorkModeNote);
 }
 
 void TmainFrm::SetReaderOperationsEnabled(bool enabled) {

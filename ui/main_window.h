@@ -24,6 +24,9 @@ class TSerial;
 //   tag_memory_handlers.cpp       Identify6CClick, Read6CClick, Write6CClick
 //   inventory_handlers.cpp        btnReadClick, ClearClick, btnPollClick, Timer1Timer
 //   address_security_handlers.cpp btnSetAddressClick, btnSecurityClick
+// Each handler runs one exchange (exchange.h) and turns its result into the
+// operation's outcome with the reader's decoders; the words it shows are in
+// operator_texts.h, the look of bytes and addresses in display_text.h.
 class TmainFrm : public QWidget,
                  public Ui::MainForm,
                  public Ui::SystemSetupPage,

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "ui/operator_texts.h"
+
 namespace {
 MessageCapture* activeCapture = nullptr;
 }
@@ -22,7 +24,7 @@ void ShowMessage(QWidget* parent, const QString& text) {
 }
 
 void ShowConversionError(QWidget* parent, const ConversionError& error) {
-  ShowMessage(parent, QString::fromStdString(error.Message()));
+  ShowMessage(parent, texts::ConversionMessage(QString::fromStdString(error.text)));
 }
 
 namespace {

@@ -9,9 +9,11 @@
 
 #include "reader/channel_table.h"
 #include "reader/parameters.h"
+#include "reader/session.h"
 #include "ui/exchange.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/operator_texts.h"
 #include "ui/parameter_page.h"
 #include "ui/tool_settings.h"
 
@@ -145,19 +147,16 @@ void TmainFrm::LoadDefaults() {
 }
 
 void TmainFrm::ReadParaClick() {
-  if (!RunExchange(BuildParameterRead(static_cast<std::uint32_t>(ReaderAddress)))) {
-    ShowMessage(this, QStringLiteral("Fail to read!"));
-    return;
-  }
-  const std::uint8_t* reply = ReplyBytes();
   // A refusal, or a reply too short to carry the block, must not reach the
   // controls as if the reader had sent those values.
-  if (!ParameterReadSucceeded(reply)) {
-    ShowMessage(this, QStringLiteral("Fail to read!"));
+  const reader::Outcome<ParameterBlock> block =
+      reader::ParametersFrom(RunExchange(BuildParameterRead(static_cast<std::uint32_t>(ReaderAddress))));
+  if (!block.ok()) {
+    ShowMessage(this, texts::kReadFailed);
     return;
   }
-  ShowParameterControls(*this, DecodeParameterBlock(reply, ParameterControlsOf(*this)));
-  ShowMessage(this, QStringLiteral("read successfully!"));
+  ShowParameterControls(*this, DecodeParameterBlock(block.value, ParameterControlsOf(*this)));
+  ShowMessage(this, texts::kReadSucceeded);
 }
 
 void TmainFrm::WriteParaClick() {
@@ -170,11 +169,8 @@ void TmainFrm::WriteParaClick() {
   }
   const CommandFrame frame =
       BuildParameterWrite(static_cast<std::uint32_t>(ReaderAddress), std::get<ParameterBlock>(block));
-  if (RunExchange(frame) && ParameterWriteSucceeded(ReplyBytes())) {
-    ShowMessage(this, QStringLiteral("OK to set!"));
-  } else {
-    ShowMessage(this, QStringLiteral("Fail to set!"));
-  }
+  const bool accepted = reader::AcceptedFrom(RunExchange(frame)).ok();
+  ShowMessage(this, accepted ? texts::kSetSucceeded : texts::kSetFailed);
 }
 
 void TmainFrm::DefaultParaClick() { LoadDefaults(); }

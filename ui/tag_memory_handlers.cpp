@@ -1,28 +1,25 @@
 // The "EPC(GEN 2) Single" page: one tag's EPC, memory read and write.
 #include <variant>
 
+#include "reader/session.h"
 #include "reader/tag_memory.h"
+#include "ui/display_text.h"
 #include "ui/exchange.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
-
-namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
+#include "ui/operator_texts.h"
 
 void TmainFrm::Identify6CClick() {
   const CommandFrame frame = BuildEpcRead(static_cast<std::uint32_t>(ReaderAddress));
   ID6C->clear();
-  if (!RunExchange(frame) || !EpcReplyComplete(ReplyBytes())) {
-    ShowMessage(this, Text(kTagReadFailedText));
+  // A refusal, or a reply too short for the 12 EPC bytes, shows nothing.
+  const auto epc = reader::EpcFrom(RunExchange(frame));
+  if (!epc.ok()) {
+    ShowMessage(this, texts::kReadFailed);
     return;
   }
-  ID6C->setText(QString::fromStdString(DecodeEpc(ReplyBytes())));
-  ShowMessage(this, Text(kTagReadSucceededText));
+  ID6C->setText(HexText(epc.value));
+  ShowMessage(this, texts::kReadSucceeded);
 }
 
 void TmainFrm::Read6CClick() {
@@ -32,12 +29,13 @@ void TmainFrm::Read6CClick() {
       BuildMemoryRead(static_cast<std::uint32_t>(ReaderAddress), Read6CMem->currentIndex(),
                       Read6CAddr->currentIndex(), *length);
   Read6CData->clear();
-  if (!RunExchange(frame) || !MemoryReplyComplete(ReplyBytes(), *length)) {
-    ShowMessage(this, Text(kTagReadFailedText));
+  const auto data = reader::MemoryFrom(RunExchange(frame), *length);
+  if (!data.ok()) {
+    ShowMessage(this, texts::kReadFailed);
     return;
   }
-  Read6CData->setText(QString::fromStdString(DecodeMemory(ReplyBytes(), *length)));
-  ShowMessage(this, Text(kTagReadSucceededText));
+  Read6CData->setText(HexText(data.value));
+  ShowMessage(this, texts::kReadSucceeded);
 }
 
 void TmainFrm::Write6CClick() {
@@ -50,6 +48,6 @@ void TmainFrm::Write6CClick() {
     ShowConversionError(this, *error);
     return;
   }
-  const bool written = RunExchange(std::get<CommandFrame>(frame)) && wire::ReplySucceeded(ReplyBytes());
-  ShowMessage(this, Text(written ? kTagWriteSucceededText : kTagWriteFailedText));
+  const bool written = reader::AcceptedFrom(RunExchange(std::get<CommandFrame>(frame))).ok();
+  ShowMessage(this, written ? texts::kWriteSucceeded : texts::kWriteFailed);
 }

@@ -2,6 +2,7 @@
 // sent in one burst.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/serial.h"
@@ -55,6 +56,37 @@ TEST(VirtualReaderExchange, InventoryTakesTheWholeReplyBackToBack) {
     EXPECT_EQ(FrameChecksum(serial.RxBuffer, kBytes), 0);  // checksum included
     EXPECT_EQ(serial.InQueue(), 0);
   }
+}
+
+// The result counts every byte that came off the line and keeps the first
+// ones, also when they never became a reply: garbage, and more of it than
+// is kept.
+TEST(VirtualReaderExchange, BytesThatArrivedAreKeptEvenWithoutAReply) {
+  sim::VirtualReader reader({.paced = false});
+  ASSERT_TRUE(reader.Start());
+  TSerial serial;
+  ASSERT_TRUE(serial.Open(reader.SlavePath(), 9600));
+  serial.SetReplyLimitForTesting(300);
+  const std::uint8_t identify[] = {0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2};
+
+  std::vector<std::uint8_t> garbage(40);
+  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(0x30 + i);
+  reader.ReplyNextWith(garbage);
+  const exchange::Result noise = serial.Exchange(identify, 7);
+  EXPECT_EQ(noise.outcome, exchange::Outcome::NoReply);
+  EXPECT_EQ(noise.received, 0);
+  EXPECT_EQ(noise.arrived, 40);
+  EXPECT_TRUE(std::equal(noise.firstArrived.begin(), noise.firstArrived.end(), garbage.begin()));
+
+  reader.ReplyNextWith({});  // silence
+  const exchange::Result silent = serial.Exchange(identify, 7);
+  EXPECT_EQ(silent.outcome, exchange::Outcome::NoReply);
+  EXPECT_EQ(silent.arrived, 0);
+
+  const exchange::Result reply = serial.Exchange(identify, 7);
+  ASSERT_EQ(reply.outcome, exchange::Outcome::Reply);
+  EXPECT_EQ(reply.arrived, 41);
+  EXPECT_EQ(reply.firstArrived[0], 0xCC);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(SetAddressFrame, EmptyBoxSendsNothing) {
 TEST(SetAddressFrame, PastedTextThatIsNotHexStopsWithTheConversionError) {
   const SetAddressResult lowBad = BuildSetAddress(1, "1", "g1");
   ASSERT_TRUE(std::holds_alternative<ConversionError>(lowBad));
-  EXPECT_EQ(std::get<ConversionError>(lowBad).Message(), "'$g1' is not a valid integer value");
+  EXPECT_EQ(std::get<ConversionError>(lowBad).text, "$g1");
   // The high box is read first.
   const SetAddressResult bothBad = BuildSetAddress(1, "1 ", "g1");
   ASSERT_TRUE(std::holds_alternative<ConversionError>(bothBad));

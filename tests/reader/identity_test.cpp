@@ -28,26 +28,20 @@ TEST(Identity, DecodesVersionAndAddress) {
   const struct {
     const char* version;
     const char* digits;
-    const char* shownVersion;
+    const char* decodedVersion;
     std::int32_t address;
-    const char* highBox;
-    const char* lowBox;
   } cases[] = {
-      {"V1.02", "00001", "VerV1.02", 1, "00", "01"},
-      {"V1.02", "12345", "VerV1.02", 12345, "30", "39"},
-      {"V1.02", "0A0B1", "VerV1.02", 1, "00", "01"},  // letters add nothing
-      {"V1.02", "99999", "VerV1.02", 99999, "186", "9F"},
-      {"AB", "", "VerAB", 0, "00", "00"},                // zero bytes end the text
-      {"", "65535", "Ver", 65535, "FF", "FF"},           // short reply: just "Ver"
-      {"V1.02", " 9 9 ", "VerV1.02", 9090, "23", "82"},  // blanks add nothing
+      {"V1.02", "00001", "V1.02", 1},     {"V1.02", "12345", "V1.02", 12345},
+      {"V1.02", "0A0B1", "V1.02", 1},                           // letters add nothing
+      {"V1.02", "99999", "V1.02", 99999}, {"AB", "", "AB", 0},  // zero bytes end the text
+      {"", "65535", "", 65535},           // short reply: no version characters
+      {"V1.02", " 9 9 ", "V1.02", 9090},  // blanks add nothing
   };
   for (const auto& c : cases) {
     const auto rx = Reply(c.version, c.digits);
     const ReaderIdentity id = DecodeIdentity(rx.data());
-    EXPECT_EQ(id.version, c.shownVersion) << c.digits;
+    EXPECT_EQ(id.version, c.decodedVersion) << c.digits;
     EXPECT_EQ(id.address, c.address) << c.digits;
-    EXPECT_EQ(AddressHighText(id.address), c.highBox) << c.digits;
-    EXPECT_EQ(AddressLowText(id.address), c.lowBox) << c.digits;
   }
 }
 
@@ -56,7 +50,7 @@ TEST(Identity, VersionBytesAreTakenAsTheyAre) {
   const std::uint8_t bytes[] = {'v', 0xB0, '2', 0x7F, '!'};
   std::memcpy(rx.data() + 25, bytes, sizeof bytes);
   rx[30] = 'X';  // beyond the five version bytes
-  EXPECT_EQ(DecodeIdentity(rx.data()).version, std::string("Verv\xB0"
+  EXPECT_EQ(DecodeIdentity(rx.data()).version, std::string("v\xB0"
                                                            "2\x7F!"));
 }
 

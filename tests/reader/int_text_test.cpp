@@ -52,16 +52,16 @@ TEST(IntText, ConversionRules) {
 TEST(IntText, FieldErrorsCarryTheOffendingText) {
   auto decimal = FieldToInt("12a");
   ASSERT_TRUE(std::holds_alternative<ConversionError>(decimal));
-  EXPECT_EQ(std::get<ConversionError>(decimal).Message(), "'12a' is not a valid integer value");
+  EXPECT_EQ(std::get<ConversionError>(decimal).text, "12a");
   auto empty = FieldToInt("");
   ASSERT_TRUE(std::holds_alternative<ConversionError>(empty));
-  EXPECT_EQ(std::get<ConversionError>(empty).Message(), "'' is not a valid integer value");
+  EXPECT_EQ(std::get<ConversionError>(empty).text, "");
 
   // Hexadecimal fields are read with a "$" put in front, shown in the message.
   EXPECT_EQ(std::get<std::int32_t>(HexFieldToInt("1ff")), 0x1FF);
   auto hex = HexFieldToInt("1 ");
   ASSERT_TRUE(std::holds_alternative<ConversionError>(hex));
-  EXPECT_EQ(std::get<ConversionError>(hex).Message(), "'$1 ' is not a valid integer value");
+  EXPECT_EQ(std::get<ConversionError>(hex).text, "$1 ");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
 #include <vector>
 
 #include "wire/reply_assembler.h"
@@ -12,7 +11,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Lines = std::vector<std::string>;
 
 // The RxBuffer as the exchange leaves it: cleared, then the reply's bytes.
 std::array<std::uint8_t, TReplyAssembler::kRxBufferSize> RxBufferWith(const Bytes& bytes) {
@@ -31,23 +29,23 @@ TEST(InventoryFrame, AsSent) {
   EXPECT_EQ(Bytes(f.data(), f.data() + f.count), (Bytes{0x7C, 0x01, 0x00, 0x11, 0x32, 0x00, 0x40}));
 }
 
-TEST(InventoryListing, ListsTheRecordsThatArrivedWholeAndPassTheirTest) {
+TEST(InventoryRecords, TheRecordsThatArrivedWholeAndPassTheirTest) {
   struct Case {
     const char* name;
     Bytes reply;
     int receivedCount;
-    Lines lines;
+    std::vector<Bytes> records;  // each without its checksum byte
   };
   const Case cases[] = {
-      {"one passing record of two", kTwoRecords, 17, {"NO.1  11 22 33 44"}},
+      {"one passing record of two", kTwoRecords, 17, {{0x11, 0x22, 0x33, 0x44}}},
       {"two passing records",
        {0xCC, 0x01, 0x00, 0x11, 0x00, 0x02, 0x04, 0xE2, 0x30, 0x55, 0xEE, 0x11, 0x22, 0x77, 0xCD},
        15,
-       {"NO.1  E2 30 55", "NO.2  11 22 77"}},
-      {"shortest record: nothing checked, one byte shown",
+       {{0xE2, 0x30, 0x55}, {0x11, 0x22, 0x77}}},
+      {"shortest record: nothing checked, one byte kept",
        {0xCC, 0x01, 0x00, 0x11, 0x00, 0x01, 0x02, 0x7E, 0x00},
        9,
-       {"NO.1  7E"}},
+       {{0x7E}}},
       {"no records", {0xCC, 0x01, 0x00, 0x11, 0x00, 0x00, 0x05, 0x00}, 8, {}},
       {"status 01", {0xCC, 0x01, 0x00, 0x11, 0x01, 0x01, 0x02, 0x7E, 0x00}, 9, {}},
       // All-zero records would pass their test; the record length rules them out.
@@ -57,7 +55,7 @@ TEST(InventoryListing, ListsTheRecordsThatArrivedWholeAndPassTheirTest) {
       {"record beyond the received bytes",
        {0xCC, 0x01, 0x00, 0x11, 0x00, 0x02, 0x05, 0x11, 0x22, 0x33, 0x44, 0x9A},
        12,
-       {"NO.1  11 22 33 44"}},
+       {{0x11, 0x22, 0x33, 0x44}}},
       {"last byte of the record missing",
        {0xCC, 0x01, 0x00, 0x11, 0x00, 0x01, 0x05, 0x00, 0x00, 0x00, 0x00},
        11,
@@ -66,30 +64,19 @@ TEST(InventoryListing, ListsTheRecordsThatArrivedWholeAndPassTheirTest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto buffer = RxBufferWith(c.reply);
-    std::int32_t listed = 0;
-    EXPECT_EQ(ListInventoryRecords(buffer.data(), c.receivedCount, listed), c.lines);
-    EXPECT_EQ(listed, static_cast<std::int32_t>(c.lines.size()));
+    std::vector<Bytes> records;
+    for (const reader::TagRecord& r : DecodeInventory(buffer.data(), c.receivedCount))
+      records.push_back(r.bytes);
+    EXPECT_EQ(records, c.records);
   }
 }
 
-TEST(InventoryListing, NumberingRunsOnAcrossReads) {
-  const auto buffer = RxBufferWith(kTwoRecords);
-  std::int32_t listed = 0;
-  EXPECT_EQ(ListInventoryRecords(buffer.data(), 17, listed), Lines{"NO.1  11 22 33 44"});
-  EXPECT_EQ(ListInventoryRecords(buffer.data(), 17, listed), Lines{"NO.2  11 22 33 44"});
-  EXPECT_EQ(listed, 2);
-}
-
-TEST(InventoryListing, RecordsReachingPastTheBufferAreSkipped) {
+TEST(InventoryRecords, RecordsReachingPastTheBufferAreSkipped) {
   // 255 all-zero records of 101 bytes: only the first ten fit in 1024 bytes.
   const auto buffer = RxBufferWith({0xCC, 0x01, 0x00, 0x11, 0x00, 255, 101});
-  std::int32_t listed = 0;
-  const Lines lines = ListInventoryRecords(buffer.data(), 5000, listed);
-  ASSERT_EQ(lines.size(), 10u);
-  EXPECT_EQ(listed, 10);
-  std::string zeros;
-  for (int i = 0; i < 100; ++i) zeros += " 00";
-  EXPECT_EQ(lines[9], "NO.10 " + zeros);
+  const std::vector<reader::TagRecord> records = DecodeInventory(buffer.data(), 5000);
+  ASSERT_EQ(records.size(), 10u);
+  EXPECT_EQ(records[9].bytes, Bytes(100, 0x00));
 }
 
 }  // namespace

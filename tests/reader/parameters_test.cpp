@@ -20,7 +20,7 @@ ParameterControls Defaults(const std::string& password = "9427") {
 
 ParameterBlock Encode(const ParameterControls& c) {
   Converted<ParameterBlock> block = EncodeParameterBlock(c);
-  if (auto* error = std::get_if<ConversionError>(&block)) ADD_FAILURE() << error->Message();
+  if (auto* error = std::get_if<ConversionError>(&block)) ADD_FAILURE() << error->text;
   return std::get<ParameterBlock>(block);
 }
 
@@ -231,12 +231,4 @@ TEST(ParameterDefaults, KeepTheEncryptionSwitchAndPassword) {
   expected.encryptEnabled = true;
   EXPECT_EQ(FactoryDefaults(read), expected);
   EXPECT_TRUE(expected.check6C && !expected.check6CMulti && expected.hopping && expected.buzzerOn);
-}
-
-TEST(ParameterReplies, StatusByteDecidesSuccess) {
-  const ParameterBlock block = Encode(Defaults());
-  EXPECT_TRUE(ParameterReadSucceeded(Reply(block, 0x00).data()));
-  EXPECT_FALSE(ParameterReadSucceeded(Reply(block, 0x01).data()));
-  EXPECT_TRUE(ParameterWriteSucceeded(Reply(block, 0x00).data()));
-  EXPECT_FALSE(ParameterWriteSucceeded(Reply(block, 0x01).data()));
 }

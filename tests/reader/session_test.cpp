@@ -31,7 +31,7 @@ class SessionTest : public ::testing::Test {
 TEST_F(SessionTest, EveryOperationDecodesPlainRecords) {
   const auto id = session.Identify();
   ASSERT_TRUE(id.ok());
-  EXPECT_EQ(id.value.version, "VerV1.02");
+  EXPECT_EQ(id.value.version, "V1.02");
   EXPECT_EQ(id.value.address, 1);
 
   const auto params = session.ReadParameters();

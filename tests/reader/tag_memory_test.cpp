@@ -17,7 +17,7 @@ Bytes Sent(const CommandFrame& f) { return Bytes(f.data(), f.data() + f.count); 
 Bytes Sent(const Converted<CommandFrame>& built) {
   const auto* frame = std::get_if<CommandFrame>(&built);
   if (frame == nullptr) {
-    ADD_FAILURE() << "stopped with " << std::get<ConversionError>(built).Message();
+    ADD_FAILURE() << "stopped with " << std::get<ConversionError>(built).text;
     return {};
   }
   return Sent(*frame);
@@ -57,7 +57,7 @@ TEST(TagMemoryFrames, WriteCarriesWordCountPlusThreeAsLengthByte) {
 TEST(TagMemoryFrames, WriteWithBadDataSendsNothing) {
   const Converted<CommandFrame> built = BuildMemoryWrite(1, 1, 0, 4, "01 zz");
   ASSERT_TRUE(std::holds_alternative<ConversionError>(built));
-  EXPECT_EQ(std::get<ConversionError>(built).Message(), "'$zz' is not a valid integer value");
+  EXPECT_EQ(std::get<ConversionError>(built).text, "$zz");
 }
 
 TEST(TagMemoryData, PiecesAreReadByPosition) {
@@ -91,33 +91,6 @@ TEST(TagMemoryData, PiecesAreReadByPosition) {
       EXPECT_EQ(std::get<Bytes>(parsed), c.bytes);
     }
   }
-}
-
-TEST(TagMemoryReplies, EpcIsPositionsSevenToEighteen) {
-  const Reply reply{0xCC, 0x01, 0x00, 0x10, 0x00, 0x0D, 0x30, 0xE2, 0x00, 0x30,
-                    0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x01, 0xFF};
-  EXPECT_TRUE(wire::ReplySucceeded(reply.data()));
-  EXPECT_EQ(DecodeEpc(reply.data()), " E2 00 30 12 34 56 78 9A BC DE F0 01");
-}
-
-TEST(TagMemoryReplies, StatusOneIsFailure) {
-  const Reply reply{0xCC, 0x01, 0x00, 0x10, 0x01, 0x00, 0x22};
-  EXPECT_FALSE(wire::ReplySucceeded(reply.data()));
-}
-
-TEST(TagMemoryReplies, PositionsNotReachedShowAsZeros) {
-  const Reply reply{0xCC, 0x01, 0x00, 0x10, 0x00, 0x02, 0x30, 0xE2, 0x00};
-  EXPECT_EQ(DecodeEpc(reply.data()), " E2 00 00 00 00 00 00 00 00 00 00 00");
-  EXPECT_EQ(DecodeMemory(reply.data(), 4), " E2 00 00 00");
-}
-
-TEST(TagMemoryReplies, MemoryShowsLengthBytesAndStaysInsideTheBuffer) {
-  const Reply reply{0xCC, 0x01, 0x00, 0x12, 0x00, 0x05, 0x30, 0x11, 0x22, 0x33, 0x44, 0x55};
-  EXPECT_EQ(DecodeMemory(reply.data(), 4), " 11 22 33 44");
-  EXPECT_EQ(DecodeMemory(reply.data(), 0), "");
-  // A length larger than the buffer shows only what the buffer holds.
-  const int fits = TReplyAssembler::kRxBufferSize - 7;
-  EXPECT_EQ(DecodeMemory(reply.data(), 5000).size(), static_cast<std::size_t>(fits) * 3);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
-#include "window_support.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -17,23 +17,9 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kShortReplyLimitMs = 300;  // for the faults that leave no reply
 const Bytes kEncryptFrame = {0x7C, 0x01, 0x00, 0x30, 0x31, 0x00, 0x22};
 
-class AddressSecurityPageTest : public ::testing::Test {
+class AddressSecurityPageTest : public WindowTest {
  protected:
-  void SetUp() override {
-    reader = std::make_unique<sim::VirtualReader>();
-    ASSERT_TRUE(reader->Start());
-    ASSERT_TRUE(reader->PublishAsCom(1));
-    w = std::make_unique<TmainFrm>();
-    w->Connect->click();
-    ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
-    messages.Clear();
-    reader->ClearReceived();
-  }
-
-  TempConfigHome home;
-  MessageCapture messages;
-  std::unique_ptr<sim::VirtualReader> reader;
-  std::unique_ptr<TmainFrm> w;  // after the reader: closes its link first
+  void SetUp() override { StartConnected(); }
 };
 
 TEST_F(AddressSecurityPageTest, SetAddressSendsTheNewAddressAndKeepsTheOldOne) {

@@ -19,7 +19,7 @@
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
-#include "window_support.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -84,33 +84,16 @@ std::vector<DecimalCase> DecimalCases() {
   };
 }
 
-class BadInputTest : public ::testing::Test {
+class BadInputTest : public WindowTest {
  protected:
-  void SetUp() override {
-    // Replies at once: many rows, and the timing is not under test here.
-    reader = std::make_unique<sim::VirtualReader>(sim::Options{.paced = false});
-    ASSERT_TRUE(reader->Start());
-    ASSERT_TRUE(reader->PublishAsCom(1));
-    w = std::make_unique<TmainFrm>();
-    w->Connect->click();
-    ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
-    Reset();
-  }
-  void Reset() {
-    messages.Clear();
-    reader->ClearReceived();
-  }
+  // Replies at once: many rows, and the timing is not under test here.
+  void SetUp() override { StartConnected({.paced = false}); }
   std::string Messages() const { return messages.Messages().join(" | ").toStdString(); }
   // The one frame sent, or an empty one when there was not exactly one.
   Bytes SentFrame() const {
     const auto frames = reader->ReceivedFrames();
     return frames.size() == 1 ? frames.front() : Bytes{};
   }
-
-  TempConfigHome home;
-  MessageCapture messages;
-  std::unique_ptr<sim::VirtualReader> reader;
-  std::unique_ptr<TmainFrm> w;  // after the reader: closes its link first
 };
 
 // "Save" converts seven fields; each byte carries the low 8 bits.
@@ -129,7 +112,7 @@ TEST_F(BadInputTest, SaveFieldsRefuseWhatIsNotAnIntegerAndSendLow8Bits) {
       w->LoadDefaults();
       w->txtPassword->setText("9427");
       f.field->setText(c.text);
-      Reset();
+      Forget();
       w->WritePara->click();
       if (!c.value) {
         EXPECT_EQ(Messages(), ConversionMessage(c.text));
@@ -156,7 +139,7 @@ TEST_F(BadInputTest, PasswordRefusesWhatIsNotAnIntegerAndSendsTwoBytes) {
     SCOPED_TRACE("'" + c.text.left(20).toStdString() + "'");
     w->LoadDefaults();
     w->txtPassword->setText(c.text);
-    Reset();
+    Forget();
     w->WritePara->click();
     if (!c.value) {
       // The message shows the text as the masked field shows it.
@@ -209,7 +192,7 @@ TEST_F(BadInputTest, WriteDataRefusesPiecesThatAreNotHexadecimal) {
     SCOPED_TRACE("'" + c.text.left(20).toStdString() + "' length item " + std::to_string(c.lengthItem));
     w->Write6CLength->setCurrentIndex(c.lengthItem);
     w->Write6CData->setText(c.text);
-    Reset();
+    Forget();
     w->Write6C->click();
     if (c.rejected) {
       EXPECT_EQ(Messages(), ConversionMessage(QString::fromUtf8(c.rejected)));
@@ -249,7 +232,7 @@ TEST_F(BadInputTest, PollIntervalRefusesWhatIsNotAnInteger) {
     w->btnPoll->setChecked(false);
     w->Timer1->stop();
     w->txtMulti->setText(c.text);
-    Reset();
+    Forget();
     w->btnPoll->click();
     EXPECT_TRUE(w->btnPoll->isChecked());
     if (c.interval) {
@@ -335,7 +318,7 @@ TEST_F(BadInputTest, NewAddressBoxesRefuseWhatIsNotHexadecimal) {
       SCOPED_TRACE(box->objectName().toStdString() + " '" + c.text.left(20).toStdString() + "'");
       box->setText(c.text);
       other->setText("1");
-      Reset();
+      Forget();
       w->btnSetAddress->click();
       if (c.message) {
         EXPECT_EQ(Messages(), c.message);
@@ -351,7 +334,7 @@ TEST_F(BadInputTest, NewAddressBoxesRefuseWhatIsNotHexadecimal) {
     }
     SCOPED_TRACE(box->objectName().toStdString() + " 10 000 F");
     box->setText(longHex);
-    Reset();
+    Forget();
     w->btnSetAddress->click();
     EXPECT_EQ(Messages(), ConversionMessage("$" + longHex));
     EXPECT_TRUE(reader->ReceivedFrames().empty());

@@ -11,7 +11,7 @@
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
-#include "window_support.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -20,19 +20,11 @@ const Bytes kIdentifyFrame = {0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2};
 const QString kNote = QString::fromUtf8("Note\xEF\xBC\x9ASet workmode to 'command'");
 constexpr int kShortReplyLimitMs = 1000;  // no test here waits for it
 
-class ConnectionTest : public ::testing::Test {
+class ConnectionTest : public WindowTest {
  protected:
+  ConnectionTest() { replyLimitMs = kShortReplyLimitMs; }
   void SetUp() override { OpenWindow(); }
 
-  void StartReader(sim::Options options = {}, int com = 1) {
-    reader = std::make_unique<sim::VirtualReader>(options);
-    ASSERT_TRUE(reader->Start());
-    ASSERT_TRUE(reader->PublishAsCom(com));
-  }
-  void OpenWindow() {
-    w = std::make_unique<TmainFrm>();
-    SerialPort->SetReplyLimitForTesting(kShortReplyLimitMs);
-  }
   void ExpectConnected(bool connected) {
     EXPECT_EQ(w->Connect->isEnabled(), !connected);
     EXPECT_EQ(w->DisConnect->isEnabled(), connected);
@@ -44,11 +36,6 @@ class ConnectionTest : public ::testing::Test {
     EXPECT_EQ(w->DefaultPara->isEnabled(), enabled);
     EXPECT_EQ(w->TabSheet2->isEnabled(), enabled);
   }
-
-  TempConfigHome home;
-  MessageCapture messages;
-  std::unique_ptr<sim::VirtualReader> reader;
-  std::unique_ptr<TmainFrm> w;  // after the reader: closes its link first
 };
 
 TEST_F(ConnectionTest, ConnectShowsVersionAndAddress) {

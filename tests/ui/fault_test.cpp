@@ -20,7 +20,7 @@
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/parameter_page.h"
-#include "window_support.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -206,32 +206,20 @@ const std::vector<Operation>& Operations() {
   return ops;
 }
 
-class FaultTest : public ::testing::TestWithParam<FaultRow> {
+class FaultTest : public WindowFixture<::testing::TestWithParam<FaultRow>> {
  protected:
-  // Quick replies while a cell is set up; the operation under test gets
-  // them at the line's real pace.
-  void StartReader() {
-    reader = std::make_unique<sim::VirtualReader>(sim::Options{.paced = false});
-    ASSERT_TRUE(reader->Start());
-    ASSERT_TRUE(reader->PublishAsCom(kCom));
-  }
-  void OpenWindow() {
-    w.reset();  // closes the earlier window's port before the new one opens
-    w = std::make_unique<TmainFrm>();
-    w->com_port->setCurrentIndex(kCom - 1);
-  }
-  // A fresh reader and window, connected unless the operation is the
-  // connection itself.
+  // A fresh reader (quick replies while a cell is set up; the operation
+  // under test gets them at the line's real pace) and window on COMn,
+  // connected unless the operation is the connection itself.
   void SetUpCell(Op op) {
     messages.Clear();
-    ASSERT_NO_FATAL_FAILURE(StartReader());
+    ASSERT_NO_FATAL_FAILURE(StartReader({.paced = false}, kCom));
     OpenWindow();
+    w->com_port->setCurrentIndex(kCom - 1);
     if (op != Op::Connect) {
-      w->Connect->click();
-      ASSERT_EQ(Text(messages.Messages()), "Connecting succeed!");
+      ASSERT_NO_FATAL_FAILURE(ConnectReader());
     }
-    messages.Clear();
-    reader->ClearReceived();
+    Forget();
   }
   std::string OutcomeText(const Operation& op) const {
     QStringList seen = messages.Messages();
@@ -274,11 +262,6 @@ class FaultTest : public ::testing::TestWithParam<FaultRow> {
     if (killer.joinable()) killer.join();
     return took;
   }
-
-  TempConfigHome home;
-  MessageCapture messages;
-  std::unique_ptr<sim::VirtualReader> reader;
-  std::unique_ptr<TmainFrm> w;  // after the reader: closes its link first
 };
 
 TEST_P(FaultTest, EveryOperationShowsItsOutcomeAndOnlyDataThatArrived) {
@@ -323,7 +306,7 @@ TEST_P(FaultTest, EveryOperationShowsItsOutcomeAndOnlyDataThatArrived) {
     if (row.reconnect) {
       // A new reader on the same COM port: "Connect reader" works again
       // (after "Disconnect" where the window was connected).
-      ASSERT_NO_FATAL_FAILURE(StartReader());
+      ASSERT_NO_FATAL_FAILURE(StartReader({.paced = false}, kCom));
       if (w->DisConnect->isEnabled()) w->DisConnect->click();
       messages.Clear();
       w->Connect->click();

@@ -14,7 +14,7 @@
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
-#include "window_support.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -36,19 +36,9 @@ void ProcessEventsUntil(Done done, int limitMs) {
   while (!done() && clock.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-class InventoryPageTest : public ::testing::Test {
+class InventoryPageTest : public WindowTest {
  protected:
-  void SetUp() override {
-    reader = std::make_unique<sim::VirtualReader>();
-    ASSERT_TRUE(reader->Start());
-    ASSERT_TRUE(reader->PublishAsCom(1));
-    reader->SetPaced(true);  // records trickle in at line rate
-    w = std::make_unique<TmainFrm>();
-    w->Connect->click();
-    ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
-    messages.Clear();
-    reader->ClearReceived();
-  }
+  void SetUp() override { StartConnected({.paced = true}); }  // records trickle in at line rate
 
   // "NO.<number>", two blanks, then the tag's EPC as pairs; the record's
   // signal byte follows as one more pair.
@@ -65,11 +55,6 @@ class InventoryPageTest : public ::testing::Test {
       EXPECT_EQ(lines[i].size(), ExpectedStart(firstNumber + i, i).size() + 3);
     }
   }
-
-  TempConfigHome home;
-  MessageCapture messages;
-  std::unique_ptr<sim::VirtualReader> reader;
-  std::unique_ptr<TmainFrm> w;  // after the reader: closes its link first
 };
 
 TEST_F(InventoryPageTest, ReadListsExactlyTheTagsInTheField) {

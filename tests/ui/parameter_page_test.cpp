@@ -20,7 +20,7 @@
 #include "ui/message_box.h"
 #include "ui/parameter_page.h"
 #include "ui/tool_settings.h"
-#include "window_support.h"
+#include "window_fixture.h"
 
 // Failures show the values field by field.
 void PrintTo(const ParameterControls& c, std::ostream* os) {
@@ -51,38 +51,19 @@ constexpr int kPasswordHigh = 31, kPasswordLow = 32;  // frame positions
 constexpr int kReplyLimitMs = 1000;
 constexpr int kSilentReplyLimitMs = 300;  // for the exchanges meant to fail
 
-class ParameterPageTest : public ::testing::Test {
+class ParameterPageTest : public WindowTest {
  protected:
+  ParameterPageTest() { replyLimitMs = kReplyLimitMs; }
   void SetUp() override {
-    // The tool's settings come from this test's configuration folder, never
-    // the user's.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home.dir()));
-    reader = std::make_unique<sim::VirtualReader>();
-    ASSERT_TRUE(reader->Start());
-    ASSERT_TRUE(reader->PublishAsCom(1));
+    ASSERT_NO_FATAL_FAILURE(StartReader());
     OpenWindow();
   }
 
-  void OpenWindow() {
-    w = std::make_unique<TmainFrm>();
-    SerialPort->SetReplyLimitForTesting(kReplyLimitMs);
-  }
-  void ConnectReader() {
-    w->Connect->click();
-    ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
-    messages.Clear();
-    reader->ClearReceived();
-  }
   static void SetSetting(const char* key, const QString& value) {
     QSettings(QSettings::IniFormat, QSettings::UserScope, "uhfdesk", "uhfdesk")
         .setValue(key, value);
   }
   ParameterControls Shown() const { return ParameterControlsOf(*w); }
-
-  TempConfigHome home;
-  MessageCapture messages;
-  std::unique_ptr<sim::VirtualReader> reader;
-  std::unique_ptr<TmainFrm> w;  // after the reader: closes its link first
 };
 
 TEST_F(ParameterPageTest, ListsAndFactoryDefaultsAtStart) {

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "wire/checksum.h"
@@ -14,7 +12,7 @@
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
-#include "window_support.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -29,43 +27,16 @@ Bytes Slice(const Bytes& bytes, int from, int count) {
   return Bytes(bytes.begin() + from, bytes.begin() + from + count);
 }
 
-class TagMemoryPageTest : public ::testing::Test {
+class TagMemoryPageTest : public WindowTest {
  protected:
-  void SetUp() override {
-    reader = std::make_unique<sim::VirtualReader>();
-    ASSERT_TRUE(reader->Start());
-    ASSERT_TRUE(reader->PublishAsCom(1));
-    reader->SetPaced(true);
-    w = std::make_unique<TmainFrm>();
-    w->Connect->click();
-    ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
-    messages.Clear();
-    reader->ClearReceived();
-  }
+  void SetUp() override { StartConnected({.paced = true}); }
 
-  // Answers the next frame with `reply` instead of the reader's own answer,
-  // for replies the virtual reader never makes.
+  // Answers the next frame with `reply` and its checksum instead of the
+  // reader's own answer, for replies the virtual reader never makes.
   void AnswerNextFrameWith(Bytes reply) {
-    reader->SetFault(sim::Fault::NoReply);
     reply.push_back(FrameChecksum(reply.data(), static_cast<int>(reply.size())));
-    answerer = std::thread([this, reply] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-      while (reader->ReceivedFrames().empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      reader->SendRaw(reply);
-    });
+    reader->ReplyNextWith(reply);
   }
-
-  void TearDown() override {
-    if (answerer.joinable()) answerer.join();
-  }
-
-  TempConfigHome home;
-  MessageCapture messages;
-  std::unique_ptr<sim::VirtualReader> reader;
-  std::unique_ptr<TmainFrm> w;  // after the reader: closes its link first
-  std::thread answerer;
 };
 
 TEST_F(TagMemoryPageTest, EpcReadShowsTheFirstTagsEpc) {
@@ -170,7 +141,6 @@ TEST_F(TagMemoryPageTest, ReplyTooShortForTheBytesShownFailsTheRead) {
   AnswerNextFrameWith({0xCC, 0x01, 0x00, 0x10, 0x00, 0x0C, 0x0C, 0xE2, 0x00, 0x30, 0x16, 0x94,
                        0x27, 0x00, 0x00, 0x00, 0x00, 0x10});
   w->Identify6C->click();
-  answerer.join();
   EXPECT_EQ(messages.Messages(), QStringList{"Fail to read!"});
   EXPECT_TRUE(w->ID6C->text().isEmpty());
 
@@ -179,7 +149,6 @@ TEST_F(TagMemoryPageTest, ReplyTooShortForTheBytesShownFailsTheRead) {
   messages.Clear();
   AnswerNextFrameWith({0xCC, 0x01, 0x00, 0x12, 0x00, 0x03, 0x02, 0xE2, 0x00});
   w->Read6C->click();
-  answerer.join();
   EXPECT_EQ(messages.Messages(), QStringList{"Fail to read!"});
   EXPECT_TRUE(w->Read6CData->text().isEmpty());
 }

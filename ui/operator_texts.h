@@ -1,0 +1,46 @@
+#pragma once
+// Every text the window shows the operator as an outcome, in one place. The
+// reader's operations return plain records and failures; these are the
+// words the window puts on them.
+#include <QString>
+#include <array>
+
+namespace texts {
+
+// Connection.
+inline const QString kConnectSucceeded = QStringLiteral("Connecting succeed!");
+inline const QString kConnectFailed = QStringLiteral("Connecting fail!");
+// What the identification shows before the version characters.
+inline const QString kVersionPrefix = QStringLiteral("Ver");
+// Shown on every visit to pages 1 to 4 while connected (the colon is the
+// full-width one, U+FF1A).
+inline const QString kWorkModeNote = QString::fromUtf8("Note\xEF\xBC\x9ASet workmode to 'command'");
+
+// Reader parameters ("Check reader", "Save") and tag reads share the read
+// texts.
+inline const QString kReadSucceeded = QStringLiteral("read successfully!");
+inline const QString kReadFailed = QStringLiteral("Fail to read!");
+inline const QString kSetSucceeded = QStringLiteral("OK to set!");
+inline const QString kSetFailed = QStringLiteral("Fail to set!");
+
+// Tag memory.
+inline const QString kWriteSucceeded = QStringLiteral("Write successfully!");
+inline const QString kWriteFailed = QStringLiteral("Fail to write!");
+// The bank lists: the item index is the bank byte sent.
+inline const std::array<QString, 4> kTagBankNames = {
+    QStringLiteral("Reserve"), QStringLiteral("EPC Bank"), QStringLiteral("TID Bank"),
+    QStringLiteral("User Bank")};
+
+// Device address and card security.
+inline const QString kAddressEdited = QStringLiteral("Edit address successfully!");
+inline const QString kAddressEditFailed = QStringLiteral("Fail to edit address!");
+inline const QString kAddressBoxWrong = QStringLiteral("New serial Number is wrong!");
+inline const QString kEncryptSucceeded = QStringLiteral("Encrypt card is successful");
+inline const QString kEncryptFailed = QStringLiteral("Encrypt card is failed");
+
+// A field's text that is not an integer.
+inline QString ConversionMessage(const QString& text) {
+  return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+}  // namespace texts
