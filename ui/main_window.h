@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "link/exchange.h"
 #include "ui_card_security_page.h"
 #include "ui_device_address_page.h"
 #include "ui_main_window.h"
@@ -108,6 +109,12 @@ class TmainFrm : public QWidget,
   // Unchecks "Poll" and stops Timer1: without a reader each tick would
   // only wait out the reply limit.
   void StopPolling();
+  // True when the exchange found the device gone while connected; the
+  // window has then closed the port, stopped Poll, gone back to the
+  // not-connected state and said so once ("Reader disconnected: <port>"),
+  // and the handler stops without a message of its own.
+  bool ReaderGone(const exchange::Result& result);
 
   std::unique_ptr<TSerial> serial_;  // SerialPort points here
+  QString connectedPort_;            // the port chosen at the last connect
 };

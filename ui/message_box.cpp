@@ -12,12 +12,14 @@ MessageCapture::MessageCapture() : previous_(activeCapture) { activeCapture = th
 
 MessageCapture::~MessageCapture() { activeCapture = previous_; }
 
-void ShowMessage(QWidget* parent, const QString& text) {
+void ShowMessage(QWidget* parent, const QString& text, const QString& detail) {
   if (activeCapture) {
     activeCapture->messages_.append(text);
+    activeCapture->details_.append(detail);
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, parent);
+  const QString shown = detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
+  QMessageBox box(QMessageBox::NoIcon, QString(), shown, QMessageBox::Ok, parent);
   // Texts echo what the operator typed: never read them as markup.
   box.setTextFormat(Qt::PlainText);
   box.exec();

@@ -235,4 +235,100 @@ TEST_F(ConnectionTest, ClosingTheWindowClosesThePort) {
   EXPECT_FALSE(SerialPort->IsOpen());
 }
 
+std::string Text(const QString& text) { return text.toStdString(); }
+
+// "Connecting fail!" stays the message; one line under it says why.
+TEST_F(ConnectionTest, FailedConnectSaysWhy) {
+  const QString kSilent = "no reply within 2 s at 9600 8N1 (check power, wiring, address)";
+  {
+    SCOPED_TRACE("no such device");
+    home.MapCom(1, "/nonexistent/uhfdesk-tty");
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+    ASSERT_EQ(messages.Details().size(), 1);
+    EXPECT_TRUE(messages.Details()[0].endsWith("/com1: not found")) << Text(messages.Details()[0]);
+  }
+  {
+    SCOPED_TRACE("not a serial device");
+    Forget();
+    home.MapCom(1, "/dev/null");
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+    ASSERT_EQ(messages.Details().size(), 1);
+    EXPECT_TRUE(messages.Details()[0].endsWith("/com1: not a serial device")) << Text(messages.Details()[0]);
+  }
+  StartReader();
+  {
+    SCOPED_TRACE("in use by another program");
+    Forget();
+    TSerial other;
+    ASSERT_TRUE(other.Open(reader->SlavePath(), 9600));
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+    ASSERT_EQ(messages.Details().size(), 1);
+    EXPECT_TRUE(messages.Details()[0].contains("in use by another program")) << Text(messages.Details()[0]);
+  }
+  {
+    SCOPED_TRACE("silent reader");
+    Forget();
+    reader->ReplyNextWith({});
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+    EXPECT_EQ(messages.Details(), QStringList{kSilent});
+  }
+  {
+    SCOPED_TRACE("bytes but no reply");
+    Forget();
+    std::vector<std::uint8_t> garbage(20, 0x55);
+    garbage[0] = 0x01;
+    reader->ReplyNextWith(garbage);
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+    EXPECT_EQ(messages.Details(),
+              QStringList{"bytes arrived but no valid reply: 01 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55"});
+  }
+  {
+    SCOPED_TRACE("success says nothing more");
+    Forget();
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+    EXPECT_EQ(messages.Details(), QStringList{""});
+  }
+}
+
+// A reader that goes away while connected: the next exchange fails at
+// once, the window closes the port, stops Poll and is no longer connected,
+// with one message; a reader back on the same port connects again.
+TEST_F(ConnectionTest, UnpluggedReaderDisconnectsTheWindowOnce) {
+  for (const bool polling : {false, true}) {
+    SCOPED_TRACE(polling ? "mid-Poll" : "Check reader");
+    StartReader();
+    Forget();
+    w->Connect->click();
+    ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+    if (polling) {
+      w->txtMulti->setText("50");
+      w->btnPoll->setChecked(true);
+      w->btnPollClick();
+    }
+    messages.Clear();
+    reader->Vanish();  // the line's other end closes
+
+    const auto start = std::chrono::steady_clock::now();
+    if (polling) w->Timer1Timer(); else w->ReadPara->click();
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(messages.Messages(), QStringList{"Reader disconnected: COM1"});
+    EXPECT_LT(took, std::chrono::milliseconds(kShortReplyLimitMs)) << "no waiting out the limit";
+    EXPECT_FALSE(SerialPort->IsOpen());
+    ExpectConnected(false);
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(w->btnPoll->isChecked());
+  }
+  StartReader();
+  messages.Clear();
+  w->Connect->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+}
+
 }  // namespace
