@@ -45,6 +45,7 @@ void TmainFrm::ConnectClick() {
   }
   // Any reply identifies the reader: its status byte is not examined.
   const exchange::Result result = RunExchange(BuildIdentify());
+  NoteExchange(result);
   const reader::Outcome<ReaderIdentity> identity = reader::IdentityFrom(result);
   if (!identity.ok()) {
     // The port stays open; the next "Connect reader" closes and reopens it.
@@ -63,6 +64,7 @@ void TmainFrm::ConnectClick() {
   SetReaderOperationsEnabled(true);
   Connect->setEnabled(false);
   DisConnect->setEnabled(true);
+  ShowStatus();
   ShowMessage(this, texts::kConnectSucceeded);
 }
 
@@ -72,10 +74,12 @@ void TmainFrm::DisConnectClick() {
   Connect->setEnabled(true);
   DisConnect->setEnabled(false);
   StopPolling();
+  ShowStatus();
   // ReaderAddress, the version and the address boxes keep their values.
 }
 
 bool TmainFrm::ReaderGone(const exchange::Result& result) {
+  NoteExchange(result);
   if (result.outcome != exchange::Outcome::PortLost || Connect->isEnabled()) return false;
   DisConnectClick();
   ShowMessage(this, texts::ReaderDisconnected(connectedPort_));

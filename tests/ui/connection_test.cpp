@@ -2,6 +2,7 @@
 // reader on a pseudo-terminal published as a COM port.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -329,6 +330,31 @@ TEST_F(ConnectionTest, UnpluggedReaderDisconnectsTheWindowOnce) {
   messages.Clear();
   w->Connect->click();
   EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+}
+
+// The status line under the pages: port, address and version while
+// connected, and the last exchange's outcome and round trip; the pages
+// keep their place and the window grows by the line's height.
+TEST_F(ConnectionTest, StatusLineShowsTheConnectionAndTheLastExchange) {
+  const QRect pages = w->PageControl1->geometry();
+  EXPECT_EQ(pages.top(), 57);
+  EXPECT_EQ(w->StatusLine->geometry().top(), pages.bottom() + 1);
+  EXPECT_EQ(w->height(), pages.bottom() + 1 + w->StatusLine->height());
+  EXPECT_EQ(w->StatusLine->text(), "not connected");
+
+  StartReader({.address = 0x0102});
+  w->Connect->click();
+  const QString connected = w->StatusLine->text();
+  EXPECT_TRUE(connected.startsWith("COM1   |   address 01 02   |   VerV1.02   |   last exchange: reply in "))
+      << Text(connected);
+
+  reader->SetFault(sim::Fault::NoReply);
+  w->ReadPara->click();
+  EXPECT_TRUE(w->StatusLine->text().contains("last exchange: no reply after ")) << Text(w->StatusLine->text());
+
+  w->DisConnect->click();
+  EXPECT_TRUE(w->StatusLine->text().startsWith("not connected   |   last exchange: no reply"))
+      << Text(w->StatusLine->text());
 }
 
 }  // namespace
