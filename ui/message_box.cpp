@@ -18,11 +18,14 @@ void ShowMessage(QWidget* parent, const QString& text, const QString& detail) {
     activeCapture->details_.append(detail);
     return;
   }
-  const QString shown = detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
-  QMessageBox box(QMessageBox::NoIcon, QString(), shown, QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::NoIcon, QString(), MessageBoxText(text, detail), QMessageBox::Ok, parent);
   // Texts echo what the operator typed: never read them as markup.
   box.setTextFormat(Qt::PlainText);
   box.exec();
+}
+
+QString MessageBoxText(const QString& text, const QString& detail) {
+  return detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
 }
 
 void ShowConversionError(QWidget* parent, const ConversionError& error) {

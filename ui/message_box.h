@@ -12,6 +12,8 @@ class QWidget;
 // text and one OK button (or, under a MessageCapture, into its list). A
 // detail, when given, is one more line under the text (why it happened).
 void ShowMessage(QWidget* parent, const QString& text, const QString& detail = {});
+// What the box shows: the text, and the detail on the line under it.
+QString MessageBoxText(const QString& text, const QString& detail);
 
 // Shows "'<text>' is not a valid integer value" for a field that failed the
 // integer conversion. The handler that called it stops and sends nothing.
