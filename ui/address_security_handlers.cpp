@@ -22,20 +22,24 @@ void TmainFrm::btnSetAddressClick() {
     ShowConversionError(this, *error);
     return;
   }
-  bool edited = false;
+  exchange::Result exchanged;
   {
     WaitCursor cursor;  // over the exchange and the settling pause after it
-    edited = reader::AcceptedFrom(RunExchange(std::get<CommandFrame>(result))).ok();
+    exchanged = RunExchange(std::get<CommandFrame>(result));
     // Give the reader time to take its new address before the next command.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSetAddressSettleMs));
+    if (exchanged.outcome != exchange::Outcome::PortLost)
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSetAddressSettleMs));
   }
+  if (ReaderGone(exchanged)) return;
+  const bool edited = reader::AcceptedFrom(exchanged).ok();
   // ReaderAddress and the old-address boxes stay: the next "Connect reader"
   // reads the address afresh.
   ShowMessage(this, edited ? texts::kAddressEdited : texts::kAddressEditFailed);
 }
 
 void TmainFrm::btnSecurityClick() {
-  const bool encrypted =
-      reader::AcceptedFrom(RunExchange(BuildEncrypt(static_cast<std::uint32_t>(ReaderAddress)))).ok();
+  const exchange::Result result = RunExchange(BuildEncrypt(static_cast<std::uint32_t>(ReaderAddress)));
+  if (ReaderGone(result)) return;
+  const bool encrypted = reader::AcceptedFrom(result).ok();
   SecurityLabel->setText(encrypted ? texts::kEncryptSucceeded : texts::kEncryptFailed);
 }

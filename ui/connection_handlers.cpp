@@ -1,4 +1,7 @@
 // "Connect reader" and "Disconnect" on the "System setup" page.
+#include <algorithm>
+#include <span>
+
 #include "link/serial.h"
 #include "reader/identity.h"
 #include "reader/session.h"
@@ -12,22 +15,43 @@ namespace {
 constexpr int kBaud = 9600;
 }
 
+namespace {
+
+// The detail line for an identification that did not come back.
+QString IdentifyFailureDetail(const exchange::Result& result) {
+  switch (result.outcome) {
+    case exchange::Outcome::PortLost: return texts::kPortLostDetail;
+    case exchange::Outcome::NotWritten: return texts::kNotWrittenDetail;
+    default: break;
+  }
+  if (result.arrived == 0) return texts::kNoReplyDetail;
+  const int kept = std::min(result.arrived, exchange::Result::kFirstBytesKept);
+  return texts::BytesWithoutReplyDetail(
+      HexText(std::span(result.firstArrived.data(), static_cast<std::size_t>(kept))));
+}
+
+}  // namespace
+
 void TmainFrm::ConnectClick() {
   SerialPort->Close();
+  connectedPort_ = com_port->currentText();
   if (!SerialPort->Open(com_port->currentIndex() + 1, kBaud)) {
     SetReaderOperationsEnabled(false);
     DisConnect->setEnabled(false);
     StopPolling();
-    ShowMessage(this, texts::kConnectFailed);
+    ShowMessage(this, texts::kConnectFailed,
+                QString::fromStdString(port::Describe(SerialPort->LastOpenError())));
     return;
   }
   // Any reply identifies the reader: its status byte is not examined.
-  const reader::Outcome<ReaderIdentity> identity = reader::IdentityFrom(RunExchange(BuildIdentify()));
+  const exchange::Result result = RunExchange(BuildIdentify());
+  NoteExchange(result);
+  const reader::Outcome<ReaderIdentity> identity = reader::IdentityFrom(result);
   if (!identity.ok()) {
     // The port stays open; the next "Connect reader" closes and reopens it.
     SetReaderOperationsEnabled(false);
     StopPolling();
-    ShowMessage(this, texts::kConnectFailed);
+    ShowMessage(this, texts::kConnectFailed, IdentifyFailureDetail(result));
     return;
   }
   const std::string& version = identity.value.version;
@@ -40,6 +64,7 @@ void TmainFrm::ConnectClick() {
   SetReaderOperationsEnabled(true);
   Connect->setEnabled(false);
   DisConnect->setEnabled(true);
+  ShowStatus();
   ShowMessage(this, texts::kConnectSucceeded);
 }
 
@@ -49,5 +74,14 @@ void TmainFrm::DisConnectClick() {
   Connect->setEnabled(true);
   DisConnect->setEnabled(false);
   StopPolling();
+  ShowStatus();
   // ReaderAddress, the version and the address boxes keep their values.
+}
+
+bool TmainFrm::ReaderGone(const exchange::Result& result) {
+  NoteExchange(result);
+  if (result.outcome != exchange::Outcome::PortLost || Connect->isEnabled()) return false;
+  DisConnectClick();
+  ShowMessage(this, texts::ReaderDisconnected(connectedPort_));
+  return true;
 }

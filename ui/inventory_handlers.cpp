@@ -31,6 +31,7 @@ void TmainFrm::btnReadClick() {
   }
   // A failure or a refusal lists nothing and says nothing: polling would
   // pile the messages up.
+  if (ReaderGone(result)) return;
   const auto records = reader::InventoryFrom(result);
   if (!records.ok()) return;
   // The numbering runs on across reads until "Clear".

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QLabel>
+#include <chrono>
 #include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
@@ -72,6 +74,13 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
+  StatusLine = new QLabel(this);
+  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  StatusLine->setFrameShape(QFrame::StyledPanel);
+  StatusLine->setFrameShadow(QFrame::Sunken);
+  StatusLine->setTextFormat(Qt::PlainText);
+  StatusLine->setContentsMargins(4, 0, 4, 0);
+  StatusLine->setText(QStringLiteral("not connected"));  // sized by one line of text
 
   ApplyLooks();
   ShowLogo();
@@ -117,7 +126,10 @@ void TmainFrm::ApplyLooks() {
   const QSize tabs = PageControl1->minimumSizeHint();
   Panel1->setGeometry(0, 0, tabs.width(), kBannerHeight);
   PageControl1->setGeometry(0, kBannerHeight, tabs.width(), tabs.height());
-  setFixedSize(tabs.width(), kBannerHeight + tabs.height());
+  // The status line adds its own height below; nothing above it moves.
+  const int statusHeight = StatusLine->sizeHint().height();
+  StatusLine->setGeometry(0, kBannerHeight + tabs.height(), tabs.width(), statusHeight);
+  setFixedSize(tabs.width(), kBannerHeight + tabs.height() + statusHeight);
   if (const QScreen* desktop = screen()) {
     move(desktop->availableGeometry().center() - rect().center());
   }
@@ -183,9 +195,32 @@ void TmainFrm::FormCreate() {
   Read6CLength->setCurrentIndex(1);
   Write6CAddr->setCurrentIndex(0);
   Write6CLength->setCurrentIndex(1);
+  ShowStatus();
 }
 
 void TmainFrm::FormShow() { ClearClick(); }
+
+void TmainFrm::NoteExchange(const exchange::Result& result) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(result.roundTrip).count();
+  const QString outcome = QString::fromUtf8(exchange::OutcomeName(result.outcome).data(),
+                                            static_cast<qsizetype>(exchange::OutcomeName(result.outcome).size()));
+  lastExchange_ = result.Replied() ? QStringLiteral("reply in %1 ms").arg(ms)
+                                   : QStringLiteral("%1 after %2 ms").arg(outcome).arg(ms);
+  ShowStatus();
+}
+
+void TmainFrm::ShowStatus() {
+  QStringList parts;
+  if (Connect->isEnabled()) {
+    parts << QStringLiteral("not connected");
+  } else {
+    parts << connectedPort_
+          << QStringLiteral("address %1 %2").arg(edtOldSerialNo1->text(), edtOldSerialNo2->text())
+          << VerNumber->text();
+  }
+  if (!lastExchange_.isEmpty()) parts << QStringLiteral("last exchange: ") + lastExchange_;
+  StatusLine->setText(parts.join(QStringLiteral("   |   ")));
+}
 
 void TmainFrm::FormClose() { SerialPort->Close(); }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "link/exchange.h"
 #include "ui_card_security_page.h"
 #include "ui_device_address_page.h"
 #include "ui_main_window.h"
@@ -11,6 +12,7 @@
 #include "ui_single_tag_page.h"
 #include "ui_system_setup_page.h"
 
+class QLabel;
 class QTimer;
 class TSerial;
 
@@ -47,6 +49,8 @@ class TmainFrm : public QWidget,
   std::int32_t ListedTagCount = 0;
   // The window timer switched by "Poll"; disabled at start.
   QTimer* Timer1 = nullptr;
+  // The thin status line under the pages (not one of the form's controls).
+  QLabel* StatusLine = nullptr;
 
   static constexpr int kPageCount = 5;
   // "EPC Bank" in the bank lists, selected at start and by "Default".
@@ -108,6 +112,17 @@ class TmainFrm : public QWidget,
   // Unchecks "Poll" and stops Timer1: without a reader each tick would
   // only wait out the reply limit.
   void StopPolling();
+  // True when the exchange found the device gone while connected; the
+  // window has then closed the port, stopped Poll, gone back to the
+  // not-connected state and said so once ("Reader disconnected: <port>"),
+  // and the handler stops without a message of its own.
+  bool ReaderGone(const exchange::Result& result);
+  // The status line under the pages: the port, address and version while
+  // connected, and how the last exchange ended and its round trip.
+  void ShowStatus();
+  void NoteExchange(const exchange::Result& result);
 
   std::unique_ptr<TSerial> serial_;  // SerialPort points here
+  QString connectedPort_;            // the port chosen at the last connect
+  QString lastExchange_;             // "reply in 45 ms", "no reply after 2000 ms"
 };

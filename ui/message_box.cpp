@@ -12,15 +12,20 @@ MessageCapture::MessageCapture() : previous_(activeCapture) { activeCapture = th
 
 MessageCapture::~MessageCapture() { activeCapture = previous_; }
 
-void ShowMessage(QWidget* parent, const QString& text) {
+void ShowMessage(QWidget* parent, const QString& text, const QString& detail) {
   if (activeCapture) {
     activeCapture->messages_.append(text);
+    activeCapture->details_.append(detail);
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::NoIcon, QString(), MessageBoxText(text, detail), QMessageBox::Ok, parent);
   // Texts echo what the operator typed: never read them as markup.
   box.setTextFormat(Qt::PlainText);
   box.exec();
+}
+
+QString MessageBoxText(const QString& text, const QString& detail) {
+  return detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
 }
 
 void ShowConversionError(QWidget* parent, const ConversionError& error) {

@@ -9,8 +9,11 @@
 class QWidget;
 
 // Every outcome the window reports goes through here: a modal box with the
-// text and one OK button (or, under a MessageCapture, into its list).
-void ShowMessage(QWidget* parent, const QString& text);
+// text and one OK button (or, under a MessageCapture, into its list). A
+// detail, when given, is one more line under the text (why it happened).
+void ShowMessage(QWidget* parent, const QString& text, const QString& detail = {});
+// What the box shows: the text, and the detail on the line under it.
+QString MessageBoxText(const QString& text, const QString& detail);
 
 // Shows "'<text>' is not a valid integer value" for a field that failed the
 // integer conversion. The handler that called it stops and sends nothing.
@@ -30,10 +33,16 @@ class MessageCapture {
   MessageCapture& operator=(const MessageCapture&) = delete;
 
   const QStringList& Messages() const { return messages_; }
-  void Clear() { messages_.clear(); }
+  // The detail line of each message, in the same order (empty: none).
+  const QStringList& Details() const { return details_; }
+  void Clear() {
+    messages_.clear();
+    details_.clear();
+  }
 
  private:
-  friend void ShowMessage(QWidget*, const QString&);
+  friend void ShowMessage(QWidget*, const QString&, const QString&);
   QStringList messages_;
+  QStringList details_;
   MessageCapture* previous_;
 };

@@ -10,6 +10,19 @@ namespace texts {
 // Connection.
 inline const QString kConnectSucceeded = QStringLiteral("Connecting succeed!");
 inline const QString kConnectFailed = QStringLiteral("Connecting fail!");
+// The detail line under "Connecting fail!" when the port opened but the
+// identification failed (an open failure is described by the port layer).
+inline const QString kNoReplyDetail =
+    QStringLiteral("no reply within 2 s at 9600 8N1 (check power, wiring, address)");
+inline QString BytesWithoutReplyDetail(const QString& firstBytesHex) {
+  return QStringLiteral("bytes arrived but no valid reply:") + firstBytesHex;
+}
+inline const QString kPortLostDetail = QStringLiteral("the device went away");
+inline const QString kNotWrittenDetail = QStringLiteral("the command could not be sent");
+// The one message when the device goes away while connected.
+inline QString ReaderDisconnected(const QString& port) {
+  return QStringLiteral("Reader disconnected: ") + port;
+}
 // What the identification shows before the version characters.
 inline const QString kVersionPrefix = QStringLiteral("Ver");
 // Shown on every visit to pages 1 to 4 while connected (the colon is the

@@ -149,8 +149,10 @@ void TmainFrm::LoadDefaults() {
 void TmainFrm::ReadParaClick() {
   // A refusal, or a reply too short to carry the block, must not reach the
   // controls as if the reader had sent those values.
-  const reader::Outcome<ParameterBlock> block =
-      reader::ParametersFrom(RunExchange(BuildParameterRead(static_cast<std::uint32_t>(ReaderAddress))));
+  const exchange::Result result =
+      RunExchange(BuildParameterRead(static_cast<std::uint32_t>(ReaderAddress)));
+  if (ReaderGone(result)) return;
+  const reader::Outcome<ParameterBlock> block = reader::ParametersFrom(result);
   if (!block.ok()) {
     ShowMessage(this, texts::kReadFailed);
     return;
@@ -169,7 +171,9 @@ void TmainFrm::WriteParaClick() {
   }
   const CommandFrame frame =
       BuildParameterWrite(static_cast<std::uint32_t>(ReaderAddress), std::get<ParameterBlock>(block));
-  const bool accepted = reader::AcceptedFrom(RunExchange(frame)).ok();
+  const exchange::Result result = RunExchange(frame);
+  if (ReaderGone(result)) return;
+  const bool accepted = reader::AcceptedFrom(result).ok();
   ShowMessage(this, accepted ? texts::kSetSucceeded : texts::kSetFailed);
 }
 

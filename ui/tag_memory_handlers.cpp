@@ -13,7 +13,9 @@ void TmainFrm::Identify6CClick() {
   const CommandFrame frame = BuildEpcRead(static_cast<std::uint32_t>(ReaderAddress));
   ID6C->clear();
   // A refusal, or a reply too short for the 12 EPC bytes, shows nothing.
-  const auto epc = reader::EpcFrom(RunExchange(frame));
+  const exchange::Result result = RunExchange(frame);
+  if (ReaderGone(result)) return;
+  const auto epc = reader::EpcFrom(result);
   if (!epc.ok()) {
     ShowMessage(this, texts::kReadFailed);
     return;
@@ -29,7 +31,9 @@ void TmainFrm::Read6CClick() {
       BuildMemoryRead(static_cast<std::uint32_t>(ReaderAddress), Read6CMem->currentIndex(),
                       Read6CAddr->currentIndex(), *length);
   Read6CData->clear();
-  const auto data = reader::MemoryFrom(RunExchange(frame), *length);
+  const exchange::Result result = RunExchange(frame);
+  if (ReaderGone(result)) return;
+  const auto data = reader::MemoryFrom(result, *length);
   if (!data.ok()) {
     ShowMessage(this, texts::kReadFailed);
     return;
@@ -48,6 +52,8 @@ void TmainFrm::Write6CClick() {
     ShowConversionError(this, *error);
     return;
   }
-  const bool written = reader::AcceptedFrom(RunExchange(std::get<CommandFrame>(frame))).ok();
+  const exchange::Result result = RunExchange(std::get<CommandFrame>(frame));
+  if (ReaderGone(result)) return;
+  const bool written = reader::AcceptedFrom(result).ok();
   ShowMessage(this, written ? texts::kWriteSucceeded : texts::kWriteFailed);
 }

@@ -2,6 +2,9 @@
 // reader on a pseudo-terminal published as a COM port.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -233,6 +236,149 @@ TEST_F(ConnectionTest, ClosingTheWindowClosesThePort) {
   ASSERT_TRUE(SerialPort->IsOpen());
   w->close();
   EXPECT_FALSE(SerialPort->IsOpen());
+}
+
+std::string Text(const QString& text) { return text.toStdString(); }
+
+// "Connecting fail!" stays the message; one line under it says why.
+TEST_F(ConnectionTest, FailedConnectSaysWhy) {
+  const QString kSilent = "no reply within 2 s at 9600 8N1 (check power, wiring, address)";
+  {
+    SCOPED_TRACE("no such device");
+    home.MapCom(1, "/nonexistent/uhfdesk-tty");
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+    ASSERT_EQ(messages.Details().size(), 1);
+    EXPECT_TRUE(messages.Details()[0].endsWith("/com1: not found")) << Text(messages.Details()[0]);
+  }
+  {
+    SCOPED_TRACE("not a serial device");
+    Forget();
+    home.MapCom(1, "/dev/null");
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+    ASSERT_EQ(messages.Details().size(), 1);
+    EXPECT_TRUE(messages.Details()[0].endsWith("/com1: not a serial device")) << Text(messages.Details()[0]);
+  }
+  StartReader();
+  {
+    SCOPED_TRACE("in use by another program");
+    Forget();
+    TSerial other;
+    ASSERT_TRUE(other.Open(reader->SlavePath(), 9600));
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+    ASSERT_EQ(messages.Details().size(), 1);
+    EXPECT_TRUE(messages.Details()[0].contains("in use by another program")) << Text(messages.Details()[0]);
+  }
+  {
+    SCOPED_TRACE("silent reader");
+    Forget();
+    reader->ReplyNextWith({});
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+    EXPECT_EQ(messages.Details(), QStringList{kSilent});
+  }
+  {
+    SCOPED_TRACE("bytes but no reply");
+    Forget();
+    std::vector<std::uint8_t> garbage(20, 0x55);
+    garbage[0] = 0x01;
+    reader->ReplyNextWith(garbage);
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+    EXPECT_EQ(messages.Details(),
+              QStringList{"bytes arrived but no valid reply: 01 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55"});
+  }
+  {
+    SCOPED_TRACE("success says nothing more");
+    Forget();
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+    EXPECT_EQ(messages.Details(), QStringList{""});
+  }
+}
+
+// A reader that goes away while connected: the next exchange fails at
+// once, the window closes the port, stops Poll and is no longer connected,
+// with one message; a reader back on the same port connects again.
+TEST_F(ConnectionTest, UnpluggedReaderDisconnectsTheWindowOnce) {
+  for (const bool polling : {false, true}) {
+    SCOPED_TRACE(polling ? "mid-Poll" : "Check reader");
+    StartReader();
+    Forget();
+    w->Connect->click();
+    ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+    if (polling) {
+      w->txtMulti->setText("50");
+      w->btnPoll->setChecked(true);
+      w->btnPollClick();
+    }
+    messages.Clear();
+    reader->Vanish();  // the line's other end closes
+
+    const auto start = std::chrono::steady_clock::now();
+    if (polling) w->Timer1Timer(); else w->ReadPara->click();
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(messages.Messages(), QStringList{"Reader disconnected: COM1"});
+    EXPECT_LT(took, std::chrono::milliseconds(kShortReplyLimitMs)) << "no waiting out the limit";
+    EXPECT_FALSE(SerialPort->IsOpen());
+    ExpectConnected(false);
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(w->btnPoll->isChecked());
+  }
+  StartReader();
+  messages.Clear();
+  w->Connect->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+}
+
+// The status line under the pages: port, address and version while
+// connected, and the last exchange's outcome and round trip; the pages
+// keep their place and the window grows by the line's height.
+TEST_F(ConnectionTest, StatusLineShowsTheConnectionAndTheLastExchange) {
+  const QRect pages = w->PageControl1->geometry();
+  EXPECT_EQ(pages.top(), 57);
+  EXPECT_EQ(w->StatusLine->geometry().top(), pages.bottom() + 1);
+  EXPECT_EQ(w->height(), pages.bottom() + 1 + w->StatusLine->height());
+  EXPECT_EQ(w->StatusLine->text(), "not connected");
+
+  StartReader({.address = 0x0102});
+  w->Connect->click();
+  const QString connected = w->StatusLine->text();
+  EXPECT_TRUE(connected.startsWith("COM1   |   address 01 02   |   VerV1.02   |   last exchange: reply in "))
+      << Text(connected);
+
+  reader->SetFault(sim::Fault::NoReply);
+  w->ReadPara->click();
+  EXPECT_TRUE(w->StatusLine->text().contains("last exchange: no reply after ")) << Text(w->StatusLine->text());
+
+  w->DisConnect->click();
+  EXPECT_TRUE(w->StatusLine->text().startsWith("not connected   |   last exchange: no reply"))
+      << Text(w->StatusLine->text());
+}
+
+// Not a check: with UHF_SCREENSHOT_DIR set, saves the box of a failed
+// connect with its detail line, and the window with its status line.
+TEST_F(ConnectionTest, FailureDetailScreenshotWhenAsked) {
+  const QString dir = qEnvironmentVariable("UHF_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "set UHF_SCREENSHOT_DIR to save pictures";
+  StartReader();
+  reader->ReplyNextWith({});
+  w->show();
+  w->Connect->click();
+  ASSERT_EQ(messages.Details().size(), 1);
+  QMessageBox box(QMessageBox::NoIcon, QString(),
+                  MessageBoxText(messages.Messages()[0], messages.Details()[0]), QMessageBox::Ok, w.get());
+  box.setTextFormat(Qt::PlainText);
+  box.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(box.grab().save(QDir(dir).filePath("connect_failure_detail.png")));
+  box.close();
+  w->Connect->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(w->grab().save(QDir(dir).filePath("status_line.png")));
 }
 
 }  // namespace

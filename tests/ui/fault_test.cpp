@@ -57,7 +57,9 @@ enum class Trouble {
   LinkRemoved,  // only the COM link is removed; the reader stays on the line
 };
 
-enum Outcome : bool { fail = false, ok = true };
+// lost: the device went away while connected; the window says so once
+// ("Reader disconnected: COMn") and is no longer connected.
+enum Outcome { fail, ok, lost };
 
 struct FaultRow {
   const char* name;
@@ -95,9 +97,9 @@ const FaultRow kRows[] = {
     {"DelayOverLimit", Trouble::Fault, sim::Fault::Delay, kDelayOverMs, kDelayLimitMs,
      {fail, fail, fail, fail, fail, fail, fail, fail, fail}},
     {"ReaderKilledMidExchange", Trouble::Vanish, sim::Fault::None, 0, kShortLimitMs,
-     {fail, fail, fail, fail, fail, fail, fail, fail, fail}, true},
+     {fail, lost, lost, lost, lost, lost, lost, lost, lost}, true},
     {"ReaderUnplugged", Trouble::Unplugged, sim::Fault::None, 0, kShortLimitMs,
-     {fail, fail, fail, fail, fail, fail, fail, fail, fail}, true},
+     {fail, lost, lost, lost, lost, lost, lost, lost, lost}, true},
     // An open port does not need its name any more: only opening fails.
     {"ComLinkRemoved", Trouble::LinkRemoved, sim::Fault::None, 0, kRealLimitMs,
      {fail, ok, ok, ok, ok, ok, ok, ok, ok}},
@@ -268,7 +270,8 @@ TEST_P(FaultTest, EveryOperationShowsItsOutcomeAndOnlyDataThatArrived) {
   const FaultRow& row = GetParam();
   for (const Operation& op : Operations()) {
     SCOPED_TRACE(op.name);
-    const bool succeeds = row.outcome[static_cast<int>(op.op)];
+    const Outcome outcome = row.outcome[static_cast<int>(op.op)];
+    const bool succeeds = outcome == ok;
 
     // What a sound reply shows, to compare the accepted damaged ones with.
     std::string sound;
@@ -289,7 +292,18 @@ TEST_P(FaultTest, EveryOperationShowsItsOutcomeAndOnlyDataThatArrived) {
     const std::string before = Text(op.shown(*w));
     const auto took = RunUnderTrouble(row, op);
 
-    EXPECT_EQ(OutcomeText(op), Text(succeeds ? op.succeeded : op.failed));
+    if (outcome == lost) {
+      // One message, the page's own outcome (and label) left as it was.
+      QStringList said = {QString("Reader disconnected: COM%1").arg(kCom)};
+      if (op.op == Op::Security) said << "earlier";  // as prepared
+      EXPECT_EQ(OutcomeText(op), Text(said));
+      EXPECT_TRUE(w->Connect->isEnabled());
+      EXPECT_FALSE(w->DisConnect->isEnabled());
+      EXPECT_FALSE(w->TabSheet2->isEnabled());
+      EXPECT_FALSE(SerialPort->IsOpen());
+    } else {
+      EXPECT_EQ(OutcomeText(op), Text(succeeds ? op.succeeded : op.failed));
+    }
     if (succeeds) {
       EXPECT_EQ(Text(op.shown(*w)), sound);
     } else {
