@@ -38,7 +38,8 @@ void TmainFrm::btnSetAddressClick() {
 }
 
 void TmainFrm::btnSecurityClick() {
-  const exchange::Result result = RunExchange(BuildEncrypt(static_cast<std::uint32_t>(ReaderAddress)));
+  const exchange::Result result =
+      RunExchange(BuildEncrypt(static_cast<std::uint32_t>(ReaderAddress)));
   if (ReaderGone(result)) return;
   const bool encrypted = reader::AcceptedFrom(result).ok();
   SecurityLabel->setText(encrypted ? texts::kEncryptSucceeded : texts::kEncryptFailed);

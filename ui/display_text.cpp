@@ -7,7 +7,9 @@ QString HexText(std::span<const std::uint8_t> bytes) {
 }
 
 QString AddressHexText(std::int32_t value) {
-  return QStringLiteral("%1").arg(static_cast<std::uint32_t>(value), 2, 16, QLatin1Char('0')).toUpper();
+  return QStringLiteral("%1")
+      .arg(static_cast<std::uint32_t>(value), 2, 16, QLatin1Char('0'))
+      .toUpper();
 }
 
 QString AddressHighText(std::int32_t address) { return AddressHexText(address >> 8); }

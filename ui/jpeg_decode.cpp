@@ -62,9 +62,9 @@ std::optional<DecodedJpeg> DecodeJpeg(const std::uint8_t* data, std::size_t size
   d->progress.progress_monitor = LimitScans;
   cinfo.progress = &d->progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
-      cinfo.image_width == 0 || cinfo.image_height == 0 ||
-      cinfo.image_width > kJpegMaxSide || cinfo.image_height > kJpegMaxSide) {
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width == 0 ||
+      cinfo.image_height == 0 || cinfo.image_width > kJpegMaxSide ||
+      cinfo.image_height > kJpegMaxSide) {
     jpeg_destroy_decompress(&cinfo);
     return std::nullopt;
   }

@@ -24,7 +24,8 @@ class KeyPressFilter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) return FilterKey(watched, static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::KeyPress)
+      return FilterKey(watched, static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::InputMethod)
       return FilterCommit(watched, static_cast<QInputMethodEvent*>(event));
     return QObject::eventFilter(watched, event);
@@ -43,8 +44,10 @@ class KeyPressFilter : public QObject {
       QChar typed = c > 0xFFFF ? QChar(kReplacement) : QChar(static_cast<char16_t>(c));
       handler_(typed);
       if (typed.isNull()) continue;
-      if (c > 0xFFFF && typed.unicode() == kReplacement) kept.append(QString::fromUcs4(&c, 1));
-      else kept.append(typed);
+      if (c > 0xFFFF && typed.unicode() == kReplacement)
+        kept.append(QString::fromUcs4(&c, 1));
+      else
+        kept.append(typed);
     }
     return kept;
   }

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <exception>
 
+#include "uhf_version.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
-#include "uhf_version.h"
 
 namespace {
 

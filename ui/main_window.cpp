@@ -3,12 +3,12 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QLabel>
-#include <chrono>
 #include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <chrono>
 
 #include "link/serial.h"
 #include "ui/caption_fit.h"
@@ -180,9 +180,9 @@ void TmainFrm::FormCreate() {
   com_port->setCurrentIndex(0);
   FillLists();
   LoadDefaults();
-  GroupBox10->setVisible(true);  // "Antenna Setting"
-  GroupBox7->setVisible(true);   // "Reader's type"
-  GroupBox11->setVisible(true);  // "Encrypt"
+  GroupBox10->setVisible(true);     // "Antenna Setting"
+  GroupBox7->setVisible(true);      // "Reader's type"
+  GroupBox11->setVisible(true);     // "Encrypt"
   SetUpPasswordField(txtPassword);  // masked, start password from the tool's settings
   const QStringList banks(texts::kTagBankNames.begin(), texts::kTagBankNames.end());
   Read6CMem->addItems(banks);
@@ -202,8 +202,9 @@ void TmainFrm::FormShow() { ClearClick(); }
 
 void TmainFrm::NoteExchange(const exchange::Result& result) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(result.roundTrip).count();
-  const QString outcome = QString::fromUtf8(exchange::OutcomeName(result.outcome).data(),
-                                            static_cast<qsizetype>(exchange::OutcomeName(result.outcome).size()));
+  const QString outcome =
+      QString::fromUtf8(exchange::OutcomeName(result.outcome).data(),
+                        static_cast<qsizetype>(exchange::OutcomeName(result.outcome).size()));
   lastExchange_ = result.Replied() ? QStringLiteral("reply in %1 ms").arg(ms)
                                    : QStringLiteral("%1 after %2 ms").arg(outcome).arg(ms);
   ShowStatus();

@@ -18,7 +18,8 @@ void ShowMessage(QWidget* parent, const QString& text, const QString& detail) {
     activeCapture->details_.append(detail);
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, QString(), MessageBoxText(text, detail), QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::NoIcon, QString(), MessageBoxText(text, detail), QMessageBox::Ok,
+                  parent);
   // Texts echo what the operator typed: never read them as markup.
   box.setTextFormat(Qt::PlainText);
   box.exec();

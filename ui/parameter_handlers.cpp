@@ -52,7 +52,8 @@ ConversionError MaskedPasswordError(const QLineEdit* field) {
   // The field's own mask character where the style names one.
   QStyleOptionFrame option;
   option.initFrom(field);
-  const int styled = field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, field);
+  const int styled =
+      field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, field);
   const char32_t mask = styled > 0 ? static_cast<char32_t>(styled) : kBullet;
   const auto typed = field->text().toUcs4().size();
   QString masked;
@@ -121,8 +122,8 @@ void ShowParameterControls(TmainFrm& w, const ParameterControls& c) {
 }
 
 void TmainFrm::FillLists() {
-  WorkMode->addItems({QStringLiteral("Command"), QStringLiteral("Timing read"),
-                      QStringLiteral("Trigger read")});
+  WorkMode->addItems(
+      {QStringLiteral("Command"), QStringLiteral("Timing read"), QStringLiteral("Trigger read")});
   OutputMode->addItems({QStringLiteral("1-RS232"), QStringLiteral("2-RS485"),
                         QStringLiteral("3-TCPIP"), QStringLiteral("4-CANBUS"),
                         QStringLiteral("5-Syris"), QStringLiteral("6-Wiegand26"),
@@ -169,8 +170,8 @@ void TmainFrm::WriteParaClick() {
     ShowConversionError(this, PasswordFailed(controls) ? MaskedPasswordError(txtPassword) : *error);
     return;
   }
-  const CommandFrame frame =
-      BuildParameterWrite(static_cast<std::uint32_t>(ReaderAddress), std::get<ParameterBlock>(block));
+  const CommandFrame frame = BuildParameterWrite(static_cast<std::uint32_t>(ReaderAddress),
+                                                 std::get<ParameterBlock>(block));
   const exchange::Result result = RunExchange(frame);
   if (ReaderGone(result)) return;
   const bool accepted = reader::AcceptedFrom(result).ok();

@@ -45,9 +45,9 @@ void TmainFrm::Read6CClick() {
 void TmainFrm::Write6CClick() {
   const auto length = DecimalFieldValue(this, Write6CLength->currentText());
   if (!length) return;
-  const Converted<CommandFrame> frame = BuildMemoryWrite(
-      static_cast<std::uint32_t>(ReaderAddress), Write6CMem->currentIndex(),
-      Write6CAddr->currentIndex(), *length, Write6CData->text().toStdString());
+  const Converted<CommandFrame> frame =
+      BuildMemoryWrite(static_cast<std::uint32_t>(ReaderAddress), Write6CMem->currentIndex(),
+                       Write6CAddr->currentIndex(), *length, Write6CData->text().toStdString());
   if (const auto* error = std::get_if<ConversionError>(&frame)) {
     ShowConversionError(this, *error);
     return;

@@ -1,6 +1,6 @@
 #include "ui/tool_settings.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <QFile>
 #include <QSettings>
@@ -17,22 +17,30 @@ const QString kDefaultFallback = QStringLiteral("0");
 
 // Two short keys need a few hundred bytes; anything far larger is not a file
 // written for this tool, and reading it whole would hold up the start.
-constexpr off_t kMaxSettingsBytes = 64 * 1024;
+constexpr std::uintmax_t kMaxSettingsBytes = 64 * 1024;
 
 // Why the file at path must not be opened, or empty when it may be (or
 // when there is none: then the defaults apply without a word).
 QString Refusal(const QString& path) {
-  struct stat info {};
-  // stat, not open: opening a FIFO would wait for a writer that never comes.
-  if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {};
-    return QString::fromLocal8Bit(std::strerror(errno));
+  namespace fs = std::filesystem;
+  // The file's status, not an open: opening a FIFO would wait for a writer
+  // that never comes.
+  const fs::path file = path.toStdWString();
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (status.type() == fs::file_type::not_found) return {};
+  if (ec) return QString::fromStdString(ec.message());
+  switch (status.type()) {
+    case fs::file_type::regular: break;
+    case fs::file_type::fifo: return QStringLiteral("a FIFO");
+    case fs::file_type::directory: return QStringLiteral("a directory");
+    case fs::file_type::character:
+    case fs::file_type::block: return QStringLiteral("a device");
+    default: return QStringLiteral("not a regular file");
   }
-  if (S_ISFIFO(info.st_mode)) return QStringLiteral("a FIFO");
-  if (S_ISDIR(info.st_mode)) return QStringLiteral("a directory");
-  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return QStringLiteral("a device");
-  if (!S_ISREG(info.st_mode)) return QStringLiteral("not a regular file");
-  if (info.st_size > kMaxSettingsBytes)
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return QString::fromStdString(ec.message());
+  if (size > kMaxSettingsBytes)
     return QStringLiteral("larger than %1 bytes").arg(kMaxSettingsBytes);
   return {};
 }
@@ -40,8 +48,8 @@ QString Refusal(const QString& path) {
 // Notes a refused file once, not on every read of the settings.
 void NoteRefusal(const QString& path, const QString& why) {
   static QString lastNoted;
-  const QString note = QStringLiteral("uhfdesk: settings file %1 ignored (%2); using the defaults")
-                           .arg(path, why);
+  const QString note =
+      QStringLiteral("uhfdesk: settings file %1 ignored (%2); using the defaults").arg(path, why);
   if (note == lastNoted) return;
   lastNoted = note;
   qWarning().noquote() << note;

@@ -108,7 +108,8 @@ TEST_F(BadInputTest, SaveFieldsRefuseWhatIsNotAnIntegerAndSendLow8Bits) {
   };
   for (const auto& f : fields) {
     for (const DecimalCase& c : DecimalCases()) {
-      SCOPED_TRACE(f.field->objectName().toStdString() + " '" + c.text.left(20).toStdString() + "'");
+      SCOPED_TRACE(f.field->objectName().toStdString() + " '" + c.text.left(20).toStdString() +
+                   "'");
       w->LoadDefaults();
       w->txtPassword->setText("9427");
       f.field->setText(c.text);
@@ -131,8 +132,8 @@ TEST_F(BadInputTest, SaveFieldsRefuseWhatIsNotAnIntegerAndSendLow8Bits) {
 // toward zero), each as its low 8 bits; an empty field takes the fallback.
 TEST_F(BadInputTest, PasswordRefusesWhatIsNotAnIntegerAndSendsTwoBytes) {
   std::vector<DecimalCase> cases = DecimalCases();
-  cases.erase(cases.begin());   // empty: the fallback password below
-  cases.push_back({"", 0});     // the tool's fallback "0"
+  cases.erase(cases.begin());  // empty: the fallback password below
+  cases.push_back({"", 0});    // the tool's fallback "0"
   cases.push_back({"0009427", 9427});
   cases.push_back({"70000", 70000});
   for (const DecimalCase& c : cases) {
@@ -186,10 +187,16 @@ TEST_F(BadInputTest, WriteDataRefusesPiecesThatAreNotHexadecimal) {
       // Positions count characters, not the bytes of their encoding.
       {QString::fromUtf8("01 \xC3\xA9\xC3\xA9"), 1, "$\xC3\xA9\xC3\xA9", {}},
       {QString::fromUtf8("01 \xE2\x82\xAC\xE2\x82\xAC"), 1, "$\xE2\x82\xAC\xE2\x82\xAC", {}},
-      {QString::fromUtf8("01\xE2\x82\xAC" "02\xC3\xA9" "03"), 1, nullptr, {1, 2, 3, 0}},  // any separator
+      {QString::fromUtf8("01\xE2\x82\xAC"
+                         "02\xC3\xA9"
+                         "03"),
+       1,
+       nullptr,
+       {1, 2, 3, 0}},  // any separator
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("'" + c.text.left(20).toStdString() + "' length item " + std::to_string(c.lengthItem));
+    SCOPED_TRACE("'" + c.text.left(20).toStdString() + "' length item " +
+                 std::to_string(c.lengthItem));
     w->Write6CLength->setCurrentIndex(c.lengthItem);
     w->Write6CData->setText(c.text);
     Forget();
@@ -222,7 +229,7 @@ TEST_F(BadInputTest, PollIntervalRefusesWhatIsNotAnInteger) {
       {" 20", 20},
       {"$1F", 31},
       {"0x10", 16},
-      {"0", 0},            // a timer of interval 0 never fires
+      {"0", 0},  // a timer of interval 0 never fires
       {"-2147483648", 0},
       {"2147483647", INT_MAX},
       {Repeat("0", kLongText - 3) + "250", 250},
@@ -284,7 +291,8 @@ TEST_F(BadInputTest, ShortestPollIntervalAgainstASilentReaderDoesNotSpin) {
   QElapsedTimer idle;
   idle.start();
   while (idle.elapsed() < 100) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  EXPECT_EQ(static_cast<int>(reader->ReceivedFrames().size()), after) << "no reads after unchecking";
+  EXPECT_EQ(static_cast<int>(reader->ReceivedFrames().size()), after)
+      << "no reads after unchecking";
 }
 
 // The new-address boxes are hexadecimal ("$" put in front); the keyboard

@@ -258,7 +258,8 @@ TEST_F(ConnectionTest, FailedConnectSaysWhy) {
     w->Connect->click();
     EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
     ASSERT_EQ(messages.Details().size(), 1);
-    EXPECT_TRUE(messages.Details()[0].endsWith("/com1: not a serial device")) << Text(messages.Details()[0]);
+    EXPECT_TRUE(messages.Details()[0].endsWith("/com1: not a serial device"))
+        << Text(messages.Details()[0]);
   }
   StartReader();
   {
@@ -269,7 +270,8 @@ TEST_F(ConnectionTest, FailedConnectSaysWhy) {
     w->Connect->click();
     EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
     ASSERT_EQ(messages.Details().size(), 1);
-    EXPECT_TRUE(messages.Details()[0].contains("in use by another program")) << Text(messages.Details()[0]);
+    EXPECT_TRUE(messages.Details()[0].contains("in use by another program"))
+        << Text(messages.Details()[0]);
   }
   {
     SCOPED_TRACE("silent reader");
@@ -287,8 +289,10 @@ TEST_F(ConnectionTest, FailedConnectSaysWhy) {
     reader->ReplyNextWith(garbage);
     w->Connect->click();
     EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
-    EXPECT_EQ(messages.Details(),
-              QStringList{"bytes arrived but no valid reply: 01 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55"});
+    EXPECT_EQ(
+        messages.Details(),
+        QStringList{
+            "bytes arrived but no valid reply: 01 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55"});
   }
   {
     SCOPED_TRACE("success says nothing more");
@@ -318,7 +322,10 @@ TEST_F(ConnectionTest, UnpluggedReaderDisconnectsTheWindowOnce) {
     reader->Vanish();  // the line's other end closes
 
     const auto start = std::chrono::steady_clock::now();
-    if (polling) w->Timer1Timer(); else w->ReadPara->click();
+    if (polling)
+      w->Timer1Timer();
+    else
+      w->ReadPara->click();
     const auto took = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(messages.Messages(), QStringList{"Reader disconnected: COM1"});
@@ -347,12 +354,14 @@ TEST_F(ConnectionTest, StatusLineShowsTheConnectionAndTheLastExchange) {
   StartReader({.address = 0x0102});
   w->Connect->click();
   const QString connected = w->StatusLine->text();
-  EXPECT_TRUE(connected.startsWith("COM1   |   address 01 02   |   VerV1.02   |   last exchange: reply in "))
+  EXPECT_TRUE(connected.startsWith(
+      "COM1   |   address 01 02   |   VerV1.02   |   last exchange: reply in "))
       << Text(connected);
 
   reader->SetFault(sim::Fault::NoReply);
   w->ReadPara->click();
-  EXPECT_TRUE(w->StatusLine->text().contains("last exchange: no reply after ")) << Text(w->StatusLine->text());
+  EXPECT_TRUE(w->StatusLine->text().contains("last exchange: no reply after "))
+      << Text(w->StatusLine->text());
 
   w->DisConnect->click();
   EXPECT_TRUE(w->StatusLine->text().startsWith("not connected   |   last exchange: no reply"))
@@ -370,7 +379,8 @@ TEST_F(ConnectionTest, FailureDetailScreenshotWhenAsked) {
   w->Connect->click();
   ASSERT_EQ(messages.Details().size(), 1);
   QMessageBox box(QMessageBox::NoIcon, QString(),
-                  MessageBoxText(messages.Messages()[0], messages.Details()[0]), QMessageBox::Ok, w.get());
+                  MessageBoxText(messages.Messages()[0], messages.Details()[0]), QMessageBox::Ok,
+                  w.get());
   box.setTextFormat(Qt::PlainText);
   box.show();
   QApplication::processEvents();

@@ -14,7 +14,8 @@ TEST(DisplayText, AddressBoxes) {
     const char* highBox;
     const char* lowBox;
   } cases[] = {
-      {1, "00", "01"}, {12345, "30", "39"}, {99999, "186", "9F"}, {0, "00", "00"}, {65535, "FF", "FF"},
+      {1, "00", "01"}, {12345, "30", "39"}, {99999, "186", "9F"},
+      {0, "00", "00"}, {65535, "FF", "FF"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AddressHighText(c.address), c.highBox) << c.address;

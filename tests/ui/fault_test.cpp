@@ -14,8 +14,8 @@
 #include <memory>
 #include <thread>
 
-#include "port/com_names.h"
 #include "link/serial.h"
+#include "port/com_names.h"
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -44,7 +44,15 @@ constexpr int kSlackMs = 1500;
 constexpr int kCom = 8;
 
 enum class Op {
-  Connect, CheckReader, Save, EpcRead, MemoryRead, Write, Inventory, EditAddress, Security
+  Connect,
+  CheckReader,
+  Save,
+  EpcRead,
+  MemoryRead,
+  Write,
+  Inventory,
+  EditAddress,
+  Security
 };
 constexpr int kOpCount = 9;
 
@@ -66,7 +74,7 @@ struct FaultRow {
   Trouble trouble;
   sim::Fault fault;
   int delayMs;
-  int limitMs;  // the reply limit while the row's operation runs
+  int limitMs;                            // the reply limit while the row's operation runs
   std::array<Outcome, kOpCount> outcome;  // by Op
   // After the row the reader is replaced and "Connect reader" must work.
   bool reconnect = false;
@@ -75,33 +83,79 @@ struct FaultRow {
 // Outcome columns: Connect reader, Check reader, Save, EPC Read, memory
 // Read, Edit (write), inventory Read, Edit address, Security.
 const FaultRow kRows[] = {
-    {"NoReply", Trouble::Fault, sim::Fault::NoReply, 0, kShortLimitMs,
+    {"NoReply",
+     Trouble::Fault,
+     sim::Fault::NoReply,
+     0,
+     kShortLimitMs,
      {fail, fail, fail, fail, fail, fail, fail, fail, fail}},
     // The identification's status byte is not examined: a refusal still
     // connects. Every other operation reads status 01 as a failure.
-    {"Status01", Trouble::Fault, sim::Fault::Status01, 0, kRealLimitMs,
+    {"Status01",
+     Trouble::Fault,
+     sim::Fault::Status01,
+     0,
+     kRealLimitMs,
      {ok, fail, fail, fail, fail, fail, fail, fail, fail}},
     // The reply assembler drops a status byte above 01 with its frame.
-    {"Status02", Trouble::Fault, sim::Fault::Status02, 0, kShortLimitMs,
+    {"Status02",
+     Trouble::Fault,
+     sim::Fault::Status02,
+     0,
+     kShortLimitMs,
      {fail, fail, fail, fail, fail, fail, fail, fail, fail}},
     // The assembler hunts for the header, so leading noise is skipped.
-    {"NoiseBeforeHeader", Trouble::Fault, sim::Fault::NoiseBeforeHeader, 0, kRealLimitMs,
+    {"NoiseBeforeHeader",
+     Trouble::Fault,
+     sim::Fault::NoiseBeforeHeader,
+     0,
+     kRealLimitMs,
      {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
-    {"CutShort", Trouble::Fault, sim::Fault::CutShort, 0, kShortLimitMs,
+    {"CutShort",
+     Trouble::Fault,
+     sim::Fault::CutShort,
+     0,
+     kShortLimitMs,
      {fail, fail, fail, fail, fail, fail, fail, fail, fail}},
     // The reply's checksum is never verified.
-    {"WrongChecksum", Trouble::Fault, sim::Fault::WrongChecksum, 0, kRealLimitMs,
+    {"WrongChecksum",
+     Trouble::Fault,
+     sim::Fault::WrongChecksum,
+     0,
+     kRealLimitMs,
      {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
-    {"DelayUnderLimit", Trouble::Fault, sim::Fault::Delay, kDelayUnderMs, kDelayLimitMs,
+    {"DelayUnderLimit",
+     Trouble::Fault,
+     sim::Fault::Delay,
+     kDelayUnderMs,
+     kDelayLimitMs,
      {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
-    {"DelayOverLimit", Trouble::Fault, sim::Fault::Delay, kDelayOverMs, kDelayLimitMs,
+    {"DelayOverLimit",
+     Trouble::Fault,
+     sim::Fault::Delay,
+     kDelayOverMs,
+     kDelayLimitMs,
      {fail, fail, fail, fail, fail, fail, fail, fail, fail}},
-    {"ReaderKilledMidExchange", Trouble::Vanish, sim::Fault::None, 0, kShortLimitMs,
-     {fail, lost, lost, lost, lost, lost, lost, lost, lost}, true},
-    {"ReaderUnplugged", Trouble::Unplugged, sim::Fault::None, 0, kShortLimitMs,
-     {fail, lost, lost, lost, lost, lost, lost, lost, lost}, true},
+    {"ReaderKilledMidExchange",
+     Trouble::Vanish,
+     sim::Fault::None,
+     0,
+     kShortLimitMs,
+     {fail, lost, lost, lost, lost, lost, lost, lost, lost},
+     true},
+    {"ReaderUnplugged",
+     Trouble::Unplugged,
+     sim::Fault::None,
+     0,
+     kShortLimitMs,
+     {fail, lost, lost, lost, lost, lost, lost, lost, lost},
+     true},
     // An open port does not need its name any more: only opening fails.
-    {"ComLinkRemoved", Trouble::LinkRemoved, sim::Fault::None, 0, kRealLimitMs,
+    {"ComLinkRemoved",
+     Trouble::LinkRemoved,
+     sim::Fault::None,
+     0,
+     kRealLimitMs,
      {fail, ok, ok, ok, ok, ok, ok, ok, ok}},
 };
 
@@ -116,15 +170,16 @@ std::string Text(const QStringList& texts) { return texts.join(" | ").toStdStrin
 // What the operator sees of one operation, as text, to compare whole.
 QString ParameterText(const TmainFrm& w) {
   const ParameterControls c = ParameterControlsOf(w);
-  QStringList parts = {QString::number(c.workMode), QString::number(c.outputMode),
-                       QString::number(c.trigger), QString::number(c.power),
-                       QString::number(c.fixFreq), QString::fromStdString(c.readInterval),
-                       QString::fromStdString(c.offset), QString::fromStdString(c.outInterval),
+  QStringList parts = {QString::number(c.workMode),          QString::number(c.outputMode),
+                       QString::number(c.trigger),           QString::number(c.power),
+                       QString::number(c.fixFreq),           QString::fromStdString(c.readInterval),
+                       QString::fromStdString(c.offset),     QString::fromStdString(c.outInterval),
                        QString::fromStdString(c.pulseWidth), QString::fromStdString(c.pulsePeriod),
                        QString::fromStdString(c.idInterval), QString::fromStdString(c.password)};
   for (int hop : c.hop) parts << QString::number(hop);
   for (bool b : c.antenna) parts << QString::number(b);
-  for (bool b : {c.hopping, c.check6B, c.check6C, c.check6CMulti, c.check6C6B, c.buzzerOn, c.encryptEnabled})
+  for (bool b :
+       {c.hopping, c.check6B, c.check6C, c.check6CMulti, c.check6C6B, c.buzzerOn, c.encryptEnabled})
     parts << QString::number(b);
   return parts.join(',');
 }
@@ -136,8 +191,8 @@ QString ListText(const TmainFrm& w) {
 }
 
 QString IdentityText(const TmainFrm& w) {
-  return QStringList{w.VerNumber->text(), QString::number(w.ReaderAddress), w.edtOldSerialNo1->text(),
-                     w.edtOldSerialNo2->text()}
+  return QStringList{w.VerNumber->text(), QString::number(w.ReaderAddress),
+                     w.edtOldSerialNo1->text(), w.edtOldSerialNo2->text()}
       .join(',');
 }
 
@@ -162,10 +217,16 @@ struct Operation {
 
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
-      {Op::Connect, "Connect reader", [](TmainFrm&) {},
-       [](TmainFrm& w) { w.Connect->click(); }, IdentityText,
-       {"Connecting succeed!"}, {"Connecting fail!"}, true},
-      {Op::CheckReader, "Check reader",
+      {Op::Connect,
+       "Connect reader",
+       [](TmainFrm&) {},
+       [](TmainFrm& w) { w.Connect->click(); },
+       IdentityText,
+       {"Connecting succeed!"},
+       {"Connecting fail!"},
+       true},
+      {Op::CheckReader,
+       "Check reader",
        [](TmainFrm& w) {
          w.WorkMode->setCurrentIndex(0);
          w.ReadInterval->setText("99");
@@ -175,35 +236,71 @@ const std::vector<Operation>& Operations() {
          w.Hop4->setCurrentIndex(5);
          w.txtPassword->setText("1234");
        },
-       [](TmainFrm& w) { w.ReadPara->click(); }, ParameterText,
-       {"read successfully!"}, {"Fail to read!"}, true},
-      {Op::Save, "Save", [](TmainFrm&) {}, [](TmainFrm& w) { w.WritePara->click(); }, ParameterText,
-       {"OK to set!"}, {"Fail to set!"}},
-      {Op::EpcRead, "EPC Read", [](TmainFrm& w) { w.ID6C->setText("earlier"); },
-       [](TmainFrm& w) { w.Identify6C->click(); }, [](const TmainFrm& w) { return w.ID6C->text(); },
-       {"read successfully!"}, {"Fail to read!"}, true, true},
-      {Op::MemoryRead, "memory Read", [](TmainFrm& w) { w.Read6CData->setText("earlier"); },
-       [](TmainFrm& w) { w.Read6C->click(); }, [](const TmainFrm& w) { return w.Read6CData->text(); },
-       {"read successfully!"}, {"Fail to read!"}, true, true},
-      {Op::Write, "Edit (write)", [](TmainFrm& w) { w.Write6CData->setText("0A 0B 0C 0D"); },
-       [](TmainFrm& w) { w.Write6C->click(); }, [](const TmainFrm& w) { return w.Write6CData->text(); },
-       {"Write successfully!"}, {"Fail to write!"}},
-      {Op::Inventory, "inventory Read",
+       [](TmainFrm& w) { w.ReadPara->click(); },
+       ParameterText,
+       {"read successfully!"},
+       {"Fail to read!"},
+       true},
+      {Op::Save,
+       "Save",
+       [](TmainFrm&) {},
+       [](TmainFrm& w) { w.WritePara->click(); },
+       ParameterText,
+       {"OK to set!"},
+       {"Fail to set!"}},
+      {Op::EpcRead,
+       "EPC Read",
+       [](TmainFrm& w) { w.ID6C->setText("earlier"); },
+       [](TmainFrm& w) { w.Identify6C->click(); },
+       [](const TmainFrm& w) { return w.ID6C->text(); },
+       {"read successfully!"},
+       {"Fail to read!"},
+       true,
+       true},
+      {Op::MemoryRead,
+       "memory Read",
+       [](TmainFrm& w) { w.Read6CData->setText("earlier"); },
+       [](TmainFrm& w) { w.Read6C->click(); },
+       [](const TmainFrm& w) { return w.Read6CData->text(); },
+       {"read successfully!"},
+       {"Fail to read!"},
+       true,
+       true},
+      {Op::Write,
+       "Edit (write)",
+       [](TmainFrm& w) { w.Write6CData->setText("0A 0B 0C 0D"); },
+       [](TmainFrm& w) { w.Write6C->click(); },
+       [](const TmainFrm& w) { return w.Write6CData->text(); },
+       {"Write successfully!"},
+       {"Fail to write!"}},
+      {Op::Inventory,
+       "inventory Read",
        [](TmainFrm& w) {
          w.listData->addItem("NO.1  earlier line");
          w.ListedTagCount = 1;
        },
-       [](TmainFrm& w) { w.btnRead->click(); }, ListText, {}, {}, true},
-      {Op::EditAddress, "Edit address",
+       [](TmainFrm& w) { w.btnRead->click(); },
+       ListText,
+       {},
+       {},
+       true},
+      {Op::EditAddress,
+       "Edit address",
        [](TmainFrm& w) {
          w.edtNewSerialNo1->setText("00");
          w.edtNewSerialNo2->setText("05");
        },
-       [](TmainFrm& w) { w.btnSetAddress->click(); }, IdentityText,
-       {"Edit address successfully!"}, {"Fail to edit address!"}},
-      {Op::Security, "Security", [](TmainFrm& w) { w.SecurityLabel->setText("earlier"); },
-       [](TmainFrm& w) { w.btnSecurity->click(); }, [](const TmainFrm&) { return QString(); },
-       {"Encrypt card is successful"}, {"Encrypt card is failed"}},
+       [](TmainFrm& w) { w.btnSetAddress->click(); },
+       IdentityText,
+       {"Edit address successfully!"},
+       {"Fail to edit address!"}},
+      {Op::Security,
+       "Security",
+       [](TmainFrm& w) { w.SecurityLabel->setText("earlier"); },
+       [](TmainFrm& w) { w.btnSecurity->click(); },
+       [](const TmainFrm&) { return QString(); },
+       {"Encrypt card is successful"},
+       {"Encrypt card is failed"}},
   };
   return ops;
 }
@@ -233,11 +330,8 @@ class FaultTest : public WindowFixture<::testing::TestWithParam<FaultRow>> {
   std::chrono::milliseconds RunUnderTrouble(const FaultRow& row, const Operation& op) {
     std::thread killer;
     switch (row.trouble) {
-      case Trouble::None:
-        break;
-      case Trouble::Fault:
-        reader->SetFault(row.fault, row.delayMs);
-        break;
+      case Trouble::None: break;
+      case Trouble::Fault: reader->SetFault(row.fault, row.delayMs); break;
       case Trouble::Vanish:
         // The reader holds back its reply and dies once the command is in.
         reader->SetFault(sim::Fault::Delay, 60'000);
@@ -249,9 +343,7 @@ class FaultTest : public WindowFixture<::testing::TestWithParam<FaultRow>> {
           r->Vanish();
         });
         break;
-      case Trouble::Unplugged:
-        reader->Stop();
-        break;
+      case Trouble::Unplugged: reader->Stop(); break;
       case Trouble::LinkRemoved:
         std::filesystem::remove(ComLinkFolder() + "/com" + std::to_string(kCom));
         break;
@@ -331,6 +423,8 @@ TEST_P(FaultTest, EveryOperationShowsItsOutcomeAndOnlyDataThatArrived) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultTest, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<FaultRow>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FaultRow>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "link/serial.h"
-#include "wire/hex_text.h"
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "window_fixture.h"
+#include "wire/hex_text.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ template <typename Done>
 void ProcessEventsUntil(Done done, int limitMs) {
   QElapsedTimer clock;
   clock.start();
-  while (!done() && clock.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && clock.elapsed() < limitMs)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 class InventoryPageTest : public WindowTest {

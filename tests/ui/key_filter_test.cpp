@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* kDecimalFields[] = {"ReadInterval", "Offset",     "OutInterval",
+const char* kDecimalFields[] = {"ReadInterval", "Offset",      "OutInterval",
                                 "PulseWidth",   "PulsePeriod", "IDInterval"};
 const char* kHexFields[] = {"edtNewSerialNo1", "edtNewSerialNo2"};
 
@@ -65,8 +65,10 @@ TEST(KeyFilters, BackspaceDeleteAndNavigationStillEdit) {
     for (const auto& k : keys) {
       SCOPED_TRACE(field->objectName().toStdString() + " key " + std::to_string(k.key));
       field->setText("123");
-      if (k.atEnd) field->end(false);
-      else field->home(false);
+      if (k.atEnd)
+        field->end(false);
+      else
+        field->home(false);
       TypeKey(field, k.key, QString::fromLatin1(k.text));
       EXPECT_EQ(field->text(), QString(k.result));
     }
@@ -79,10 +81,8 @@ TEST(KeyFilters, BackspaceDeleteAndNavigationStillEdit) {
 TEST(KeyFilters, WholeTextsAreFilteredCharacterByCharacter) {
   const Typing texts[] = {
       {"\U0001D7D5", "", ""},  // mathematical bold digit seven
-      {"\U0001F600", "", ""},
-      {"1x2", "12", "12"},
-      {"ab\U0001D7D53", "3", "ab3"},
-      {"12ab", "12", "12ab"},
+      {"\U0001F600", "", ""},        {"1x2", "12", "12"},
+      {"ab\U0001D7D53", "3", "ab3"}, {"12ab", "12", "12ab"},
   };
   TmainFrm w;
   for (QLineEdit* field : {w.ReadInterval, w.edtNewSerialNo1}) {

@@ -18,8 +18,8 @@ TEST(Messages, ConversionFailureIsReportedOnce) {
 
   EXPECT_FALSE(DecimalFieldValue(nullptr, "9x").has_value());
   EXPECT_FALSE(HexFieldValue(nullptr, "").has_value());
-  EXPECT_EQ(messages.Messages(), (QStringList{"'9x' is not a valid integer value",
-                                              "'$' is not a valid integer value"}));
+  EXPECT_EQ(messages.Messages(),
+            (QStringList{"'9x' is not a valid integer value", "'$' is not a valid integer value"}));
 }
 
 TEST(Messages, CapturesNestAndRestore) {

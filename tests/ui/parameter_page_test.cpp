@@ -8,12 +8,11 @@
 #include <QSettings>
 #include <algorithm>
 #include <chrono>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <thread>
 #include <vector>
 
-#include "wire/checksum.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
@@ -21,6 +20,7 @@
 #include "ui/parameter_page.h"
 #include "ui/tool_settings.h"
 #include "window_fixture.h"
+#include "wire/checksum.h"
 
 // Failures show the values field by field.
 void PrintTo(const ParameterControls& c, std::ostream* os) {
@@ -229,8 +229,8 @@ TEST_F(ParameterPageTest, EveryFieldRoundTripsThroughTheReader) {
   ASSERT_EQ(messages.Messages(), QStringList{"OK to set!"});
   const auto block = reader->Parameters();
   const Bytes stored(block.begin(), block.end());
-  EXPECT_EQ(stored, (Bytes{17,   0,    0,    1,    50, 100, 150, 198, 199, 3, 200, 2, 2,    2,
-                           45,   20,   25,   0x0A, 0x20, 4, 0,   2,   0,   2, 1,   0x12, 0x34, 0x20}));
+  EXPECT_EQ(stored, (Bytes{17, 0,  0,  1,    50,   100, 150, 198, 199, 3, 200, 2,    2,    2,
+                           45, 20, 25, 0x0A, 0x20, 4,   0,   2,   0,   2, 1,   0x12, 0x34, 0x20}));
 
   w->DefaultPara->click();
   ASSERT_NE(Shown(), expected);

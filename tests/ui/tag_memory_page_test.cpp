@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "wire/checksum.h"
 #include "link/serial.h"
-#include "wire/hex_text.h"
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "window_fixture.h"
+#include "wire/checksum.h"
+#include "wire/hex_text.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ class TagMemoryPageTest : public WindowTest {
 
 TEST_F(TagMemoryPageTest, EpcReadShowsTheFirstTagsEpc) {
   w->Identify6C->click();
-  EXPECT_EQ(reader->ReceivedFrames(), (std::vector<Bytes>{{0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}}));
+  EXPECT_EQ(reader->ReceivedFrames(),
+            (std::vector<Bytes>{{0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}}));
   EXPECT_EQ(messages.Messages(), QStringList{"read successfully!"});
   // The EPC is word 2 onwards of the EPC bank.
   EXPECT_EQ(w->ID6C->text(), Hex(Slice(reader->Bank(0, sim::kEpcBank), sim::kEpcOffset, 12)));
@@ -54,19 +55,20 @@ TEST_F(TagMemoryPageTest, DefaultSettingsSendTheseFrames) {
   // Start "1" is word 2: the EPC's first four bytes, as four pairs.
   EXPECT_EQ(w->Read6CData->text(), Hex(Slice(reader->Bank(0, sim::kEpcBank), 4, 4)));
 
-  w->Write6C->click();  // the data box starts as "01 02"
+  w->Write6C->click();                   // the data box starts as "01 02"
   w->Write6CLength->setCurrentIndex(5);  // "12"
   w->Write6CData->setText("01 02 03 04 05 06 07 08 09 0A 0B 0C");
   w->Write6C->click();
 
   EXPECT_EQ(messages.Messages(),
             (QStringList{"read successfully!", "Write successfully!", "Write successfully!"}));
-  EXPECT_EQ(reader->ReceivedFrames(),
-            (std::vector<Bytes>{
-                {0x7C, 0x01, 0x00, 0x12, 0x32, 0x03, 0x01, 0x02, 0x02, 0x37},
-                {0x7C, 0x01, 0x00, 0x12, 0x31, 0x05, 0x01, 0x02, 0x02, 0x01, 0x02, 0x00, 0x00, 0x33},
-                {0x7C, 0x01, 0x00, 0x12, 0x31, 0x09, 0x01, 0x02, 0x06, 0x01, 0x02, 0x03, 0x04,
-                 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0xE0}}));
+  EXPECT_EQ(
+      reader->ReceivedFrames(),
+      (std::vector<Bytes>{
+          {0x7C, 0x01, 0x00, 0x12, 0x32, 0x03, 0x01, 0x02, 0x02, 0x37},
+          {0x7C, 0x01, 0x00, 0x12, 0x31, 0x05, 0x01, 0x02, 0x02, 0x01, 0x02, 0x00, 0x00, 0x33},
+          {0x7C, 0x01, 0x00, 0x12, 0x31, 0x09, 0x01, 0x02, 0x06, 0x01, 0x02,
+           0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0xE0}}));
 }
 
 TEST_F(TagMemoryPageTest, EveryBankRoundTrips) {
@@ -138,8 +140,8 @@ TEST_F(TagMemoryPageTest, RefusedOrMissingRepliesFail) {
 // for it: the field stays empty rather than showing zeros.
 TEST_F(TagMemoryPageTest, ReplyTooShortForTheBytesShownFailsTheRead) {
   // EPC read: 12 EPC bytes need positions up to 18, length byte 13.
-  AnswerNextFrameWith({0xCC, 0x01, 0x00, 0x10, 0x00, 0x0C, 0x0C, 0xE2, 0x00, 0x30, 0x16, 0x94,
-                       0x27, 0x00, 0x00, 0x00, 0x00, 0x10});
+  AnswerNextFrameWith({0xCC, 0x01, 0x00, 0x10, 0x00, 0x0C, 0x0C, 0xE2, 0x00, 0x30, 0x16, 0x94, 0x27,
+                       0x00, 0x00, 0x00, 0x00, 0x10});
   w->Identify6C->click();
   EXPECT_EQ(messages.Messages(), QStringList{"Fail to read!"});
   EXPECT_TRUE(w->ID6C->text().isEmpty());

@@ -18,7 +18,8 @@ class WindowFixture : public Base {
  protected:
   WindowFixture() {
     // The tool's settings come from this test's folder, never the user's.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home.dir()));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(home.dir()));
   }
 
   // A fresh virtual reader on a pseudo-terminal, published as COMn.

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -15,10 +15,13 @@
 #include "ui/exchange.h"
 
 // Failures show texts as text, not as lists of bytes.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& texts, std::ostream* os) {
   *os << '{';
-  for (qsizetype i = 0; i < texts.size(); ++i) *os << (i ? ", " : "") << '"' << texts[i].toStdString() << '"';
+  for (qsizetype i = 0; i < texts.size(); ++i)
+    *os << (i ? ", " : "") << '"' << texts[i].toStdString() << '"';
   *os << '}';
 }
 
