@@ -6,13 +6,13 @@ namespace cli {
 
 namespace {
 
-const std::vector<OptionSpec> kGlobalOptions = {
+const std::vector<OptionSyntax> kGlobalOptions = {
     {"--port", true},   {"--address", true},         {"--timeout", true},
     {"--trace", false}, {"--reveal-secrets", false}, {"--quiet", false},
     {"--help", false},  {"--version", false},
 };
 
-const OptionSpec* FindOption(const std::vector<OptionSpec>& table, std::string_view name) {
+const OptionSyntax* FindOption(const std::vector<OptionSyntax>& table, std::string_view name) {
   for (const auto& o : table)
     if (o.name == name) return &o;
   return nullptr;
@@ -31,8 +31,8 @@ constexpr std::string_view kGlobalHelp =
 
 }  // namespace
 
-const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> commands = {
+const std::vector<CommandSyntax>& Commands() {
+  static const std::vector<CommandSyntax> commands = {
       {"ports",
        "ports",
        "list the ports that can be opened",
@@ -153,7 +153,7 @@ const std::vector<CommandSpec>& Commands() {
   return commands;
 }
 
-const CommandSpec* FindCommand(std::string_view name) {
+const CommandSyntax* FindCommand(std::string_view name) {
   for (const auto& c : Commands())
     if (c.name == name) return &c;
   return nullptr;
@@ -173,7 +173,7 @@ std::string GeneralHelp() {
   return text;
 }
 
-std::string CommandHelp(const CommandSpec& c) {
+std::string CommandHelp(const CommandSyntax& c) {
   return "Usage: uhfctl [OPTIONS] " + std::string(c.synopsis) + "\n" + std::string(c.summary) +
          ".\n\n" + std::string(c.details) + (c.details.empty() ? "" : "\n") +
          std::string(kGlobalHelp);
@@ -183,7 +183,7 @@ std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::s
                                                         const std::string& defaultPort) {
   CommandLine line;
   line.global.port = defaultPort.empty() ? "COM1" : defaultPort;
-  const CommandSpec* spec = nullptr;
+  const CommandSyntax* syntax = nullptr;
   bool params = false;  // "params" seen, its verb not yet
   bool onlyArguments = false;
   std::string address, timeout;
@@ -192,19 +192,19 @@ std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::s
     const std::string& a = args[i];
     const bool isOption = !onlyArguments && a.size() > 1 && a[0] == '-' && a != "-";
     if (!isOption) {
-      if (spec) {
+      if (syntax) {
         line.arguments.push_back(a);
       } else if (params) {
         line.command = "params " + a;
-        spec = FindCommand(line.command);
-        if (!spec) return "unknown params command '" + a + "' (get, set or defaults)";
+        syntax = FindCommand(line.command);
+        if (!syntax) return "unknown params command '" + a + "' (get, set or defaults)";
       } else if (a == "params") {
         params = true;
       } else if (a == "help" && !line.help) {
         line.help = true;
       } else {
-        spec = FindCommand(a);
-        if (!spec) return "unknown command '" + a + "' (see uhfctl --help)";
+        syntax = FindCommand(a);
+        if (!syntax) return "unknown command '" + a + "' (see uhfctl --help)";
         line.command = a;
       }
       continue;
@@ -219,11 +219,11 @@ std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::s
     }
     const auto eq = a.find('=');
     const std::string name = a.substr(0, eq);
-    const OptionSpec* option = FindOption(kGlobalOptions, name);
+    const OptionSyntax* option = FindOption(kGlobalOptions, name);
     const bool global = option != nullptr;
-    if (!option && spec) option = FindOption(spec->options, name);
+    if (!option && syntax) option = FindOption(syntax->options, name);
     if (!option) {
-      return spec ? "unknown option '" + name + "' for " + std::string(spec->name)
+      return syntax ? "unknown option '" + name + "' for " + std::string(syntax->name)
                   : "unknown option '" + name + "'";
     }
     std::string value;
@@ -264,16 +264,16 @@ std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::s
       line.version = true;
     }
   }
-  if (params && !spec) {
+  if (params && !syntax) {
     if (line.help) return line;
     return std::string("params needs get, set or defaults");
   }
   if (line.help || line.version) return line;
-  if (!spec) return std::string("no command given (see uhfctl --help)");
+  if (!syntax) return std::string("no command given (see uhfctl --help)");
   const int n = static_cast<int>(line.arguments.size());
-  if (n < spec->minArguments || (spec->maxArguments >= 0 && n > spec->maxArguments)) {
-    return std::string(n < spec->minArguments ? "missing arguments" : "too many arguments") +
-           ": uhfctl " + std::string(spec->synopsis);
+  if (n < syntax->minArguments || (syntax->maxArguments >= 0 && n > syntax->maxArguments)) {
+    return std::string(n < syntax->minArguments ? "missing arguments" : "too many arguments") +
+           ": uhfctl " + std::string(syntax->synopsis);
   }
   return line;
 }

@@ -37,22 +37,22 @@ struct CommandLine {
   }
 };
 
-struct OptionSpec {
+struct OptionSyntax {
   std::string_view name;  // "--interval"
   bool takesValue = false;
 };
 
-struct CommandSpec {
+struct CommandSyntax {
   std::string_view name;      // "params get"
   std::string_view synopsis;  // "params get [--json]"
   std::string_view summary;
   std::string_view details;  // option and argument notes for --help
-  std::vector<OptionSpec> options;
+  std::vector<OptionSyntax> options;
   int minArguments = 0, maxArguments = 0;  // -1: no upper bound
 };
 
-const std::vector<CommandSpec>& Commands();
-const CommandSpec* FindCommand(std::string_view name);
+const std::vector<CommandSyntax>& Commands();
+const CommandSyntax* FindCommand(std::string_view name);
 
 // The parsed line, or a usage error message.
 std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::string>& args,
@@ -60,6 +60,6 @@ std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::s
 
 // "uhfctl --help", and "uhfctl COMMAND --help".
 std::string GeneralHelp();
-std::string CommandHelp(const CommandSpec& command);
+std::string CommandHelp(const CommandSyntax& command);
 
 }  // namespace cli

@@ -24,9 +24,9 @@ Preparation Prepare(const CommandLine& line, const Environment& env) {
 }
 
 std::string HelpFor(const CommandLine& line) {
-  if (const CommandSpec* spec = FindCommand(line.command)) return CommandHelp(*spec);
+  if (const CommandSyntax* syntax = FindCommand(line.command)) return CommandHelp(*syntax);
   if (!line.arguments.empty())
-    if (const CommandSpec* spec = FindCommand(line.arguments[0])) return CommandHelp(*spec);
+    if (const CommandSyntax* syntax = FindCommand(line.arguments[0])) return CommandHelp(*syntax);
   return GeneralHelp();
 }
 
