@@ -15,6 +15,9 @@
 class QLabel;
 class QTimer;
 class TSerial;
+namespace sim {
+class VirtualReader;
+}
 
 // The operator's window: title banner and five tab pages. Every control of
 // the forms is a public member under its form name (Connect, WorkMode,
@@ -106,6 +109,12 @@ class TmainFrm : public QWidget,
   void ApplyLooks();
   void ShowLogo();
   void ConnectHandlers();
+  // The port box's list, refilled when it opens, with the remembered port
+  // chosen (connection_handlers.cpp).
+  void SetUpPortBox();
+  // Enter in a field runs its page's main action; F5 reads on the
+  // multi-tag page (keyboard_handlers.cpp).
+  void SetUpKeyboard();
   // Switches the operations that need a connected reader: the three
   // parameter buttons and the single-tag page.
   void SetReaderOperationsEnabled(bool enabled);
@@ -122,6 +131,9 @@ class TmainFrm : public QWidget,
   void ShowStatus();
   void NoteExchange(const exchange::Result& result);
 
+  // The reader behind "Virtual reader", started on first use; it outlives
+  // the link to it.
+  std::unique_ptr<sim::VirtualReader> virtualReader_;
   std::unique_ptr<TSerial> serial_;  // SerialPort points here
   QString connectedPort_;            // the port chosen at the last connect
   QString lastExchange_;             // "reply in 45 ms", "no reply after 2000 ms"
