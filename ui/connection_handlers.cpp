@@ -39,6 +39,7 @@ void TmainFrm::SetUpPortBox() {
   RefreshPortBox(com_port);
   SelectPort(com_port, RememberedPort());
   com_port->SetBeforePopup([this] { RefreshPortBox(com_port); });
+  com_port->setMaxVisibleItems(20);  // COM1-COM8 and a dozen more without scrolling
 }
 
 void TmainFrm::ConnectClick() {

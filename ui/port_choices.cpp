@@ -49,7 +49,7 @@ std::vector<PortChoice> PortChoices(const std::vector<port::PortEntry>& entries)
     if (IsComName(e.name)) {
       if (fixed.size() < kFixedComChoices) {
         fixed.push_back({Q(e.name), Q(e.name), Q(e.note)});
-      } else if (!e.device.empty() && e.note.find("(missing)") == std::string::npos) {
+      } else if (std::error_code ec; !e.device.empty() && std::filesystem::exists(e.device, ec)) {
         // A higher COMn is a per-user link, usually a published virtual reader.
         higherCom.push_back({Caption(Q(e.name), e.note), Q(e.name), Q(e.device)});
       }

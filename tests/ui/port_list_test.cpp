@@ -218,11 +218,16 @@ TEST_F(PortListTest, ScreenshotWhenAsked) {
   QApplication::processEvents();
   QWidget* popup = w->com_port->view()->window();
   ASSERT_TRUE(popup->isVisible());
-  // The open list is a window of its own: drawn onto the window's picture
-  // where it lies on the screen.
-  QPixmap picture = w->grab();
+  // The open list is a window of its own: both are drawn where they lie on
+  // the screen, on a canvas as large as the two together.
+  const QRect window(w->mapToGlobal(QPoint(0, 0)), w->size());
+  const QRect list(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+  const QRect canvas = window.united(list);
+  QPixmap picture(canvas.size());
+  picture.fill(Qt::white);
   QPainter painter(&picture);
-  painter.drawPixmap(w->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+  painter.drawPixmap(window.topLeft() - canvas.topLeft(), w->grab());
+  painter.drawPixmap(list.topLeft() - canvas.topLeft(), popup->grab());
   painter.end();
   w->com_port->hidePopup();
   EXPECT_TRUE(picture.save(QDir(dir).filePath("port_list.png")));
