@@ -29,6 +29,7 @@ class VirtualReader;
 //   tag_memory_handlers.cpp       Identify6CClick, Read6CClick, Write6CClick
 //   inventory_handlers.cpp        btnReadClick, ClearClick, btnPollClick, Timer1Timer
 //   address_security_handlers.cpp btnSetAddressClick, btnSecurityClick
+//   keyboard_handlers.cpp         Enter in fields, F5 (mnemonics are in the forms)
 // Each handler runs one exchange (exchange.h) and turns its result into the
 // operation's outcome with the reader's decoders; the words it shows are in
 // operator_texts.h, the look of bytes and addresses in display_text.h.
