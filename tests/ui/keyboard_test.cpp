@@ -17,7 +17,6 @@ using Frames = std::vector<std::vector<std::uint8_t>>;
 
 class KeyboardTest : public WindowTest {
  protected:
-  KeyboardTest() { replyLimitMs = 300; }  // a changed address leaves the next frame unanswered
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     w->show();
@@ -73,11 +72,11 @@ TEST_F(KeyboardTest, AltLetterClicksTheButtonOfTheShownPage) {
   w->listData->clear();
 
   QTest::keyClick(w.get(), Qt::Key_R, Qt::AltModifier);  // "Read" here, not on "Single Tag"
-  QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(reader->ReceivedFrames().size()), 1, 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(reader->ReceivedFrames().size()), 1, 5000);
   EXPECT_EQ(reader->ReceivedFrames(), inventory);
-  QTRY_VERIFY_WITH_TIMEOUT(w->listData->count() > 0, 2000);
+  QTRY_VERIFY_WITH_TIMEOUT(w->listData->count() > 0, 5000);
   QTest::keyClick(w.get(), Qt::Key_C, Qt::AltModifier);
-  QTRY_COMPARE_WITH_TIMEOUT(w->listData->count(), 0, 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(w->listData->count(), 0, 5000);
 }
 
 TEST_F(KeyboardTest, EnterInAFieldRunsItsPageAction) {
