@@ -12,10 +12,15 @@ struct PortEntry {
   std::string note;
 };
 
-// COM1 to COM8 (and higher COM links in the per-user folder), USB serial
-// devices and their /dev/serial/by-id names, and the in-process readers.
-// devRoot is /dev except in tests.
-std::vector<PortEntry> ListPorts(const std::string& devRoot = "/dev");
+// COM1 to COM8 (and higher COM links in the per-user folder), the serial
+// devices that are there (ttyUSB and ttyACM nodes, and every terminal the
+// kernel lists in sysClassTty with a device behind it, other than the ttyS
+// ports COMn stands for), their /dev/serial/by-id names, and the in-process
+// readers. A device's note is its product name from the kernel when it has
+// one, else its adapter's by-id name. devRoot and sysClassTty are /dev and
+// /sys/class/tty except in tests.
+std::vector<PortEntry> ListPorts(const std::string& devRoot = "/dev",
+                                 const std::string& sysClassTty = "/sys/class/tty");
 
 // The adapter's name in a /dev/serial/by-id entry, e.g.
 // "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0" -> "FTDI FT232R USB UART".

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 
 #include "port/com_names.h"
 #include "port/loopback.h"
@@ -36,6 +38,20 @@ std::string Canonical(const fs::path& path) {
   return ec ? std::string() : real.string();
 }
 
+// The product name the kernel read from the USB device behind a terminal
+// (sysClassTty/<name>/device, or a few folders up from it); empty when
+// there is none, as for a built-in port.
+std::string ProductName(const fs::path& classEntry) {
+  std::error_code ec;
+  fs::path at = fs::canonical(classEntry / "device", ec);
+  for (int up = 0; !ec && up < 4 && at.has_relative_path(); ++up, at = at.parent_path()) {
+    std::ifstream file(at / "product");
+    std::string line;
+    if (file && std::getline(file, line) && !line.empty()) return line;
+  }
+  return {};
+}
+
 PortEntry ComEntry(int n) {
   PortEntry e{ComPortName(n), port::ComDeviceName(n), {}};
   const std::string folder = ComLinkFolder();
@@ -57,7 +73,7 @@ PortEntry ComEntry(int n) {
 
 }  // namespace
 
-std::vector<PortEntry> ListPorts(const std::string& devRoot) {
+std::vector<PortEntry> ListPorts(const std::string& devRoot, const std::string& sysClassTty) {
   std::vector<PortEntry> entries;
   for (int n = 1; n <= kListedComPorts; ++n) entries.push_back(ComEntry(n));
 
@@ -85,15 +101,35 @@ std::vector<PortEntry> ListPorts(const std::string& devRoot) {
   }
   std::sort(byId.begin(), byId.end(), [](auto& a, auto& b) { return a.name < b.name; });
 
-  std::vector<PortEntry> devices;
+  // The ttyUSB and ttyACM nodes, and whatever the kernel lists with a
+  // device behind it (skipping the ttyS ports that COMn stands for, and
+  // entries whose node is gone: a device being removed).
+  std::set<std::string> names;
   for (const auto& item : fs::directory_iterator(devRoot, ec)) {
     const std::string file = item.path().filename().string();
-    if (NumberAfter(file, "ttyUSB") < 0 && NumberAfter(file, "ttyACM") < 0) continue;
-    const std::string path = item.path().string();
-    const auto named = adapterOf.find(Canonical(item.path()));
-    std::string note = named != adapterOf.end()       ? named->second
+    if (NumberAfter(file, "ttyUSB") >= 0 || NumberAfter(file, "ttyACM") >= 0) names.insert(file);
+  }
+  std::map<std::string, std::string> productOf;  // node name -> product
+  for (const auto& item : fs::directory_iterator(sysClassTty, ec)) {
+    const std::string file = item.path().filename().string();
+    std::error_code missing;
+    if (NumberAfter(file, "ttyS") >= 0 || !fs::exists(item.path() / "device", missing) ||
+        !Exists(devRoot + "/" + file))
+      continue;
+    names.insert(file);
+    productOf[file] = ProductName(item.path());
+  }
+
+  std::vector<PortEntry> devices;
+  for (const std::string& file : names) {
+    const std::string path = devRoot + "/" + file;
+    const auto named = adapterOf.find(Canonical(path));
+    const auto product = productOf.find(file);
+    std::string note = product != productOf.end() && !product->second.empty() ? product->second
+                       : named != adapterOf.end()                             ? named->second
                        : file.rfind("ttyACM", 0) == 0 ? "USB modem-class serial device"
-                                                      : "USB serial adapter";
+                       : file.rfind("ttyUSB", 0) == 0 ? "USB serial adapter"
+                                                      : "serial device";
     devices.push_back({path, path, note});
   }
   std::sort(devices.begin(), devices.end(), [](auto& a, auto& b) { return a.name < b.name; });

@@ -6,7 +6,7 @@
 
 namespace port {
 
-std::vector<PortEntry> ListPorts(const std::string&) {
+std::vector<PortEntry> ListPorts(const std::string&, const std::string&) {
   std::vector<PortEntry> entries;
   for (int n = 1; n <= 8; ++n) entries.push_back({ComPortName(n), ComDeviceName(n), ""});
   entries.push_back({"sim", "in-process", "virtual reader in this process (started on demand)"});

@@ -5,11 +5,14 @@
 #include "link/serial.h"
 #include "reader/identity.h"
 #include "reader/session.h"
+#include "sim/virtual_reader.h"
 #include "ui/display_text.h"
 #include "ui/exchange.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/operator_texts.h"
+#include "ui/port_choices.h"
+#include "ui/port_combo_box.h"
 
 namespace {
 constexpr int kBaud = 9600;
@@ -32,10 +35,27 @@ QString IdentifyFailureDetail(const exchange::Result& result) {
 
 }  // namespace
 
+void TmainFrm::SetUpPortBox() {
+  RefreshPortBox(com_port);
+  SelectPort(com_port, RememberedPort());
+  com_port->SetBeforePopup([this] { RefreshPortBox(com_port); });
+  com_port->setMaxVisibleItems(20);  // COM1-COM8 and a dozen more without scrolling
+}
+
 void TmainFrm::ConnectClick() {
   SerialPort->Close();
   connectedPort_ = com_port->currentText();
-  if (!SerialPort->Open(com_port->currentIndex() + 1, kBaud)) {
+  const int chosen = com_port->currentIndex();
+  const QString name = com_port->currentData().toString();
+  if (name == QLatin1String(kVirtualReaderPort) && !virtualReader_) {
+    // Should another reader in this process already serve the name, the
+    // line reaches that one.
+    virtualReader_ = std::make_unique<sim::VirtualReader>();
+    virtualReader_->StartInProcess(kVirtualReaderPort);
+  }
+  const bool opened = chosen < kFixedComChoices ? SerialPort->Open(chosen + 1, kBaud)
+                                                : SerialPort->Open(name.toStdString(), kBaud);
+  if (!opened) {
     SetReaderOperationsEnabled(false);
     DisConnect->setEnabled(false);
     StopPolling();
@@ -65,6 +85,7 @@ void TmainFrm::ConnectClick() {
   Connect->setEnabled(false);
   DisConnect->setEnabled(true);
   ShowStatus();
+  RememberPort(name);
   ShowMessage(this, texts::kConnectSucceeded);
 }
 

@@ -40,7 +40,8 @@ int AnswerWithoutWindow(int argc, char* argv[]) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf(
           "usage: uhfdesk [Qt options]\n"
-          "  Opens the window for driving a UHF RFID reader on COM1 to COM8.\n"
+          "  Opens the window for driving a UHF RFID reader on COM1 to COM8, a serial\n"
+          "  device found on this machine, or the window's own virtual reader.\n"
           "  --version   the program's version\n"
           "  --help      this text\n"
           "Qt's own options (-platform NAME, -style NAME, ...) are taken as usual.\n");

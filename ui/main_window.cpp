@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "link/serial.h"
+#include "sim/virtual_reader.h"
 #include "ui/caption_fit.h"
 #include "ui/jpeg_image.h"
 #include "ui/key_filter.h"
@@ -172,12 +173,13 @@ void TmainFrm::ConnectHandlers() {
   InstallKeyPress(IDInterval, [this](QChar& key) { IDIntervalKeyPress(key); });
   InstallKeyPress(edtNewSerialNo1, [this](QChar& key) { edtNewSerialNo1KeyPress(key); });
   InstallKeyPress(edtNewSerialNo2, [this](QChar& key) { edtNewSerialNo1KeyPress(key); });
+  SetUpKeyboard();
 }
 
 void TmainFrm::FormCreate() {
   serial_ = std::make_unique<TSerial>();
   SerialPort = serial_.get();
-  com_port->setCurrentIndex(0);
+  SetUpPortBox();
   FillLists();
   LoadDefaults();
   GroupBox10->setVisible(true);     // "Antenna Setting"

@@ -15,6 +15,9 @@
 class QLabel;
 class QTimer;
 class TSerial;
+namespace sim {
+class VirtualReader;
+}
 
 // The operator's window: title banner and five tab pages. Every control of
 // the forms is a public member under its form name (Connect, WorkMode,
@@ -26,6 +29,7 @@ class TSerial;
 //   tag_memory_handlers.cpp       Identify6CClick, Read6CClick, Write6CClick
 //   inventory_handlers.cpp        btnReadClick, ClearClick, btnPollClick, Timer1Timer
 //   address_security_handlers.cpp btnSetAddressClick, btnSecurityClick
+//   keyboard_handlers.cpp         Enter in fields, F5 (mnemonics are in the forms)
 // Each handler runs one exchange (exchange.h) and turns its result into the
 // operation's outcome with the reader's decoders; the words it shows are in
 // operator_texts.h, the look of bytes and addresses in display_text.h.
@@ -106,6 +110,12 @@ class TmainFrm : public QWidget,
   void ApplyLooks();
   void ShowLogo();
   void ConnectHandlers();
+  // The port box's list, refilled when it opens, with the remembered port
+  // chosen (connection_handlers.cpp).
+  void SetUpPortBox();
+  // Enter in a field runs its page's main action; F5 reads on the
+  // multi-tag page (keyboard_handlers.cpp).
+  void SetUpKeyboard();
   // Switches the operations that need a connected reader: the three
   // parameter buttons and the single-tag page.
   void SetReaderOperationsEnabled(bool enabled);
@@ -122,6 +132,9 @@ class TmainFrm : public QWidget,
   void ShowStatus();
   void NoteExchange(const exchange::Result& result);
 
+  // The reader behind "Virtual reader", started on first use; it outlives
+  // the link to it.
+  std::unique_ptr<sim::VirtualReader> virtualReader_;
   std::unique_ptr<TSerial> serial_;  // SerialPort points here
   QString connectedPort_;            // the port chosen at the last connect
   QString lastExchange_;             // "reply in 45 ms", "no reply after 2000 ms"

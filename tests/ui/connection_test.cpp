@@ -2,12 +2,22 @@
 // reader on a pseudo-terminal published as a COM port.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "link/serial.h"
@@ -301,6 +311,87 @@ TEST_F(ConnectionTest, FailedConnectSaysWhy) {
     EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
     EXPECT_EQ(messages.Details(), QStringList{""});
   }
+}
+
+// A device the user may not open, through the very path "Connect reader"
+// takes. Run as root the check is meaningless (root opens anything), so
+// the test then runs it in a copy of this program that has dropped to
+// "nobody"; the copy reports through a pipe that the check ran and passed.
+constexpr char kChildDevice[] = "UHF_TEST_UNPRIVILEGED_DEVICE";
+constexpr char kChildReportFd[] = "UHF_TEST_UNPRIVILEGED_REPORT_FD";
+
+void ExpectPermissionDetail(const std::string& device, TempConfigHome& home,
+                            MessageCapture& messages, TmainFrm& w) {
+  home.MapCom(1, device);
+  w.com_port->setCurrentIndex(0);
+  w.Connect->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+  ASSERT_EQ(messages.Details().size(), 1);
+  EXPECT_TRUE(messages.Details()[0].endsWith(
+      "/com1: permission denied (add your user to the dialout group: "
+      "sudo usermod -aG dialout $USER, then log in again)"))
+      << Text(messages.Details()[0]);
+  EXPECT_TRUE(w.Connect->isEnabled());
+}
+
+TEST_F(ConnectionTest, PermissionDeniedSaysHowToGetAccess) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(slave.c_str(), 0), 0);
+    ExpectPermissionDetail(slave, home, messages, *w);
+    ::close(master);
+    return;
+  }
+  // Root: the terminal stays root's (mode 620, group tty); nobody may not open it.
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  // Everything the child needs is made before the fork: between fork and
+  // exec only plain system calls are safe.
+  std::vector<std::string> env = {std::string(kChildDevice) + "=" + slave,
+                                  std::string(kChildReportFd) + "=" + std::to_string(report[1]),
+                                  "TMPDIR=/tmp"};
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("TMPDIR=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0)
+      env.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string filter = "--gtest_filter=ConnectionTest.PermissionDeniedAsUnprivilegedUser";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::execve(self.c_str(), argv, envp.data());
+    ::_exit(3);
+  }
+  ::close(report[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  char said[8] = {};
+  const ssize_t n = ::read(report[0], said, sizeof said - 1);
+  ::close(report[0]);
+  ::close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(std::string(said, n > 0 ? static_cast<std::size_t>(n) : 0), "passed");
+}
+
+// The unprivileged half of the test above; skipped when run on its own.
+TEST_F(ConnectionTest, PermissionDeniedAsUnprivilegedUser) {
+  const char* device = std::getenv(kChildDevice);
+  const char* fd = std::getenv(kChildReportFd);
+  if (!device || !fd) GTEST_SKIP() << "run by PermissionDeniedSaysHowToGetAccess";
+  ASSERT_NE(::geteuid(), 0u);
+  ExpectPermissionDetail(device, home, messages, *w);
+  if (!HasFailure()) EXPECT_EQ(::write(std::atoi(fd), "passed", 6), 6);
 }
 
 // A reader that goes away while connected: the next exchange fails at

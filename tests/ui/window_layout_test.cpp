@@ -49,7 +49,10 @@ TEST(Window, StartState) {
     EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
   }
   EXPECT_TRUE(w.TabSheet2->isEnabled());
-  EXPECT_EQ(w.com_port->count(), 8);
+  // COM1 to COM8 first; what else is there follows them, "Virtual reader" last.
+  ASSERT_GT(w.com_port->count(), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(w.com_port->itemText(i), QString("COM%1").arg(i + 1));
+  EXPECT_EQ(w.com_port->itemText(w.com_port->count() - 1), "Virtual reader");
   EXPECT_EQ(w.com_port->currentText(), "COM1");
   EXPECT_FALSE(w.com_port->isEditable());
 
@@ -90,7 +93,7 @@ int CaptionShortfall(QWidget* widget) {
     return fm.horizontalAdvance(label->text()) - label->contentsRect().width();
   }
   if (auto* button = qobject_cast<QPushButton*>(widget)) {
-    return fm.horizontalAdvance(button->text()) + 6 - button->width();
+    return fm.horizontalAdvance(ShownCaption(button->text())) + 6 - button->width();
   }
   if (auto* box = qobject_cast<QAbstractButton*>(widget)) {  // radio and check boxes
     return box->sizeHint().width() - box->width();

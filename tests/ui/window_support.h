@@ -25,6 +25,17 @@ inline void PrintTo(const QStringList& texts, std::ostream* os) {
   *os << '}';
 }
 
+// A button's caption as the window shows it: without the "&" that marks
+// its mnemonic letter ("&&" shows one "&").
+inline QString ShownCaption(const QString& text) {
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return shown;
+}
+
 // One key press and release carrying the character, as typing sends it.
 inline void TypeKey(QWidget* field, Qt::Key key, const QString& text) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);

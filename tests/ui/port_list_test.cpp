@@ -1,0 +1,236 @@
+// The port box on "System setup": what it offers (from a made-up device
+// tree), keeping the choice across refills, the remembered port, and the
+// window's own virtual reader.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QPixmap>
+#include <filesystem>
+#include <fstream>
+
+#include "ui/port_choices.h"
+#include "window_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kDash = QString::fromUtf8(" \u2013 ");
+const char kFtdiById[] = "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+const char kGoneById[] = "serial/by-id/usb-Prolific_Technology_Inc._USB-Serial-if00-port0";
+
+// A folder standing in for /dev and /sys/class/tty. The window looks there
+// for the life of the object.
+class FakeDevices {
+ public:
+  explicit FakeDevices(const std::string& root) : dev_(root + "/dev"), sys_(root + "/sys") {
+    fs::create_directories(dev_ / "serial/by-id");
+    fs::create_directories(sys_ / "class/tty");
+    SetPortRootsForTesting(dev_.string(), (sys_ / "class/tty").string());
+  }
+  ~FakeDevices() { SetPortRootsForTesting("/dev", "/sys/class/tty"); }
+
+  // A node, its kernel entry with the device behind it (and the product
+  // name a USB device reports, if any).
+  void Plug(const std::string& name, const std::string& product = {}) const {
+    std::ofstream(dev_ / name).put('x');
+    Kernel(name, product);
+  }
+  void Kernel(const std::string& name, const std::string& product = {}) const {
+    const fs::path usb = sys_ / "devices/usb1" / ("1-" + name);
+    fs::create_directories(usb / "1-1:1.0" / name);
+    if (!product.empty()) std::ofstream(usb / "product") << product << "\n";
+    fs::create_directories(sys_ / "class/tty" / name);
+    fs::create_symlink(usb / "1-1:1.0" / name, sys_ / "class/tty" / name / "device");
+  }
+  void Unplug(const std::string& name) const {
+    fs::remove(dev_ / name);
+    fs::remove_all(sys_ / "class/tty" / name);
+  }
+  void ById(const std::string& link, const std::string& node) const {
+    fs::create_symlink("../../" + node, dev_ / link);
+  }
+  QString Path(const std::string& name) const {
+    return QString::fromStdString((dev_ / name).string());
+  }
+
+ private:
+  fs::path dev_, sys_;
+};
+
+struct Item {
+  QString caption, name;
+  bool operator==(const Item&) const = default;
+};
+void PrintTo(const Item& item, std::ostream* os) {
+  *os << '{' << item.caption.toStdString() << " -> " << item.name.toStdString() << '}';
+}
+
+std::vector<Item> Items(const QComboBox* box) {
+  std::vector<Item> items;
+  for (int i = 0; i < box->count(); ++i)
+    items.push_back({box->itemText(i), box->itemData(i).toString()});
+  return items;
+}
+
+// The list as the operator opens it.
+void OpenAndCloseList(QComboBox* box) {
+  box->showPopup();
+  box->hidePopup();
+}
+
+class PortListTest : public WindowTest {
+ protected:
+  FakeDevices devices{home.dir()};
+};
+
+TEST_F(PortListTest, OffersComPortsThenWhatIsThere) {
+  devices.Plug("ttyUSB0", "FT232R USB UART");
+  devices.ById(kFtdiById, "ttyUSB0");
+  std::ofstream(fs::path(home.dir()) / "dev/ttyACM0").put('x');  // a node the kernel does not list
+  devices.Plug("ttyAMA0");                                       // built in: no product name
+  devices.Plug("ttyS0");                                         // COM1 stands for it
+  devices.Kernel("ttyUSB1");  // being removed: the kernel still lists it, the node is gone
+  devices.ById(kGoneById, "ttyUSB1");
+  fs::create_directories(fs::path(home.dir()) / "sys/class/tty/tty1");  // no device behind it
+  std::ofstream(fs::path(home.dir()) / "dev/tty1").put('x');
+  ASSERT_NO_FATAL_FAILURE(StartReader({}, 9));  // a published virtual reader
+  fs::create_symlink("/nonexistent/tty", ComLinkFolder() + "/com12");
+
+  OpenWindow();
+  std::vector<Item> expected;
+  for (int n = 1; n <= 8; ++n)
+    expected.push_back({QString("COM%1").arg(n), QString("COM%1").arg(n)});
+  expected.push_back(
+      {"COM9" + kDash + "virtual reader on " + QString::fromStdString(reader->SlavePath()),
+       "COM9"});
+  expected.push_back({"ACM0" + kDash + "USB modem-class serial device", devices.Path("ttyACM0")});
+  expected.push_back({"AMA0" + kDash + "serial device", devices.Path("ttyAMA0")});
+  expected.push_back({"USB0" + kDash + "FT232R USB UART", devices.Path(kFtdiById)});
+  expected.push_back({"Virtual reader", "sim"});
+  EXPECT_EQ(Items(w->com_port), expected);
+  EXPECT_EQ(w->com_port->currentIndex(), 0);
+  EXPECT_GT(w->com_port->view()->minimumWidth(), w->com_port->width()) << "names fit the open list";
+
+  // Without a by-id name the node itself is opened, named by its adapter.
+  devices.Plug("ttyUSB3");
+  OpenAndCloseList(w->com_port);
+  EXPECT_GE(w->com_port->findData(devices.Path("ttyUSB3")), 0);
+  EXPECT_GE(w->com_port->findText("USB3" + kDash + "USB serial adapter"), 0);
+}
+
+TEST_F(PortListTest, OpeningTheListRefillsItAndKeepsTheChoice) {
+  devices.Plug("ttyUSB0", "FT232R USB UART");
+  devices.ById(kFtdiById, "ttyUSB0");
+  OpenWindow();
+  ASSERT_TRUE(SelectPort(w->com_port, devices.Path(kFtdiById)));
+
+  devices.Plug("ttyACM0", "Reader CDC");  // plugged in after start
+  OpenAndCloseList(w->com_port);
+  EXPECT_GE(w->com_port->findData(devices.Path("ttyACM0")), 0);
+  EXPECT_EQ(w->com_port->currentData().toString(), devices.Path(kFtdiById));
+
+  w->com_port->setCurrentIndex(4);  // COM5 stays COM5
+  OpenAndCloseList(w->com_port);
+  EXPECT_EQ(w->com_port->currentText(), "COM5");
+
+  ASSERT_TRUE(SelectPort(w->com_port, devices.Path("ttyACM0")));
+  devices.Unplug("ttyACM0");
+  OpenAndCloseList(w->com_port);
+  EXPECT_EQ(w->com_port->findData(devices.Path("ttyACM0")), -1);
+  EXPECT_EQ(w->com_port->currentText(), "COM1") << "a choice that is gone falls back to COM1";
+}
+
+TEST_F(PortListTest, VirtualReaderIsRememberedAndChosenAtStart) {
+  OpenWindow();
+  ASSERT_TRUE(SelectPort(w->com_port, "sim"));
+  ASSERT_NO_FATAL_FAILURE(ConnectReader());
+  EXPECT_EQ(RememberedPort(), "sim");
+
+  OpenWindow();
+  EXPECT_EQ(w->com_port->currentText(), "Virtual reader");
+
+  // A port that is no longer there leaves COM1; a failed connect is not
+  // remembered.
+  RememberPort(devices.Path("ttyUSB7"));
+  OpenWindow();
+  EXPECT_EQ(w->com_port->currentText(), "COM1");
+  home.MapCom(2, "/nonexistent/uhfdesk-tty");
+  w->com_port->setCurrentIndex(1);
+  w->Connect->click();
+  EXPECT_EQ(RememberedPort(), devices.Path("ttyUSB7"));
+}
+
+// A new user with no reader at all can try every page.
+TEST_F(PortListTest, VirtualReaderServesEveryPage) {
+  OpenWindow();
+  ASSERT_TRUE(SelectPort(w->com_port, "sim"));
+  ASSERT_NO_FATAL_FAILURE(ConnectReader());
+  EXPECT_EQ(w->VerNumber->text(), "VerV1.02");
+
+  w->ReadPara->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"read successfully!"});
+
+  w->PageControl1->setCurrentIndex(1);
+  w->Identify6C->click();
+  EXPECT_FALSE(w->ID6C->text().isEmpty());
+  w->Read6C->click();
+  EXPECT_FALSE(w->Read6CData->text().trimmed().isEmpty());
+
+  w->PageControl1->setCurrentIndex(2);
+  w->btnRead->click();
+  EXPECT_GE(w->listData->count(), 3);
+
+  w->PageControl1->setCurrentIndex(4);
+  w->btnSecurity->click();
+  EXPECT_EQ(w->SecurityLabel->text(), "Encrypt card is successful");
+
+  // The new address is used from the next connect on.
+  w->PageControl1->setCurrentIndex(3);
+  w->edtNewSerialNo1->setText("00");
+  w->edtNewSerialNo2->setText("02");
+  messages.Clear();
+  w->btnSetAddress->click();
+  EXPECT_EQ(messages.Messages(), QStringList{"Edit address successfully!"});
+
+  // Disconnect and connect again: the same reader, now at address 2.
+  w->PageControl1->setCurrentIndex(0);
+  w->DisConnect->click();
+  messages.Clear();
+  ASSERT_NO_FATAL_FAILURE(ConnectReader());
+  EXPECT_EQ(w->edtOldSerialNo2->text(), "02");
+}
+
+// Not a check: with UHF_SCREENSHOT_DIR set, saves the window with the port
+// list open (an adapter in the made-up device tree) as port_list.png.
+TEST_F(PortListTest, ScreenshotWhenAsked) {
+  const QString dir = qEnvironmentVariable("UHF_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "set UHF_SCREENSHOT_DIR to save the picture";
+  devices.Plug("ttyUSB0", "FT232R USB UART");
+  devices.ById(kFtdiById, "ttyUSB0");
+  OpenWindow();
+  w->show();
+  QApplication::processEvents();
+  w->com_port->showPopup();
+  QApplication::processEvents();
+  QWidget* popup = w->com_port->view()->window();
+  ASSERT_TRUE(popup->isVisible());
+  // The open list is a window of its own: both are drawn where they lie on
+  // the screen, on a canvas as large as the two together.
+  const QRect window(w->mapToGlobal(QPoint(0, 0)), w->size());
+  const QRect list(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+  const QRect canvas = window.united(list);
+  QPixmap picture(canvas.size());
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.drawPixmap(window.topLeft() - canvas.topLeft(), w->grab());
+  painter.drawPixmap(list.topLeft() - canvas.topLeft(), popup->grab());
+  painter.end();
+  w->com_port->hidePopup();
+  EXPECT_TRUE(picture.save(QDir(dir).filePath("port_list.png")));
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#pragma once
+class QAbstractButton;
+class QWidget;
+
+// Enter (or Return) in field clicks button when the button is enabled: the
+// page's main action for that field.
+void InstallEnterAction(QWidget* field, QAbstractButton* button);

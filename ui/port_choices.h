@@ -1,0 +1,45 @@
+#pragma once
+// What the port box on "System setup" offers: COM1 to COM8 first (item i
+// opens COM(i+1), as it always has), then what is really there: the
+// serial devices found (by their stable /dev/serial/by-id name when they
+// have one), the published virtual readers, and "Virtual reader", the
+// window's own reader in this process. Each item's data is the name to
+// open.
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "port/port_list.h"
+
+class QComboBox;
+
+struct PortChoice {
+  QString caption;  // what the list shows, e.g. "USB0 – FT232R USB UART"
+  QString name;     // what TSerial::Open takes
+  QString note;     // the tooltip: what it resolves to
+};
+
+inline constexpr int kFixedComChoices = 8;
+// The item that starts the window's own virtual reader, and the in-process
+// name it serves.
+inline constexpr char kVirtualReaderCaption[] = "Virtual reader";
+inline constexpr char kVirtualReaderPort[] = "sim";
+
+// The choices for a port list as port::ListPorts gives it.
+std::vector<PortChoice> PortChoices(const std::vector<port::PortEntry>& entries);
+
+// Refills box from the ports there are now, keeping the chosen port when
+// it is still there (else the first item is chosen). Looks in /dev and
+// /sys/class/tty unless SetPortRootsForTesting gave other folders.
+void RefreshPortBox(QComboBox* box);
+void SetPortRootsForTesting(const std::string& devRoot, const std::string& sysClassTty);
+
+// Chooses the item whose name is given; false (and no change) when there
+// is none.
+bool SelectPort(QComboBox* box, const QString& name);
+
+// The port of the last successful connection, kept in the window's own
+// settings (uhfdesk/window.ini in the user's configuration folder); empty
+// when none was kept.
+QString RememberedPort();
+void RememberPort(const QString& name);
