@@ -18,6 +18,14 @@ std::string EpcHex(const std::vector<std::uint8_t>& bank) {
   return s;
 }
 
+// True once two frames followed the last tag write: the read-back, and
+// one sent after its reply came.
+bool VerifiedSinceLastWrite(const std::vector<std::vector<std::uint8_t>>& frames) {
+  for (std::size_t i = frames.size(); i-- > 0;)
+    if (frames[i][3] == 0x12 && frames[i][4] == 0x31) return frames.size() - i > 2;
+  return true;
+}
+
 TEST_F(CliReaderTest, EncodeGivesEachNewTagTheNextNumber) {
   reader.SetTagCount(1);
   std::atomic<bool> stop{false};
@@ -28,6 +36,10 @@ TEST_F(CliReaderTest, EncodeGivesEachNewTagTheNextNumber) {
     while (!stop) {
       const std::string epc = EpcHex(reader.Bank(0, 1));
       if (epc.rfind("E2801160", 0) == 0 && seen.insert(epc).second) {
+        // Not before the tool has read the number back: its read-back has
+        // been answered once another frame follows it.
+        while (!stop && !VerifiedSinceLastWrite(reader.ReceivedFrames()))
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         reader.SetTagCount(2);  // a crowd: nothing may be written
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         reader.SetTagCount(0);
