@@ -56,6 +56,18 @@ QString Spaced(const std::string& compactHex) {
 }  // namespace
 
 void TagTableModel::SetRows(std::vector<tags::TagView> rows) {
+  // The same tags in the same order (the usual case while a field is read
+  // over and over): only the numbers change, so the selection and the
+  // scroll position stay.
+  const bool sameTags =
+      rows.size() == rows_.size() && !rows.empty() &&
+      std::equal(rows.begin(), rows.end(), rows_.begin(),
+                 [](const tags::TagView& a, const tags::TagView& b) { return a.epc == b.epc; });
+  if (sameTags) {
+    rows_ = std::move(rows);
+    emit dataChanged(index(0, 0), index(rowCount() - 1, tags::kColumnCount - 1));
+    return;
+  }
   beginResetModel();
   rows_ = std::move(rows);
   endResetModel();

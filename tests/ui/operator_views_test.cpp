@@ -223,6 +223,7 @@ TEST_F(OperatorViewsTest, ViewsFollowPollInBatches) {
   w->FrameLog->ShowAndRaise();
   int tableUpdates = 0, logUpdates = 0;
   QObject::connect(w->TagTable->Model(), &QAbstractItemModel::modelReset, [&] { ++tableUpdates; });
+  QObject::connect(w->TagTable->Model(), &QAbstractItemModel::dataChanged, [&] { ++tableUpdates; });
   QObject::connect(w->FrameLog->Model(), &QAbstractItemModel::rowsInserted, [&] { ++logUpdates; });
   const int logRowsBefore = w->FrameLog->Model()->rowCount();
 
@@ -231,7 +232,11 @@ TEST_F(OperatorViewsTest, ViewsFollowPollInBatches) {
   w->PageControl1->setCurrentIndex(TmainFrm::kTagTablePage);
   w->txtMulti->setText("5");
   w->btnPoll->click();
+  // A row the operator selected stays selected while the counts run on.
+  ProcessEventsUntil([&] { return w->TagTable->Model()->rowCount() == 3; }, 20000);
+  w->TagTable->TagView->selectRow(1);
   ProcessEventsUntil([&] { return w->TagTable->Tally().Reads() >= 60; }, 20000);
+  EXPECT_EQ(w->TagTable->TagView->selectionModel()->selectedRows().value(0).row(), 1);
   w->btnPoll->click();
   const auto reads = w->TagTable->Tally().Reads();
   ASSERT_GE(reads, 60u);
