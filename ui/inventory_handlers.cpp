@@ -8,6 +8,7 @@
 #include "ui/exchange.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/tag_table_page.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void TmainFrm::btnReadClick() {
   if (ReaderGone(result)) return;
   const auto records = reader::InventoryFrom(result);
   if (!records.ok()) return;
+  TagTable->AddReads(records.value);
   // The numbering runs on across reads until "Clear".
   for (const reader::TagRecord& record : records.value)
     listData->addItem(TagLine(++ListedTagCount, record.bytes));

@@ -13,11 +13,14 @@
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
 #include "ui/caption_fit.h"
+#include "ui/frame_log_model.h"
+#include "ui/frame_log_window.h"
 #include "ui/jpeg_image.h"
 #include "ui/key_filter.h"
 #include "ui/message_box.h"
 #include "ui/operator_texts.h"
 #include "ui/password_field.h"
+#include "ui/tag_table_page.h"
 
 namespace {
 
@@ -83,10 +86,16 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
   StatusLine->setContentsMargins(4, 0, 4, 0);
   StatusLine->setText(QStringLiteral("not connected"));  // sized by one line of text
 
+  TagTable = AddTagTablePage(PageControl1);
+
   ApplyLooks();
   ShowLogo();
   ConnectHandlers();
   FormCreate();
+
+  FrameLog = new FrameLogWindow(this);
+  FrameLog->AddOpener(this, StatusLine);
+  serial_->AddTap(FrameLog->Model());
 }
 
 TmainFrm::~TmainFrm() {

@@ -12,14 +12,16 @@
 #include "ui_single_tag_page.h"
 #include "ui_system_setup_page.h"
 
+class FrameLogWindow;
 class QLabel;
 class QTimer;
 class TSerial;
+class TagTablePage;
 namespace sim {
 class VirtualReader;
 }
 
-// The operator's window: title banner and five tab pages. Every control of
+// The operator's window: title banner, the five reader pages and the tag table. Every control of
 // the forms is a public member under its form name (Connect, WorkMode,
 // listData, ...), so each handler file works with the controls directly.
 // The handlers are spread over files by page:
@@ -55,8 +57,13 @@ class TmainFrm : public QWidget,
   QTimer* Timer1 = nullptr;
   // The thin status line under the pages (not one of the form's controls).
   QLabel* StatusLine = nullptr;
+  // The operator's views: every frame on the line (F12), and one row per
+  // tag the inventory reads saw (the sixth page).
+  FrameLogWindow* FrameLog = nullptr;
+  TagTablePage* TagTable = nullptr;
 
-  static constexpr int kPageCount = 5;
+  static constexpr int kPageCount = 5;  // the reader's pages; the tag table follows
+  static constexpr int kTagTablePage = 5;
   // "EPC Bank" in the bank lists, selected at start and by "Default".
   static constexpr int kEpcBankItem = 1;
 

@@ -1,16 +1,20 @@
 #include "wire/trace_line.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "wire/frame.h"
 
 namespace wire {
 namespace {
 
+// "%10.3f", but with a point whatever the locale: the window runs under
+// the user's locale, and its saved log must read as the other traces do.
 std::string Stamp(double ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%10.3f", ms);
-  return text;
+  char text[48];
+  const auto end = std::to_chars(text, text + sizeof text, ms, std::chars_format::fixed, 3).ptr;
+  std::string stamp(text, end);
+  if (stamp.size() < 10) stamp.insert(0, 10 - stamp.size(), ' ');
+  return stamp;
 }
 
 }  // namespace

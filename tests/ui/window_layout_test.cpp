@@ -23,13 +23,11 @@ TEST(Window, PagesInTabOrder) {
   const struct {
     const char* name;
     const char* caption;
-  } pages[] = {{"TabSheet1", "System setup"},
-               {"TabSheet2", "EPC(GEN 2) Single"},
-               {"TabSheet5", "EPC(GEN2)  Multi"},
-               {"TabSheet3", "Device Address"},
-               {"TabSheet4", "Card Security"}};
-  ASSERT_EQ(w.PageControl1->count(), 5);
-  for (int i = 0; i < 5; ++i) {
+  } pages[] = {{"TabSheet1", "System setup"},     {"TabSheet2", "EPC(GEN 2) Single"},
+               {"TabSheet5", "EPC(GEN2)  Multi"}, {"TabSheet3", "Device Address"},
+               {"TabSheet4", "Card Security"},    {"TagTable", "Tag table"}};
+  ASSERT_EQ(w.PageControl1->count(), 6);
+  for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(w.PageControl1->widget(i)->objectName(), pages[i].name);
     EXPECT_EQ(w.PageControl1->tabText(i), pages[i].caption);
   }
@@ -120,9 +118,9 @@ TEST(Window, EveryControlAndCaptionFullyVisible) {
       EXPECT_LE(CaptionShortfall(control), 0) << name << " clips its caption";
     }
   }
-  // All five tabs fit side by side.
+  // All six tabs fit side by side.
   QTabBar* tabs = w.PageControl1->tabBar();
-  EXPECT_LE(tabs->tabRect(4).right(), tabs->width());
+  EXPECT_LE(tabs->tabRect(5).right(), tabs->width());
   EXPECT_LE(CaptionShortfall(w.Label1), 0);
   EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "fixed size";
 }

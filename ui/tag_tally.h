@@ -1,0 +1,88 @@
+#pragma once
+// The tag table's counts: one row per distinct EPC with its read count,
+// first and last sighting and recent read rate, fed by every inventory
+// read. Nothing is kept per read, so memory grows with distinct tags only.
+// Widget-free: ordering, filter and the CSV export are plain functions of
+// the rows.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "reader/inventory.h"
+
+namespace tags {
+
+using WallClock = std::chrono::system_clock;  // shown and exported times
+using MonoClock = std::chrono::steady_clock;  // the read rate
+
+// The rate counts reads in whole seconds of the monotonic clock: the
+// current second and the nine before it, divided by ten.
+inline constexpr int kRateSeconds = 10;
+
+enum class Column { Epc, Reads, FirstSeen, LastSeen, Rate };
+inline constexpr int kColumnCount = 5;
+
+// One row as shown and exported.
+struct TagView {
+  std::string epc;  // compact upper-case hexadecimal
+  std::uint64_t reads = 0;
+  WallClock::time_point firstSeen, lastSeen;
+  double readsPerSecond = 0;
+};
+
+struct Query {
+  std::string filter;  // hex substring; a leading "^" asks for a prefix
+  Column column = Column::FirstSeen;
+  bool descending = false;
+};
+
+// The EPC of a record: its bytes but the last, which the reader adds
+// outside the record's checksum.
+std::string EpcOf(const reader::TagRecord& record);
+
+// True when the EPC passes the filter: blanks are ignored, case does not
+// matter; "^E200" asks for a prefix, anything else for a part anywhere.
+bool Matches(std::string_view epc, std::string_view filter);
+
+class TagTally {
+ public:
+  // One inventory read's records, seen at one moment.
+  void Add(const std::vector<reader::TagRecord>& records, WallClock::time_point wall,
+           MonoClock::time_point mono);
+  void Reset();
+
+  std::size_t Distinct() const { return rows_.size(); }
+  std::uint64_t Reads() const { return reads_; }
+
+  // The rows that pass the query's filter, in its order (ties by first
+  // sighting), with the rate as of `now`.
+  std::vector<TagView> View(const Query& query, MonoClock::time_point now) const;
+
+ private:
+  struct Row {
+    std::string epc;
+    std::uint64_t reads = 0;
+    WallClock::time_point firstSeen, lastSeen;
+    std::array<std::uint32_t, kRateSeconds> perSecond{};  // by second mod kRateSeconds
+    std::int64_t newestSecond = 0;                        // the second perSecond ends with
+  };
+  static double Rate(const Row& row, std::int64_t nowSecond);
+
+  std::vector<Row> rows_;  // in order of first sighting
+  std::unordered_map<std::string, std::size_t> index_;
+  std::uint64_t reads_ = 0;
+};
+
+// "2026-05-01T12:00:00.123Z"
+std::string IsoTime(WallClock::time_point at);
+// One CSV field: quoted when it holds a comma, a quote, CR or LF, with
+// quotes doubled.
+std::string CsvField(std::string_view text);
+// A header row and one row per tag, each line ended with CRLF.
+std::string Csv(const std::vector<TagView>& rows);
+
+}  // namespace tags
