@@ -11,7 +11,9 @@
 #include <chrono>
 
 #include "link/serial.h"
+#include "ui/batched_list.h"
 #include "ui/caption_fit.h"
+#include "ui/exchange.h"
 #include "ui/jpeg_image.h"
 #include "ui/key_filter.h"
 #include "ui/message_box.h"
@@ -74,6 +76,7 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
+  TagLines = new BatchedList(listData, std::chrono::milliseconds(kTagLineBatchMs));
   StatusLine = new QLabel(this);
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
   StatusLine->setFrameShape(QFrame::StyledPanel);
@@ -115,6 +118,9 @@ void TmainFrm::ApplyLooks() {
   }
   SetColour(SecurityLabel, QPalette::WindowText, kMaroon);
   listData->setItemDelegate(new FixedLineDelegate(listData));
+  // All lines have the same height: the list then lays out a growing
+  // number of lines without asking each one its size.
+  listData->setUniformItemSizes(true);
 
   // Size the window so that every page shows all of its controls.
   for (int i = 0; i < PageControl1->count(); ++i) {
@@ -231,6 +237,13 @@ void TmainFrm::showEvent(QShowEvent* event) {
 }
 
 void TmainFrm::closeEvent(QCloseEvent* event) {
+  if (ExchangeRunning()) {
+    // The handler waiting for the exchange still uses the window and the
+    // link: close once it has returned.
+    event->ignore();
+    WhenNoExchange(this, [this] { close(); });
+    return;
+  }
   FormClose();
   event->accept();
 }

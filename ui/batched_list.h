@@ -1,0 +1,28 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <chrono>
+
+class QListWidget;
+
+// Appends lines to a list widget in batches: an appended line waits (at
+// most one batch interval, or until Flush) and goes in with the others at
+// once, so a fast Poll lays out and paints the list once per batch instead
+// of once per read. Lines keep their order.
+class BatchedList : public QObject {
+ public:
+  BatchedList(QListWidget* list, std::chrono::milliseconds interval);
+
+  void Append(const QString& line);
+  // Appends the waiting lines now.
+  void Flush();
+  // Empties the list, waiting lines included.
+  void Clear();
+  int Waiting() const { return static_cast<int>(waiting_.size()); }
+
+ private:
+  QListWidget* const list_;
+  QStringList waiting_;
+  QTimer timer_;
+};
