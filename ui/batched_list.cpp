@@ -7,6 +7,7 @@ BatchedList::BatchedList(QListWidget* list, std::chrono::milliseconds interval)
   timer_.setSingleShot(true);
   timer_.setInterval(interval);
   connect(&timer_, &QTimer::timeout, this, &BatchedList::Flush);
+  sinceFlush_.start();
 }
 
 void BatchedList::Append(const QString& line) {
@@ -14,8 +15,13 @@ void BatchedList::Append(const QString& line) {
   if (!timer_.isActive()) timer_.start();
 }
 
+void BatchedList::FlushIfDue() {
+  if (sinceFlush_.elapsed() >= timer_.interval()) Flush();
+}
+
 void BatchedList::Flush() {
   timer_.stop();
+  sinceFlush_.restart();
   if (waiting_.isEmpty()) return;
   list_->addItems(waiting_);
   waiting_.clear();

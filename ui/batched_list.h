@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -17,6 +18,11 @@ class BatchedList : public QObject {
   void Append(const QString& line);
   // Appends the waiting lines now.
   void Flush();
+  // Flushes when the last flush is at least one batch interval ago. Called
+  // right after a read, the list's layout and paint then come while the
+  // window is idle anyway, instead of at some later moment when a read may
+  // be due.
+  void FlushIfDue();
   // Empties the list, waiting lines included.
   void Clear();
   int Waiting() const { return static_cast<int>(waiting_.size()); }
@@ -24,5 +30,6 @@ class BatchedList : public QObject {
  private:
   QListWidget* const list_;
   QStringList waiting_;
-  QTimer timer_;
+  QTimer timer_;  // flushes what waits when no read comes to do it
+  QElapsedTimer sinceFlush_;
 };

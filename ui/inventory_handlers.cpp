@@ -45,7 +45,10 @@ void TmainFrm::btnReadClick() {
   for (const reader::TagRecord& record : records.value)
     TagLines->Append(TagLine(++ListedTagCount, record.bytes));
   // A read of its own shows its lines at once; Poll's go in per batch.
-  if (!readingForPoll) TagLines->Flush();
+  if (readingForPoll)
+    TagLines->FlushIfDue();
+  else
+    TagLines->Flush();
 }
 
 // Also the list reset run whenever the window is shown (FormShow).

@@ -76,6 +76,7 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
+  Timer1->setTimerType(Qt::PreciseTimer);  // a short Poll interval is kept to the ms
   TagLines = new BatchedList(listData, std::chrono::milliseconds(kTagLineBatchMs));
   StatusLine = new QLabel(this);
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
@@ -121,6 +122,8 @@ void TmainFrm::ApplyLooks() {
   // All lines have the same height: the list then lays out a growing
   // number of lines without asking each one its size.
   listData->setUniformItemSizes(true);
+  listData->setLayoutMode(QListView::Batched);
+  listData->setBatchSize(2000);
 
   // Size the window so that every page shows all of its controls.
   for (int i = 0; i < PageControl1->count(); ++i) {
