@@ -67,14 +67,21 @@ class CycleTap : public exchange::Tap {
       haveReply_ = false;
       return;
     }
-    if (event.kind == Kind::Failure) ++failures_;
+    if (event.kind == Kind::Failure) {
+      ++failures_;
+      std::fprintf(stderr, "read %d: %s after %.3f ms\n", replies_ + failures_,
+                   std::string(exchange::OutcomeName(event.outcome)).c_str(),
+                   std::chrono::duration<double, std::milli>(event.roundTrip).count());
+    }
     if (event.kind != Kind::Reply) return;
     lastReplyEnd_ = event.at;
     roundTripsMs_.push_back(std::chrono::duration<double, std::milli>(event.roundTrip).count());
     haveReply_ = true;
     if (++replies_ == kEarlyMemoryReads) earlyKb_ = ResidentKb();
+    // exit(), not quit(): quitting would close the window first.
     if (replies_ == reads_)
-      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   }
 
   const std::vector<double>& GapsMs() const { return gapsMs_; }
@@ -158,6 +165,9 @@ int main(int argc, char** argv) {
       "gap reply end -> next command: median %.3f ms  p90 %.3f ms  p99 %.3f ms  max %.3f ms\n",
       Percentile(gaps, 0.5), Percentile(gaps, 0.9), Percentile(gaps, 0.99),
       gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
+  if (::getenv("POLL_CYCLE_DETAIL"))
+    for (double p : {0.95, 0.97, 0.98, 0.99, 0.995, 0.999})
+      std::printf("  gap p%.1f %.3f ms\n", p * 100, Percentile(gaps, p));
   std::printf("round trip command -> reply end: median %.3f ms  p99 %.3f ms\n",
               Percentile(tap.RoundTripsMs(), 0.5), Percentile(tap.RoundTripsMs(), 0.99));
   std::printf("reads/s %.0f  (failures %d, messages %lld)\n", tap.Replies() / seconds,
