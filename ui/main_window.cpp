@@ -122,6 +122,9 @@ void TmainFrm::ApplyLooks() {
   // All lines have the same height: the list then lays out a growing
   // number of lines without asking each one its size.
   listData->setUniformItemSizes(true);
+  // Every batch of lines makes the list lay out all its lines again;
+  // in slices of 2000 lines a long list does so between the reads of a
+  // fast Poll instead of holding up the next one.
   listData->setLayoutMode(QListView::Batched);
   listData->setBatchSize(2000);
 
