@@ -93,12 +93,12 @@ void TmainFrm::Timer1Timer() {
     if (!pollReadOwed) {
       pollReadOwed = true;
       WhenNoExchange(this, [this] {
-        pollReadOwed = false;
-        if (Timer1->isActive()) Timer1Timer();
+        if (pollReadOwed && Timer1->isActive()) Timer1Timer();
       });
     }
     return;
   }
+  pollReadOwed = false;  // this read is the one owed
   const QScopedValueRollback<bool> forPoll(readingForPoll, true);
   btnReadClick();
 }
