@@ -67,8 +67,9 @@ struct TapEvent {
   int limitMs = 0;                         // the reply limit in force
 };
 
-// An observer of every frame. Called on the thread that runs the exchange,
-// after the fact; taps are added and removed on that thread too.
+// An observer of every frame. Called on the thread that runs the exchange
+// (in the window, its exchange thread), after the fact; taps are added and
+// removed on that thread, or on another one while no exchange runs.
 class Tap {
  public:
   virtual ~Tap() = default;

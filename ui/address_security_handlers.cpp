@@ -1,6 +1,5 @@
 // The "Device Address" and "Card Security" pages.
 #include <chrono>
-#include <thread>
 #include <variant>
 
 #include "reader/address_security.h"
@@ -28,7 +27,7 @@ void TmainFrm::btnSetAddressClick() {
     exchanged = RunExchange(std::get<CommandFrame>(result));
     // Give the reader time to take its new address before the next command.
     if (exchanged.outcome != exchange::Outcome::PortLost)
-      std::this_thread::sleep_for(std::chrono::milliseconds(kSetAddressSettleMs));
+      PauseWithInputBlocked(std::chrono::milliseconds(kSetAddressSettleMs));
   }
   if (ReaderGone(exchanged)) return;
   const bool edited = reader::AcceptedFrom(exchanged).ok();

@@ -1,11 +1,13 @@
 #pragma once
+#include <chrono>
 #include <functional>
 
 #include "link/exchange.h"
 #include "wire/command_frame.h"
 
-// Shows the wait cursor for its lifetime (restored on every way out), for
-// the times the window thread is held and the window cannot react.
+class QObject;
+
+// Shows the wait cursor for its lifetime (restored on every way out).
 class WaitCursor {
  public:
   WaitCursor();
@@ -15,12 +17,38 @@ class WaitCursor {
 };
 
 // Runs one exchange on the program's link (SerialPort): sends the frame and
-// waits for the whole reply (by the reply layout of the frame's command),
-// with the wait cursor shown meanwhile since the window cannot react for up
-// to about 3 s. The handlers turn the result into their operation's outcome
-// with the reader's decoders; its reply bytes stay valid until the next
-// exchange.
+// waits for the whole reply (by the reply layout of the frame's command).
+// The handlers turn the result into their operation's outcome with the
+// reader's decoders; its reply bytes stay valid until the next exchange.
+//
+// The exchange itself runs on one long-lived exchange thread. The window
+// thread waits for it here: a reply that comes back within a few
+// milliseconds is simply waited for; a longer wait runs the window's event
+// loop, so the window keeps painting and timers keep firing, but every
+// keyboard and mouse event is dropped (no handler can re-enter through
+// input), and the wait cursor shows once the wait has lasted 100 ms. Ticks
+// and queued calls that arrive meanwhile must not start a second exchange:
+// they check ExchangeRunning(). A nested call returns at once with
+// Outcome::PortClosed and sends nothing.
+//
+// Threads: because the exchange runs on the exchange thread, the link's
+// frame taps (exchange::Tap) are called on that thread, not the window's.
+// A tap that feeds a view must hand its rows over to the window thread.
+// Add and remove taps only while no exchange runs (ExchangeRunning() false).
 exchange::Result RunExchange(const CommandFrame& frame);
+
+// True while RunExchange (or PauseWithInputBlocked) waits.
+bool ExchangeRunning();
+
+// Waits the given time as RunExchange waits for a reply: painting goes on,
+// input is dropped, and ExchangeRunning() is true meanwhile.
+void PauseWithInputBlocked(std::chrono::milliseconds pause);
+
+// Runs fn on context's thread once no exchange runs: queued at once when
+// none does, else queued when the running one ends, so it runs after the
+// handler that waited has returned. Dropped when context is gone by then.
+// Used for what must not happen under a waiting handler (closing the window).
+void WhenNoExchange(QObject* context, std::function<void()> fn);
 
 // Test seam: called with the frame at the start of every exchange, before
 // anything is sent (nullptr: none). Lets tests count the exchanges the window

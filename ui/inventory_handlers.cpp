@@ -4,6 +4,7 @@
 
 #include "reader/inventory.h"
 #include "reader/session.h"
+#include "ui/batched_list.h"
 #include "ui/display_text.h"
 #include "ui/exchange.h"
 #include "ui/main_window.h"
@@ -17,6 +18,12 @@ const QString kDefaultPollText = QStringLiteral("500");
 // Set while an inventory exchange runs, so a timer tick that gets in (from
 // any nested event loop) does not start a second one on top of it.
 bool inventoryRunning = false;
+
+// Set while a Poll tick reads: its lines join the list per batch.
+bool readingForPoll = false;
+
+// A Poll tick came during an exchange and its read is queued for the end.
+bool pollReadOwed = false;
 
 }  // namespace
 
@@ -38,18 +45,24 @@ void TmainFrm::btnReadClick() {
   TagTable->AddReads(records.value);
   // The numbering runs on across reads until "Clear".
   for (const reader::TagRecord& record : records.value)
-    listData->addItem(TagLine(++ListedTagCount, record.bytes));
+    TagLines->Append(TagLine(++ListedTagCount, record.bytes));
+  // A read of its own shows its lines at once; Poll's go in per batch.
+  if (readingForPoll)
+    TagLines->FlushIfDue();
+  else
+    TagLines->Flush();
 }
 
 // Also the list reset run whenever the window is shown (FormShow).
 void TmainFrm::ClearClick() {
   ListedTagCount = 0;
-  listData->clear();
+  TagLines->Clear();
 }
 
 void TmainFrm::btnPollClick() {
   if (!btnPoll->isChecked()) {
     Timer1->stop();
+    TagLines->Flush();
     return;
   }
   if (txtMulti->text().isEmpty()) txtMulti->setText(kDefaultPollText);
@@ -68,11 +81,26 @@ void TmainFrm::btnPollClick() {
 void TmainFrm::StopPolling() {
   Timer1->stop();
   btnPoll->setChecked(false);
+  TagLines->Flush();
 }
 
 // Each tick is one "Read", while a reader is connected ("Connect reader"
 // disabled); a tick that slips in after the connection ended does nothing.
+// A tick during an exchange (the window keeps running its timers while it
+// waits) starts no second one; the read it stands for follows as soon as
+// the exchange is over, as when a read takes longer than the interval.
 void TmainFrm::Timer1Timer() {
   if (Connect->isEnabled()) return;
+  if (ExchangeRunning()) {
+    if (!pollReadOwed) {
+      pollReadOwed = true;
+      WhenNoExchange(this, [this] {
+        if (pollReadOwed && Timer1->isActive()) Timer1Timer();
+      });
+    }
+    return;
+  }
+  pollReadOwed = false;  // this read is the one owed
+  const QScopedValueRollback<bool> forPoll(readingForPoll, true);
   btnReadClick();
 }

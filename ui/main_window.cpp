@@ -12,7 +12,9 @@
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
+#include "ui/batched_list.h"
 #include "ui/caption_fit.h"
+#include "ui/exchange.h"
 #include "ui/frame_log_model.h"
 #include "ui/frame_log_window.h"
 #include "ui/jpeg_image.h"
@@ -78,6 +80,8 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
+  Timer1->setTimerType(Qt::PreciseTimer);  // a short Poll interval is kept to the ms
+  TagLines = new BatchedList(listData, std::chrono::milliseconds(kTagLineBatchMs));
   StatusLine = new QLabel(this);
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
   StatusLine->setFrameShape(QFrame::StyledPanel);
@@ -125,6 +129,14 @@ void TmainFrm::ApplyLooks() {
   }
   SetColour(SecurityLabel, QPalette::WindowText, kMaroon);
   listData->setItemDelegate(new FixedLineDelegate(listData));
+  // All lines have the same height: the list then lays out a growing
+  // number of lines without asking each one its size.
+  listData->setUniformItemSizes(true);
+  // Every batch of lines makes the list lay out all its lines again;
+  // in slices of 2000 lines a long list does so between the reads of a
+  // fast Poll instead of holding up the next one.
+  listData->setLayoutMode(QListView::Batched);
+  listData->setBatchSize(2000);
 
   // Size the window so that every page shows all of its controls.
   for (int i = 0; i < PageControl1->count(); ++i) {
@@ -242,6 +254,13 @@ void TmainFrm::showEvent(QShowEvent* event) {
 }
 
 void TmainFrm::closeEvent(QCloseEvent* event) {
+  if (ExchangeRunning()) {
+    // The handler waiting for the exchange still uses the window and the
+    // link: close once it has returned.
+    event->ignore();
+    WhenNoExchange(this, [this] { close(); });
+    return;
+  }
   FormClose();
   event->accept();
 }

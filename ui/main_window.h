@@ -12,6 +12,7 @@
 #include "ui_single_tag_page.h"
 #include "ui_system_setup_page.h"
 
+class BatchedList;
 class FrameLogWindow;
 class QLabel;
 class QTimer;
@@ -55,6 +56,10 @@ class TmainFrm : public QWidget,
   std::int32_t ListedTagCount = 0;
   // The window timer switched by "Poll"; disabled at start.
   QTimer* Timer1 = nullptr;
+  // How lines reach listData: a Poll read's lines in batches, at most
+  // kTagLineBatchMs late; stopping Poll and every other read flush them.
+  BatchedList* TagLines = nullptr;
+  static constexpr int kTagLineBatchMs = 30;
   // The thin status line under the pages (not one of the form's controls).
   QLabel* StatusLine = nullptr;
   // The operator's views: every frame on the line (F12), and one row per

@@ -1,0 +1,190 @@
+// The window's Poll loop against the in-process unpaced virtual reader: the
+// window (offscreen, multi-tag page shown) polls at 1 ms for a fixed number
+// of reads. Prints the gap from a reply's end (the link has the whole
+// reply) to the next inventory command going out, as median and p99, the
+// reads per second, and the process's memory after 10,000 and after all
+// reads, with what each line of the inventory list costs.
+//
+//   poll_cycle [reads=100000] [tags=3] [interval-ms=1]
+//
+// With Poll at 1 ms a read that comes back sooner than 1 ms waits for the
+// next tick, so the gap is at least the interval less the round trip.
+// Interval 0 (which the "Poll" box refuses, so it is set on the timer
+// directly) ticks on every pass of the event loop: the gap is then only
+// what the window itself spends between two reads.
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "link/exchange.h"
+#include "link/serial.h"
+#include "sim/virtual_reader.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kEarlyMemoryReads = 10000;
+
+// The resident set size in kB ("VmRSS" of /proc/self/status).
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i =
+      std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+// Watches the link's frames (on the thread that runs the exchanges): the
+// gap before each command that follows a reply, and the memory at two
+// points. Stops the run after the given number of replies.
+class CycleTap : public exchange::Tap {
+ public:
+  explicit CycleTap(int reads) : reads_(reads) { gapsMs_.reserve(static_cast<size_t>(reads)); }
+
+  void OnFrame(const exchange::TapEvent& event) override {
+    using Kind = exchange::TapEvent::Kind;
+    if (event.kind == Kind::Command) {
+      if (haveReply_)
+        gapsMs_.push_back(
+            std::chrono::duration<double, std::milli>(event.at - lastReplyEnd_).count());
+      haveReply_ = false;
+      return;
+    }
+    if (event.kind == Kind::Failure) {
+      ++failures_;
+      std::fprintf(stderr, "read %d: %s after %.3f ms\n", replies_ + failures_,
+                   std::string(exchange::OutcomeName(event.outcome)).c_str(),
+                   std::chrono::duration<double, std::milli>(event.roundTrip).count());
+    }
+    if (event.kind != Kind::Reply) return;
+    lastReplyEnd_ = event.at;
+    roundTripsMs_.push_back(std::chrono::duration<double, std::milli>(event.roundTrip).count());
+    haveReply_ = true;
+    if (++replies_ == kEarlyMemoryReads) earlyKb_ = ResidentKb();
+    // exit(), not quit(): quitting would close the window first.
+    if (replies_ == reads_)
+      QMetaObject::invokeMethod(
+          qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  }
+
+  const std::vector<double>& GapsMs() const { return gapsMs_; }
+  const std::vector<double>& RoundTripsMs() const { return roundTripsMs_; }
+  int Replies() const { return replies_; }
+  int Failures() const { return failures_; }
+  long EarlyKb() const { return earlyKb_; }
+
+ private:
+  const int reads_;
+  int replies_ = 0;
+  int failures_ = 0;
+  bool haveReply_ = false;
+  Clock::time_point lastReplyEnd_;
+  std::vector<double> gapsMs_;
+  std::vector<double> roundTripsMs_;
+  long earlyKb_ = -1;
+};
+
+// The place to open further views that follow the Poll loop (say, a frame
+// log or a tag table), so that their cost shows in the figures.
+void OpenOperatorViews(TmainFrm& window) { Q_UNUSED(window); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int reads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+  const int tags = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
+  const int intervalMs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 1;
+  if (!::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  char tmpl[] = "/tmp/uhfdesk-bench-XXXXXX";
+  const std::string home = ::mkdtemp(tmpl);
+  ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+
+  QApplication app(argc, argv);
+  const long startKb = ResidentKb();
+
+  sim::Options options;
+  options.paced = false;
+  options.tagCount = tags;
+  sim::VirtualReader reader(options);
+  if (!reader.StartInProcess("sim")) {
+    std::fprintf(stderr, "cannot start the in-process virtual reader\n");
+    return 1;
+  }
+
+  MessageCapture messages;  // no modal box may stop the loop
+  TmainFrm window;
+  window.show();
+  // Connected as "Connect reader" leaves it, on the in-process line.
+  if (!SerialPort->Open("sim", 9600)) {
+    std::fprintf(stderr, "cannot open the in-process line\n");
+    return 1;
+  }
+  window.ReaderAddress = reader.Address();
+  window.Connect->setEnabled(false);
+  window.DisConnect->setEnabled(true);
+  window.PageControl1->setCurrentWidget(window.TabSheet5);
+  OpenOperatorViews(window);
+  QApplication::processEvents();
+  const long openKb = ResidentKb();
+
+  CycleTap tap(reads);
+  SerialPort->AddTap(&tap);
+  window.txtMulti->setText(QString::number(std::max(1, intervalMs)));
+  window.btnPoll->click();
+  window.Timer1->setInterval(intervalMs);
+  const auto start = Clock::now();
+  app.exec();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  window.btnPoll->click();  // stops the timer
+  QApplication::processEvents();
+  const long endKb = ResidentKb();
+  SerialPort->RemoveTap(&tap);
+
+  const int lines = window.listData->count();
+  const std::vector<double>& gaps = tap.GapsMs();
+  std::printf("poll cycle: %d reads of %d tags, Poll at %d ms, unpaced in-process reader\n",
+              tap.Replies(), tags, intervalMs);
+  std::printf(
+      "gap reply end -> next command: median %.3f ms  p90 %.3f ms  p99 %.3f ms  max %.3f ms\n",
+      Percentile(gaps, 0.5), Percentile(gaps, 0.9), Percentile(gaps, 0.99),
+      gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
+  if (::getenv("POLL_CYCLE_DETAIL"))
+    for (double p : {0.95, 0.97, 0.98, 0.99, 0.995, 0.999})
+      std::printf("  gap p%.1f %.3f ms\n", p * 100, Percentile(gaps, p));
+  std::printf("round trip command -> reply end: median %.3f ms  p99 %.3f ms\n",
+              Percentile(tap.RoundTripsMs(), 0.5), Percentile(tap.RoundTripsMs(), 0.99));
+  std::printf("reads/s %.0f  (failures %d, messages %lld)\n", tap.Replies() / seconds,
+              tap.Failures(), static_cast<long long>(messages.Messages().size()));
+  std::printf("memory (RSS): at start %ld kB, window open %ld kB", startKb, openKb);
+  if (tap.EarlyKb() >= 0) std::printf(", after %d reads %ld kB", kEarlyMemoryReads, tap.EarlyKb());
+  std::printf(", after %d reads %ld kB\n", tap.Replies(), endKb);
+  if (tap.EarlyKb() >= 0 && tap.Replies() > kEarlyMemoryReads && tags > 0) {
+    const double laterLines = static_cast<double>(tap.Replies() - kEarlyMemoryReads) * tags;
+    std::printf("inventory list: %d lines, about %.0f bytes per line\n", lines,
+                static_cast<double>(endKb - tap.EarlyKb()) * 1024.0 / laterLines);
+  } else {
+    std::printf("inventory list: %d lines\n", lines);
+  }
+
+  SerialPort->Close();
+  reader.Stop();
+  std::filesystem::remove_all(home);
+  return tap.Failures() == 0 ? 0 : 1;
+}
