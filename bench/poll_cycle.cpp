@@ -12,6 +12,7 @@
 // Interval 0 (which the "Poll" box refuses, so it is set on the timer
 // directly) ticks on every pass of the event loop: the gap is then only
 // what the window itself spends between two reads.
+#include <malloc.h>
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -26,8 +27,11 @@
 #include "link/exchange.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
+#include "ui/frame_log_model.h"
+#include "ui/frame_log_window.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/tag_table_page.h"
 
 namespace {
 
@@ -36,6 +40,7 @@ constexpr int kEarlyMemoryReads = 10000;
 
 // The resident set size in kB ("VmRSS" of /proc/self/status).
 long ResidentKb() {
+  if (::getenv("POLL_CYCLE_TRIM")) ::malloc_trim(0);
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
@@ -56,7 +61,10 @@ double Percentile(std::vector<double> v, double p) {
 // points. Stops the run after the given number of replies.
 class CycleTap : public exchange::Tap {
  public:
-  explicit CycleTap(int reads) : reads_(reads) { gapsMs_.reserve(static_cast<size_t>(reads)); }
+  explicit CycleTap(int reads) : reads_(reads) {
+    gapsMs_.reserve(static_cast<size_t>(reads));
+    roundTripsMs_.reserve(static_cast<size_t>(reads));
+  }
 
   void OnFrame(const exchange::TapEvent& event) override {
     using Kind = exchange::TapEvent::Kind;
@@ -101,9 +109,15 @@ class CycleTap : public exchange::Tap {
   long earlyKb_ = -1;
 };
 
-// The place to open further views that follow the Poll loop (say, a frame
-// log or a tag table), so that their cost shows in the figures.
-void OpenOperatorViews(TmainFrm& window) { Q_UNUSED(window); }
+// The frame log window is open beside the pages and follows every frame;
+// the tag table counts every read. With POLL_CYCLE_PAGE=table the tag table
+// page is the one shown (and refreshed) instead of the multi-tag page.
+void OpenOperatorViews(TmainFrm& window) {
+  if (::getenv("POLL_CYCLE_NOLOG")) SerialPort->RemoveTap(window.FrameLog->Model());
+  window.FrameLog->ShowAndRaise();
+  const char* page = ::getenv("POLL_CYCLE_PAGE");
+  if (page && std::string(page) == "table") window.PageControl1->setCurrentWidget(window.TagTable);
+}
 
 }  // namespace
 
@@ -146,6 +160,13 @@ int main(int argc, char** argv) {
 
   CycleTap tap(reads);
   SerialPort->AddTap(&tap);
+  // POLL_CYCLE_CLEAR_MS=N presses "Clear" every N ms, so that the list stays
+  // short and the memory figures show what the tag table and the log cost.
+  QTimer clearTimer;
+  if (const char* every = ::getenv("POLL_CYCLE_CLEAR_MS")) {
+    QObject::connect(&clearTimer, &QTimer::timeout, &window, [&window] { window.Clear->click(); });
+    clearTimer.start(std::max(1, std::atoi(every)));
+  }
   window.txtMulti->setText(QString::number(std::max(1, intervalMs)));
   window.btnPoll->click();
   window.Timer1->setInterval(intervalMs);
@@ -172,6 +193,7 @@ int main(int argc, char** argv) {
               Percentile(tap.RoundTripsMs(), 0.5), Percentile(tap.RoundTripsMs(), 0.99));
   std::printf("reads/s %.0f  (failures %d, messages %lld)\n", tap.Replies() / seconds,
               tap.Failures(), static_cast<long long>(messages.Messages().size()));
+  for (const QString& text : messages.Messages()) std::printf("  message: %s\n", qPrintable(text));
   std::printf("memory (RSS): at start %ld kB, window open %ld kB", startKb, openKb);
   if (tap.EarlyKb() >= 0) std::printf(", after %d reads %ld kB", kEarlyMemoryReads, tap.EarlyKb());
   std::printf(", after %d reads %ld kB\n", tap.Replies(), endKb);

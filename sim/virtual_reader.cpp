@@ -169,7 +169,7 @@ void VirtualReader::SendRaw(const std::vector<std::uint8_t>& bytes) { Transmit(n
 
 std::vector<std::vector<std::uint8_t>> VirtualReader::ReceivedFrames() const {
   std::lock_guard lock(mutex_);
-  return received_;
+  return {received_.begin(), received_.end()};
 }
 
 void VirtualReader::ClearReceived() {
@@ -242,6 +242,7 @@ void VirtualReader::Run() {
         [&](const std::vector<std::uint8_t>& frame) {
           {
             std::lock_guard lock(mutex_);
+            if (received_.size() == kReceivedKept) received_.pop_front();
             received_.push_back(frame);
             LogFrameLocked(true, frame);
           }

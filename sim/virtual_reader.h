@@ -102,7 +102,10 @@ class VirtualReader {
   // files unlocked.
   void Vanish();
 
-  // Frames with a correct checksum, in arrival order, for any address.
+  // Frames with a correct checksum, in arrival order, for any address: the
+  // newest kReceivedKept of them, so a reader that runs for days under Poll
+  // holds a fixed amount.
+  static constexpr std::size_t kReceivedKept = 10000;
   std::vector<std::vector<std::uint8_t>> ReceivedFrames() const;
   void ClearReceived();
   // When the last byte of the last reply was written (epoch before any).
@@ -152,7 +155,7 @@ class VirtualReader {
   int faultDelayMs_ = 0;
   int faultCount_ = -1;
   std::deque<std::vector<std::uint8_t>> scripted_;
-  std::vector<std::vector<std::uint8_t>> received_;
+  std::deque<std::vector<std::uint8_t>> received_;
   std::chrono::steady_clock::time_point lastReplyEnd_{};
   std::uint64_t repliesSent_ = 0;
   std::chrono::steady_clock::time_point started_{};

@@ -1,5 +1,7 @@
 // The in-process line: port::Open("sim") hands a client a line to the
 // reader, one client at a time, with no pseudo-terminal.
+#include <algorithm>
+
 #include "port/loopback.h"
 #include "sim_line.h"
 
@@ -70,6 +72,24 @@ TEST_F(InProcessSimLine, VanishHangsUpAndTheNameIsGone) {
   port::OpenError error;
   EXPECT_FALSE(OpenSim("sim", &error));
   EXPECT_EQ(error.failure, port::OpenFailure::NotFound);
+}
+
+// A reader under Poll for days keeps only the newest frames it received.
+TEST(SimInProcess, KeepsOnlyTheNewestReceivedFrames) {
+  sim::VirtualReader reader(Unpaced());
+  ASSERT_TRUE(reader.StartInProcess());
+  port::OpenError error;
+  auto client = OpenSim("sim", &error);
+  ASSERT_TRUE(client) << port::Describe(error);
+  const Bytes readParams = Hex("7C 01 00 81 32 00 D0");
+  ASSERT_EQ(client->Write(readParams.data(), 7, 1000), 7);
+  ASSERT_FALSE(ReadPort(*client, 4096, 300ms).empty());  // its whole reply
+  for (std::size_t i = 0; i < sim::VirtualReader::kReceivedKept; ++i)
+    ASSERT_EQ(Identify(*client).size(), 41u);
+  const auto frames = reader.ReceivedFrames();
+  EXPECT_EQ(frames.size(), sim::VirtualReader::kReceivedKept);
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), readParams), 0) << "the oldest was dropped";
+  EXPECT_EQ(frames.back(), kIdentify);
 }
 
 }  // namespace

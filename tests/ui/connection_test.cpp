@@ -391,7 +391,9 @@ TEST_F(ConnectionTest, PermissionDeniedAsUnprivilegedUser) {
   if (!device || !fd) GTEST_SKIP() << "run by PermissionDeniedSaysHowToGetAccess";
   ASSERT_NE(::geteuid(), 0u);
   ExpectPermissionDetail(device, home, messages, *w);
-  if (!HasFailure()) EXPECT_EQ(::write(std::atoi(fd), "passed", 6), 6);
+  if (!HasFailure()) {
+    EXPECT_EQ(::write(std::atoi(fd), "passed", 6), 6);
+  }
 }
 
 // A reader that goes away while connected: the next exchange fails at
