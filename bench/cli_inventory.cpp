@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/percentile.h"
 #include "cli/run.h"
 #include "sim/virtual_reader.h"
 
@@ -51,13 +52,6 @@ class RoundClock : public std::streambuf {
   const int rounds_;
   int syncs_ = 0;
 };
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1,
-                    static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/percentile.h"
 #include "link/serial.h"
 #include "port/com_names.h"
 #include "sim/virtual_reader.h"
@@ -17,14 +18,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t i =
-      std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
 
 struct Run {
   std::vector<double> latencyMs;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/percentile.h"
 #include "link/exchange.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
@@ -46,14 +47,6 @@ long ResidentKb() {
   while (std::getline(status, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
   return -1;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t i =
-      std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
 }
 
 // Watches the link's frames (on the thread that runs the exchanges): the

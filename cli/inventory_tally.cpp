@@ -35,19 +35,4 @@ std::vector<TallyRow> InventoryTally::Rows() const {
   return rows;
 }
 
-std::string IsoTime(WallClock::time_point at) {
-  using namespace std::chrono;
-  const auto ms = time_point_cast<milliseconds>(at);
-  const auto day = floor<days>(ms);
-  const year_month_day date{day};
-  const hh_mm_ss time{ms - day};
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
-                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
-                static_cast<int>(time.subseconds().count()));
-  return buf;
-}
-
 }  // namespace cli

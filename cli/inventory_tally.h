@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reader/inventory.h"
+#include "wire/iso_time.h"
 
 namespace cli {
 
@@ -42,7 +43,6 @@ class InventoryTally {
   std::uint64_t reads_ = 0;
 };
 
-// "2024-05-01T12:00:00.123Z"
-std::string IsoTime(WallClock::time_point at);
+using wire::IsoTime;
 
 }  // namespace cli

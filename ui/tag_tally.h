@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "reader/inventory.h"
+#include "wire/iso_time.h"
 
 namespace tags {
 
@@ -77,8 +78,7 @@ class TagTally {
   std::uint64_t reads_ = 0;
 };
 
-// "2026-05-01T12:00:00.123Z"
-std::string IsoTime(WallClock::time_point at);
+using wire::IsoTime;
 // One CSV field: quoted when it holds a comma, a quote, CR or LF, with
 // quotes doubled.
 std::string CsvField(std::string_view text);
