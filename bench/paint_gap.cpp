@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/window_bench.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
@@ -42,28 +43,13 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  if (!::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  char tmpl[] = "/tmp/uhfdesk-bench-XXXXXX";
-  const std::string home = ::mkdtemp(tmpl);
-  ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  const std::string home = PrepareWindowBench();
 
   QApplication app(argc, argv);
   sim::VirtualReader reader;
-  if (!reader.StartInProcess("sim")) {
-    std::fprintf(stderr, "cannot start the in-process virtual reader\n");
-    return 1;
-  }
   MessageCapture messages;
   TmainFrm window;
-  window.show();
-  if (!SerialPort->Open("sim", 9600)) {
-    std::fprintf(stderr, "cannot open the in-process line\n");
-    return 1;
-  }
-  window.ReaderAddress = reader.Address();
-  window.Connect->setEnabled(false);
-  window.DisConnect->setEnabled(true);
-  window.PageControl1->setCurrentWidget(window.TabSheet5);
+  if (!ConnectToInProcessReader(window, reader)) return 1;
   QApplication::processEvents();
 
   PaintClock clock(window.StatusLine);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/percentile.h"
+#include "bench/window_bench.h"
 #include "link/exchange.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
@@ -118,10 +119,7 @@ int main(int argc, char** argv) {
   const int reads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
   const int tags = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
   const int intervalMs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 1;
-  if (!::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  char tmpl[] = "/tmp/uhfdesk-bench-XXXXXX";
-  const std::string home = ::mkdtemp(tmpl);
-  ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  const std::string home = PrepareWindowBench();
 
   QApplication app(argc, argv);
   const long startKb = ResidentKb();
@@ -130,23 +128,10 @@ int main(int argc, char** argv) {
   options.paced = false;
   options.tagCount = tags;
   sim::VirtualReader reader(options);
-  if (!reader.StartInProcess("sim")) {
-    std::fprintf(stderr, "cannot start the in-process virtual reader\n");
-    return 1;
-  }
 
   MessageCapture messages;  // no modal box may stop the loop
   TmainFrm window;
-  window.show();
-  // Connected as "Connect reader" leaves it, on the in-process line.
-  if (!SerialPort->Open("sim", 9600)) {
-    std::fprintf(stderr, "cannot open the in-process line\n");
-    return 1;
-  }
-  window.ReaderAddress = reader.Address();
-  window.Connect->setEnabled(false);
-  window.DisConnect->setEnabled(true);
-  window.PageControl1->setCurrentWidget(window.TabSheet5);
+  if (!ConnectToInProcessReader(window, reader)) return 1;
   OpenOperatorViews(window);
   QApplication::processEvents();
   const long openKb = ResidentKb();
