@@ -53,14 +53,6 @@ void Click(QWidget* widget) {
   QApplication::sendEvent(widget, &release);
 }
 
-template <typename Done>
-void ProcessEventsUntil(Done done, int limitMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < limitMs)
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class ExchangeWaitTest : public WindowTest {
  protected:
   void SetUp() override {

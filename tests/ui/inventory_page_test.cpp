@@ -28,14 +28,6 @@ QStringList ListLines(const TmainFrm& w) {
   return lines;
 }
 
-// Runs the event loop until done() or the time is up.
-template <typename Done>
-void ProcessEventsUntil(Done done, int limitMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < limitMs)
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 class InventoryPageTest : public WindowTest {
  protected:

@@ -32,14 +32,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-template <typename Done>
-void ProcessEventsUntil(Done done, int limitMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < limitMs)
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 // A command event whose frame carries its number in bytes 1..3.
 exchange::TapEvent Numbered(int n, Bytes& storage) {
   storage = {0x7C,

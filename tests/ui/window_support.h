@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QStringList>
 #include <QWidget>
@@ -23,6 +24,15 @@ inline void PrintTo(const QStringList& texts, std::ostream* os) {
   for (qsizetype i = 0; i < texts.size(); ++i)
     *os << (i ? ", " : "") << '"' << texts[i].toStdString() << '"';
   *os << '}';
+}
+
+// Runs the event loop until done() or the time is up.
+template <typename Done>
+void ProcessEventsUntil(Done done, int limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < limitMs)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // A button's caption as the window shows it: without the "&" that marks
