@@ -8,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "wire/hex_text.h"
+
 namespace cli {
 
-std::string HexCompact(const std::uint8_t* bytes, std::size_t n);
-inline std::string HexCompact(const std::vector<std::uint8_t>& bytes) {
-  return HexCompact(bytes.data(), bytes.size());
-}
+using ::HexCompact;  // wire/hex_text.h
 
 // Null when a character is not a hex digit or separator, or the digit count
 // is odd.

@@ -5,19 +5,10 @@
 #include <charconv>
 #include <cstdio>
 
+#include "wire/hex_text.h"
+
 namespace tags {
 namespace {
-
-std::string CompactHex(const std::uint8_t* bytes, std::size_t n) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(2 * n);
-  for (std::size_t i = 0; i < n; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
-  }
-  return text;
-}
 
 std::string Normalised(std::string_view text) {
   std::string out;
@@ -35,7 +26,7 @@ std::int64_t SecondOf(MonoClock::time_point at) {
 
 std::string EpcOf(const reader::TagRecord& record) {
   const auto& b = record.bytes;
-  return b.empty() ? std::string() : CompactHex(b.data(), b.size() - 1);
+  return b.empty() ? std::string() : HexCompact(b.data(), b.size() - 1);
 }
 
 bool Matches(std::string_view epc, std::string_view filter) {

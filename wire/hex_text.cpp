@@ -12,3 +12,14 @@ std::string HexBytes(const std::uint8_t* bytes, int n) {
   }
   return text;
 }
+
+std::string HexCompact(const std::uint8_t* bytes, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
+  }
+  return text;
+}
