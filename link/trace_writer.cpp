@@ -9,33 +9,39 @@ namespace exchange {
 TraceWriter::TraceWriter(std::ostream& out, bool revealSecrets)
     : out_(out), revealSecrets_(revealSecrets), start_(Clock::now()) {}
 
-void TraceWriter::OnFrame(const TapEvent& e) {
-  const double ms = std::chrono::duration<double, std::milli>(e.at - start_).count();
+std::string FailureText(Outcome outcome, int limitMs) {
+  std::string text(OutcomeName(outcome));
+  if (outcome == Outcome::NoReply) text += " within " + std::to_string(limitMs) + " ms";
+  return text;
+}
+
+std::string StrayText(int strayReplies) {
+  return std::to_string(strayReplies) + " reply(ies) to another command dropped";
+}
+
+std::string TraceText(const TapEvent& e, double ms, bool revealSecrets) {
   const auto* bytes = e.bytes.data();
   const int n = static_cast<int>(e.bytes.size());
   switch (e.kind) {
     case TapEvent::Kind::Command:
-      out_ << wire::TraceLine(ms, wire::TraceKind::Command, bytes, n, revealSecrets_) << '\n';
-      break;
+      return wire::TraceLine(ms, wire::TraceKind::Command, bytes, n, revealSecrets);
     case TapEvent::Kind::Reply:
-      out_ << wire::TraceLine(ms, wire::TraceKind::Reply, bytes, n, revealSecrets_) << '\n';
-      break;
-    case TapEvent::Kind::Stray:
-      out_ << wire::TraceNote(
-                  ms, std::to_string(e.strayReplies) + " reply(ies) to another command dropped")
-           << '\n';
-      break;
+      return wire::TraceLine(ms, wire::TraceKind::Reply, bytes, n, revealSecrets);
+    case TapEvent::Kind::Stray: return wire::TraceNote(ms, StrayText(e.strayReplies));
     case TapEvent::Kind::Failure: {
-      std::string text(OutcomeName(e.outcome));
-      if (e.outcome == Outcome::NoReply) text += " within " + std::to_string(e.limitMs) + " ms";
-      if (n > 0) {
-        out_ << wire::TraceLine(ms, wire::TraceKind::Reply, bytes, n, revealSecrets_)
-             << "  (incomplete)\n";
-      }
-      out_ << wire::TraceNote(ms, text) << '\n';
-      break;
+      std::string lines;
+      if (n > 0)
+        lines = wire::TraceLine(ms, wire::TraceKind::Reply, bytes, n, revealSecrets) +
+                "  (incomplete)\n";
+      return lines + wire::TraceNote(ms, FailureText(e.outcome, e.limitMs));
     }
   }
+  return {};
+}
+
+void TraceWriter::OnFrame(const TapEvent& e) {
+  const double ms = std::chrono::duration<double, std::milli>(e.at - start_).count();
+  out_ << TraceText(e, ms, revealSecrets_) << '\n';
   out_.flush();
 }
 

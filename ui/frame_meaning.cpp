@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "link/trace_writer.h"
 #include "reader/identity.h"
 #include "reader/inventory.h"
 #include "reader/parameters.h"
@@ -187,17 +188,10 @@ std::string ReplyMeaning(const FrameRow& row, bool revealSecrets) {
 }
 
 std::string FailureMeaning(const FrameRow& row) {
-  std::string text(exchange::OutcomeName(row.outcome));
-  if (row.outcome == exchange::Outcome::NoReply)
-    text += " within " + std::to_string(row.limitMs) + " ms";
-  std::vector<std::string> parts{text};
+  std::vector<std::string> parts{exchange::FailureText(row.outcome, row.limitMs)};
   if (!row.bytes.empty())
     parts.push_back("incomplete reply of " + std::to_string(Size(row)) + " bytes");
   return Join(parts);
-}
-
-std::string StrayText(int count) {
-  return std::to_string(count) + " reply(ies) to another command dropped";
 }
 
 }  // namespace
@@ -229,32 +223,20 @@ std::string FrameMeaning(const FrameRow& row, bool revealSecrets) {
     case Kind::Command: return CommandMeaning(row, revealSecrets);
     case Kind::Reply: return ReplyMeaning(row, revealSecrets);
     case Kind::Failure: return FailureMeaning(row);
-    case Kind::Stray: return StrayText(row.strayReplies);
+    case Kind::Stray: return exchange::StrayText(row.strayReplies);
   }
   return {};
 }
 
 std::string TraceText(const FrameRow& row, bool revealSecrets) {
-  const auto* bytes = row.bytes.data();
-  const int n = Size(row);
-  switch (row.kind) {
-    case Kind::Command:
-      return wire::TraceLine(row.ms, wire::TraceKind::Command, bytes, n, revealSecrets);
-    case Kind::Reply:
-      return wire::TraceLine(row.ms, wire::TraceKind::Reply, bytes, n, revealSecrets);
-    case Kind::Stray: return wire::TraceNote(row.ms, StrayText(row.strayReplies));
-    case Kind::Failure: {
-      std::string text(exchange::OutcomeName(row.outcome));
-      if (row.outcome == exchange::Outcome::NoReply)
-        text += " within " + std::to_string(row.limitMs) + " ms";
-      std::string lines;
-      if (n > 0)
-        lines = wire::TraceLine(row.ms, wire::TraceKind::Reply, bytes, n, revealSecrets) +
-                "  (incomplete)\n";
-      return lines + wire::TraceNote(row.ms, text);
-    }
-  }
-  return {};
+  exchange::TapEvent event;
+  event.kind = row.kind;
+  event.bytes = row.bytes;
+  event.outcome = row.outcome;
+  event.roundTrip = row.roundTrip;
+  event.strayReplies = row.strayReplies;
+  event.limitMs = row.limitMs;
+  return exchange::TraceText(event, row.ms, revealSecrets);
 }
 
 }  // namespace framelog
