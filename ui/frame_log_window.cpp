@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <QSettings>
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -19,25 +18,12 @@
 
 #include "ui/frame_log_model.h"
 #include "ui/message_box.h"
+#include "ui/window_state.h"
 
 namespace {
 
 constexpr char kGeometryKey[] = "frameLog/geometry";
 constexpr int kRowPixels = 18;
-
-// The window's place lives beside the tool's settings, in a file of its own
-// that the tool writes (the settings file is only ever read).
-QByteArray StoredGeometry() {
-  const QSettings state(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("uhfdesk"),
-                        QStringLiteral("window"));
-  return state.value(QLatin1String(kGeometryKey)).toByteArray();
-}
-
-void StoreGeometry(const QByteArray& geometry) {
-  QSettings state(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("uhfdesk"),
-                  QStringLiteral("window"));
-  state.setValue(QLatin1String(kGeometryKey), geometry);
-}
 
 }  // namespace
 
@@ -106,7 +92,9 @@ FrameLogWindow::FrameLogWindow(QWidget* mainWindow)
   ShowRowCount();
 
   resize(900, 420);
-  if (const QByteArray saved = StoredGeometry(); !saved.isEmpty()) restoreGeometry(saved);
+  if (const QByteArray saved = WindowStateValue(QLatin1String(kGeometryKey)).toByteArray();
+      !saved.isEmpty())
+    restoreGeometry(saved);
 }
 
 FrameLogWindow::~FrameLogWindow() {
@@ -171,4 +159,6 @@ void FrameLogWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
-void FrameLogWindow::RememberGeometry() { StoreGeometry(saveGeometry()); }
+void FrameLogWindow::RememberGeometry() {
+  StoreWindowState(QLatin1String(kGeometryKey), saveGeometry());
+}

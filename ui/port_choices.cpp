@@ -2,13 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QSettings>
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include "port/loopback.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -109,15 +109,6 @@ bool SelectPort(QComboBox* box, const QString& name) {
   return true;
 }
 
-QString RememberedPort() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("uhfdesk"),
-                   QStringLiteral("window"))
-      .value(QLatin1String(kLastPortKey))
-      .toString();
-}
+QString RememberedPort() { return WindowStateValue(QLatin1String(kLastPortKey)).toString(); }
 
-void RememberPort(const QString& name) {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("uhfdesk"),
-                     QStringLiteral("window"));
-  settings.setValue(QLatin1String(kLastPortKey), name);
-}
+void RememberPort(const QString& name) { StoreWindowState(QLatin1String(kLastPortKey), name); }
