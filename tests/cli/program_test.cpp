@@ -152,8 +152,8 @@ TEST_F(CliReaderTest, AStopSignalCutsTheWaitForAReplyShort) {
 // With stdout closed the port must not become descriptor 1: a command that
 // prints data refuses to run, and sends nothing.
 TEST_F(CliReaderTest, AClosedStdoutIsNeverThePort) {
-  for (const auto& command : std::vector<std::vector<std::string>>{
-           {"identify"}, {"params", "get"}, {"inventory", "--watch"}}) {
+  for (const auto& command :
+       std::vector<std::vector<std::string>>{{"identify"}, {"params", "get"}, {"inventory"}}) {
     SCOPED_TRACE(command[0]);
     std::vector<std::string> args{"--port", reader.SlavePath()};
     args.insert(args.end(), command.begin(), command.end());
