@@ -59,8 +59,10 @@ const std::vector<CommandSyntax>& Commands() {
        "params set KEY=VALUE... | params set FILE | params set -",
        "change parameter fields, then read them back",
        "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
-       "JSON object of the same names as 'params get --json' prints. Fields the\n"
-       "reader did not take are reported and the exit status is 6.\n"
+       "JSON object of the same names as 'params get --json' prints, at most\n"
+       "64 KiB. Fields the reader did not take are reported and the exit status\n"
+       "is 6. antennas=none switches every antenna off; a channel byte past\n"
+       "960 MHz, as 'params get' shows it, is byte:N.\n"
        "Fields: power, frequency_mode, fixed_channel_mhz, hop_channels_mhz,\n"
        "work_mode, read_interval_ms, trigger, output, wiegand_start_byte,\n"
        "wiegand_interval_10ms, wiegand_pulse_width_10us,\n"
@@ -132,7 +134,8 @@ const std::vector<CommandSyntax>& Commands() {
        "Place one tag at a time: each new tag gets the next number, from N on; a tag\n"
        "that already has the pattern's form is left alone, and no number is ever\n"
        "written twice. Output: 'NUMBER EPC' per tag. Stops after K tags, on Ctrl-C,\n"
-       "or on a failure (--verify: a tag that does not read back exits with 6).\n"
+       "or on a failure (--verify: a tag that does not read back exits with 6;\n"
+       "output that cannot be written exits with 1, naming the last number).\n"
        "The next unused number is reported at the end.\n",
        {{"--from", true},
         {"--template", true},
@@ -224,7 +227,7 @@ std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::s
     if (!option && syntax) option = FindOption(syntax->options, name);
     if (!option) {
       return syntax ? "unknown option '" + name + "' for " + std::string(syntax->name)
-                  : "unknown option '" + name + "'";
+                    : "unknown option '" + name + "'";
     }
     std::string value;
     if (option->takesValue) {

@@ -67,13 +67,21 @@ int RunEncode(Context& c, const EncodePlan& plan) {
         const auto target = plan.pattern.Epc(number);
         const auto write = c.session->WriteMemory(kEpcBank, kEpcWordAddress, target);
         if (!write.ok()) {
-          rc = c.Fail("encode: writing " + std::to_string(number), write.failure);
+          // Stopped in the middle: the batch ends as stopping it does.
+          if (c.Stopped())
+            c.Note("encode: stopped while writing " + std::to_string(number) +
+                   "; the tag may hold it");
+          else
+            rc = c.Fail("encode: writing " + std::to_string(number), write.failure);
           break;
         }
         if (plan.verify) {
           const auto back = c.session->ReadEpc();
           if (!back.ok()) {
-            rc = c.Fail("encode: verifying " + std::to_string(number), back.failure);
+            if (c.Stopped())
+              c.Note("encode: stopped while verifying " + std::to_string(number));
+            else
+              rc = c.Fail("encode: verifying " + std::to_string(number), back.failure);
             break;
           }
           if (back.value != target) {
@@ -87,6 +95,13 @@ int RunEncode(Context& c, const EncodePlan& plan) {
         c.out() << number << ' ' << HexCompact(target) << '\n';
         c.out().flush();
         ++written;
+        if (!c.out()) {  // the record is lost: writing more tags would lose theirs too
+          rc = c.Error("encode",
+                       "cannot write the output; the last number written to a tag was " +
+                           std::to_string(number),
+                       kExitFailed);
+          break;
+        }
         continue;  // look again at once: the tag should now have the pattern
       }
     }

@@ -81,6 +81,11 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
     const auto roundStart = Steady::now();
     const auto result = c.session->Inventory();
     ++rounds;
+    if (!result.ok() && c.Stopped() && result.failure == reader::Failure::NoReply) {
+      --rounds;  // abandoned on the stop request: no round
+      if (!plan.watch) rc = c.Fail("inventory", result.failure);
+      break;
+    }
     if (!result.ok()) {
       if (!plan.watch || LinkGone(result.failure)) {
         rc = c.Fail("inventory", result.failure);

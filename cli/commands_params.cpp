@@ -46,21 +46,37 @@ Preparation Get(const CommandLine& line) {
   return Prepared{[asJson = line.Has("--json")](Context& c) {
     const auto block = c.session->ReadParameters();
     if (!block.ok()) return c.Fail("params get", block.failure);
+    for (const auto& note : UnnamedValueNotes(block.value)) c.Note("params get: " + note);
     Print(c, block.value, asJson);
     return static_cast<int>(kExitOk);
   }};
 }
 
+// A parameter file is a few hundred bytes; anything near this is a mistake
+// (or /dev/zero), and is refused before it can fill the memory.
+constexpr std::size_t kMaxParameterInput = 64 * 1024;
+
+// Reads at most kMaxParameterInput bytes, one more to tell that there are
+// more; works the same for files, FIFOs, devices and standard input.
+std::optional<std::string> ReadBounded(std::istream& in, const std::string& source,
+                                       std::string* text) {
+  text->resize(kMaxParameterInput + 1);
+  in.read(text->data(), static_cast<std::streamsize>(text->size()));
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (in.bad()) return "params set: cannot read '" + source + "'";
+  if (got > kMaxParameterInput)
+    return "params set: '" + source + "' holds more than " +
+           std::to_string(kMaxParameterInput / 1024) + " KiB";
+  text->resize(got);
+  return std::nullopt;
+}
+
 std::optional<std::string> ReadAll(const std::string& source, const Environment& env,
                                    std::string* text) {
-  if (source == "-") {
-    text->assign(std::istreambuf_iterator<char>(*env.in), {});
-    return std::nullopt;
-  }
+  if (source == "-") return ReadBounded(*env.in, "standard input", text);
   std::ifstream file(source, std::ios::binary);
   if (!file) return "params set: cannot read '" + source + "'";
-  text->assign(std::istreambuf_iterator<char>(file), {});
-  return std::nullopt;
+  return ReadBounded(file, source, text);
 }
 
 Preparation Set(const CommandLine& line, const Environment& env) {

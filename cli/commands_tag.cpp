@@ -5,6 +5,7 @@
 
 #include "cli/context.h"
 #include "cli/hex.h"
+#include "cli/printable_text.h"
 #include "port/port_list.h"
 #include "reader/address_security.h"
 #include "reader/tag_memory.h"
@@ -145,8 +146,11 @@ Prepared Encrypt() {
 
 Prepared Ports() {
   return {[](Context& c) {
+            // Device names and notes come from the system and the adapters
+            // themselves (a product name is whatever the device says).
             for (const auto& e : port::ListPorts(c.env.devRoot))
-              c.out() << e.name << "\t" << e.device << "\t" << e.note << "\n";
+              c.out() << Printable(e.name) << "\t" << Printable(e.device) << "\t"
+                      << Printable(e.note) << "\n";
             return static_cast<int>(kExitOk);
           },
           false};

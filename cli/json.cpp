@@ -1,6 +1,7 @@
 #include "cli/json.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 namespace cli::json {
 
@@ -115,6 +116,7 @@ class Parser {
   std::optional<Value> ParseObject(int depth) {
     ++pos_;  // '{'
     Value object = Value::Object();
+    std::unordered_set<std::string> names;  // the duplicate check, linear in the members
     SkipSpace();
     if (Take('}')) return object;
     for (;;) {
@@ -122,7 +124,7 @@ class Parser {
       if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("expected a member name");
       std::optional<std::string> name = ParseString();
       if (!name) return std::nullopt;
-      if (object.Find(*name)) return Fail("duplicate member \"" + *name + "\"");
+      if (!names.insert(*name).second) return Fail("duplicate member \"" + *name + "\"");
       SkipSpace();
       if (!Take(':')) return Fail("expected ':'");
       std::optional<Value> value = ParseValue(depth + 1);

@@ -37,6 +37,27 @@ std::optional<int> ParseChannel(std::string_view text) {
   return index;
 }
 
+// A channel byte as text: its frequency, or "byte:N" for a byte that names
+// no channel (a reader can hold one), so that "params set" takes it back.
+constexpr std::string_view kRawBytePrefix = "byte:";
+
+bool IsChannelByte(std::uint8_t byte) { return byte < kChannelCount; }
+
+std::string ChannelText(std::uint8_t byte) {
+  return IsChannelByte(byte) ? ChannelMHz(byte)
+                             : std::string(kRawBytePrefix) + std::to_string(byte);
+}
+
+// A channel in MHz, or a raw byte as ChannelText writes it.
+std::optional<int> ParseChannelText(std::string_view text) {
+  if (text.rfind(kRawBytePrefix, 0) != 0) return ParseChannel(text);
+  text.remove_prefix(kRawBytePrefix.size());
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  const auto byte = ParseInteger(text, 0, 255);
+  return byte ? std::optional<int>(static_cast<int>(*byte)) : std::nullopt;
+}
+
 const std::vector<ParameterField>& Table() {
   static const std::vector<ParameterField> fields = {
       {"power", FieldKind::Number, 0, 1, {}, 0, 30, 0, "0 to 30"},
@@ -105,7 +126,15 @@ const std::vector<ParameterField>& Table() {
       {"wiegand_interval_10ms", FieldKind::Number, 14, 1, {}, 0, 255, 0, "0 to 255 (x10 ms)"},
       {"wiegand_pulse_width_10us", FieldKind::Number, 15, 1, {}, 0, 255, 0, "0 to 255 (x10 us)"},
       {"wiegand_pulse_period_100us", FieldKind::Number, 16, 1, {}, 0, 255, 0, "0 to 255 (x100 us)"},
-      {"antennas", FieldKind::Antennas, 17, 1, {}, 0, 255, 0, "antenna numbers 1 to 4, e.g. 1,3"},
+      {"antennas",
+       FieldKind::Antennas,
+       17,
+       1,
+       {},
+       0,
+       255,
+       0,
+       "antenna numbers 1 to 4, e.g. 1,3, or none"},
       {"reader_type",
        FieldKind::Choice,
        18,
@@ -179,6 +208,9 @@ std::optional<std::string> SetFromText(const ParameterField& f, ParameterBlock& 
       return std::nullopt;
     }
     case FieldKind::Antennas: {
+      // "none" switches every antenna off; an empty value is a slip, not a
+      // request for that.
+      if (text.empty()) return Expected(f, text);
       std::uint8_t mask = 0;
       if (text != "none") {
         for (std::string_view part : SplitCommas(text)) {
@@ -191,7 +223,7 @@ std::optional<std::string> SetFromText(const ParameterField& f, ParameterBlock& 
       return std::nullopt;
     }
     case FieldKind::Channel: {
-      const auto index = ParseChannel(text);
+      const auto index = ParseChannelText(text);
       if (!index) return Expected(f, text);
       b[f.first] = static_cast<std::uint8_t>(*index);
       return std::nullopt;
@@ -200,7 +232,7 @@ std::optional<std::string> SetFromText(const ParameterField& f, ParameterBlock& 
       const auto parts = SplitCommas(text);
       if (static_cast<int>(parts.size()) != f.count) return Expected(f, text);
       for (int i = 0; i < f.count; ++i) {
-        const auto index = ParseChannel(parts[i]);
+        const auto index = ParseChannelText(parts[i]);
         if (!index) return Expected(f, text);
         b[f.first + i] = static_cast<std::uint8_t>(*index);
       }
@@ -228,14 +260,18 @@ std::optional<std::string> JsonAsText(const ParameterField& f, const json::Value
       if (v.kind == K::Bool) return v.boolean ? "on" : "off";
       return v.kind == K::String ? std::optional(v.text) : std::nullopt;
     case FieldKind::Number:
-    case FieldKind::Password:
-    case FieldKind::Channel: return v.kind == K::Number ? std::optional(v.text) : std::nullopt;
+    case FieldKind::Password: return v.kind == K::Number ? std::optional(v.text) : std::nullopt;
+    case FieldKind::Channel:  // MHz, or the string "byte:N"
+      return v.kind == K::Number || v.kind == K::String ? std::optional(v.text) : std::nullopt;
     case FieldKind::Antennas:
     case FieldKind::Channels: {
       if (v.kind != K::Array) return std::nullopt;
       std::vector<std::string> parts;
       for (const auto& item : v.items) {
-        if (item.kind != K::Number) return std::nullopt;
+        const bool rawChannel = f.kind == FieldKind::Channels && item.kind == K::String;
+        if (item.kind != K::Number && !rawChannel) return std::nullopt;
+        // A comma inside a string would split into two parts below.
+        if (item.text.find(',') != std::string::npos) return std::nullopt;
         parts.push_back(item.text);
       }
       if (f.kind == FieldKind::Antennas && parts.empty()) return "none";
@@ -274,11 +310,10 @@ std::string FieldText(const ParameterField& f, const ParameterBlock& b) {
         if (byte & (1u << i)) parts.push_back(std::to_string(i + 1));
       return parts.empty() ? "none" : Join(parts);
     }
-    case FieldKind::Channel: return byte < kChannelCount ? ChannelMHz(byte) : "none";
+    case FieldKind::Channel: return ChannelText(byte);
     case FieldKind::Channels: {
       std::vector<std::string> parts;
-      for (int i = 0; i < f.count; ++i)
-        parts.push_back(b[f.first + i] < kChannelCount ? ChannelMHz(b[f.first + i]) : "none");
+      for (int i = 0; i < f.count; ++i) parts.push_back(ChannelText(b[f.first + i]));
       return Join(parts);
     }
     case FieldKind::Password: return std::to_string(b[f.first] * 256 + b[f.first + 1]);
@@ -296,13 +331,17 @@ json::Value FieldJson(const ParameterField& f, const ParameterBlock& b) {
     case FieldKind::Switch: return Value::Bool(b[f.first] != 0);
     case FieldKind::Number:
     case FieldKind::Password: return Value::Number(text);
-    case FieldKind::Channel: return text == "none" ? Value::Null() : Value::Number(text);
+    case FieldKind::Channel:
+      return IsChannelByte(b[f.first]) ? Value::Number(text) : Value::String(text);
     case FieldKind::Antennas:
     case FieldKind::Channels: {
       Value array = Value::Array();
       if (text == "none") return array;
-      for (std::string_view part : SplitCommas(text))
-        array.items.push_back(part == "none" ? Value::Null() : Value::Number(std::string(part)));
+      for (std::string_view part : SplitCommas(text)) {
+        const bool raw = part.rfind(kRawBytePrefix, 0) == 0;
+        array.items.push_back(raw ? Value::String(std::string(part))
+                                  : Value::Number(std::string(part)));
+      }
       return array;
     }
   }
@@ -372,6 +411,20 @@ json::Value ParametersJson(const ParameterBlock& block, bool revealSecrets) {
     object.Add(std::string(f.name), FieldJson(f, block));
   }
   return object;
+}
+
+std::vector<std::string> UnnamedValueNotes(const ParameterBlock& block) {
+  std::vector<std::string> notes;
+  for (const auto& f : Table()) {
+    if (f.kind != FieldKind::Channel && f.kind != FieldKind::Channels) continue;
+    for (int i = f.first; i < f.first + f.count; ++i) {
+      if (IsChannelByte(block[i])) continue;
+      notes.push_back(std::string(f.name) + ": the reader holds byte " + std::to_string(block[i]) +
+                      ", which is no channel (860.5 to 960 MHz); shown as " +
+                      ChannelText(block[i]) + ", which params set takes back as it is");
+    }
+  }
+  return notes;
 }
 
 ParameterBlock DefaultsOver(const ParameterBlock& current) {

@@ -19,7 +19,7 @@ enum class FieldKind {
   Switch,    // 1 on, 0 off; JSON true/false
   Number,    // byte + offset within [min, max]
   Antennas,  // bit mask of antennas 1..4, "1,3" / [1, 3]
-  Channel,   // a channel list index, in MHz
+  Channel,   // a channel list index, in MHz ("byte:N" for a byte beyond the list)
   Channels,  // six channel indexes
   Password,  // 16 bits, big-endian
 };
@@ -77,6 +77,10 @@ class ParameterPatch {
 // The whole block as "name=value" lines / one JSON object.
 std::string ParametersText(const ParameterBlock& block, bool revealSecrets);
 json::Value ParametersJson(const ParameterBlock& block, bool revealSecrets);
+
+// One note per channel byte the block holds that names no channel: such a
+// byte prints as "byte:N" (JSON "byte:N"), which the set syntax takes back.
+std::vector<std::string> UnnamedValueNotes(const ParameterBlock& block);
 
 // The factory defaults over a block read from the reader: the encryption
 // switch and password stay the reader's own.

@@ -1,10 +1,13 @@
 #include "cli/run.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "cli/context.h"
 #include "cli/in_process_reader.h"
+#include "cli/printable_text.h"
 #include "cli/version.h"
 #include "link/trace_writer.h"
 #include "port/loopback.h"
@@ -14,7 +17,53 @@ namespace cli {
 namespace {
 
 constexpr int kBaud = 9600;
-constexpr int kPauseStepMs = 20;  // how soon a stop request ends a pause
+constexpr int kPauseStepMs = 20;                           // how soon a stop request ends a pause
+constexpr auto kStopLook = std::chrono::milliseconds(10);  // ... and an exchange
+
+// Watches the stop request while the link is open, and abandons the
+// exchange in progress when it comes: a reply limit of many seconds is not
+// waited out after Ctrl-C or SIGTERM.
+class AbandonOnStop {
+ public:
+  AbandonOnStop(const std::atomic<bool>* stop, TSerial& link) {
+    if (!stop) return;
+    watcher_ = std::thread([this, stop, &link] {
+      std::unique_lock lk(mutex_);
+      while (!done_) {
+        if (stop->load()) {
+          link.AbandonExchanges();
+          return;
+        }
+        wake_.wait_for(lk, kStopLook);
+      }
+    });
+  }
+  ~AbandonOnStop() {
+    {
+      std::lock_guard lk(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
+  }
+  AbandonOnStop(const AbandonOnStop&) = delete;
+  AbandonOnStop& operator=(const AbandonOnStop&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread watcher_;
+};
+
+// Whether the command's purpose is what it prints on stdout; such a
+// command is refused when stdout is closed, before anything is sent.
+bool PrintsData(const CommandLine& line) {
+  const std::string& c = line.command;
+  if (c == "write" || c == "write-epc" || c == "encrypt" || c == "params set") return false;
+  if (c == "params defaults") return !line.Has("--save") || line.Has("--json");
+  return true;
+}
 
 Preparation Prepare(const CommandLine& line, const Environment& env) {
   if (line.command.rfind("params ", 0) == 0) return PrepareParamsCommand(line, env);
@@ -40,12 +89,11 @@ int RunWithReader(Context& c, const Prepared& prepared) {
   TSerial link;
   exchange::TraceWriter trace(c.err(), g.revealSecrets);
   if (g.trace) link.AddTap(&trace);
-  if (!link.Open(g.port, kBaud)) {
-    c.err() << "uhfctl: cannot open " << g.port << ": " << port::Describe(link.LastOpenError())
-            << "\n";
-    return kExitPortUnavailable;
-  }
+  if (!link.Open(g.port, kBaud))
+    return c.Error("cannot open " + g.port, port::Describe(link.LastOpenError()),
+                   kExitPortUnavailable);
   if (g.timeoutMs) link.SetReplyLimit(*g.timeoutMs);
+  const AbandonOnStop abandonOnStop(c.env.stop, link);
 
   reader::Session session(link);
   c.link = &link;
@@ -71,6 +119,9 @@ int RunWithReader(Context& c, const Prepared& prepared) {
 }  // namespace
 
 int Context::Fail(std::string_view what, reader::Failure failure) const {
+  // An exchange abandoned on a stop request ends as one with no reply.
+  if (Stopped() && failure == reader::Failure::NoReply)
+    return Error(what, "stopped by a signal", kExitInterrupted);
   std::string why(reader::FailureName(failure));
   if (failure == reader::Failure::NoReply)
     why += " within " + std::to_string(link ? link->ReplyLimit() : 0) + " ms";
@@ -78,12 +129,12 @@ int Context::Fail(std::string_view what, reader::Failure failure) const {
 }
 
 int Context::Error(std::string_view what, std::string_view why, int exitCode) const {
-  err() << "uhfctl: " << what << ": " << why << "\n";
+  err() << "uhfctl: " << Printable(what) << ": " << Printable(why) << "\n";
   return exitCode;
 }
 
 void Context::Note(std::string_view text) const {
-  if (!line.global.quiet) err() << text << "\n";
+  if (!line.global.quiet) err() << Printable(text) << "\n";
 }
 
 bool Context::Pause(int ms) const {
@@ -100,7 +151,7 @@ bool Context::Pause(int ms) const {
 int Run(const std::vector<std::string>& args, const Environment& env) {
   auto parsed = ParseCommandLine(args, env.defaultPort);
   if (auto* error = std::get_if<std::string>(&parsed)) {
-    *env.err << "uhfctl: " << *error << "\n";
+    *env.err << "uhfctl: " << Printable(*error) << "\n";
     return kExitUsage;
   }
   const CommandLine& line = std::get<CommandLine>(parsed);
@@ -114,11 +165,14 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
   }
   auto prepared = Prepare(line, env);
   if (auto* error = std::get_if<std::string>(&prepared)) {
-    *env.err << "uhfctl: " << *error << "\n";
+    *env.err << "uhfctl: " << Printable(*error) << "\n";
     return kExitUsage;
   }
   Context context{line, env};
   const Prepared& p = std::get<Prepared>(prepared);
+  if (env.stdoutClosed && PrintsData(line))
+    return context.Error(line.command, "standard output is closed: nowhere to put the output",
+                         kExitFailed);
   const int rc = p.needsReader ? RunWithReader(context, p) : p.action(context);
   env.out->flush();
   return rc;

@@ -15,6 +15,8 @@ struct Environment {
   // Set from outside (SIGINT/SIGTERM) to end a watch or a batch.
   const std::atomic<bool>* stop = nullptr;
   std::string devRoot = "/dev";  // where "ports" looks for devices
+  // Descriptor 1 was closed at start (and now points at /dev/null).
+  bool stdoutClosed = false;
 };
 
 // Runs one command line (without the program name); the exit status.

@@ -83,6 +83,14 @@ bool TSerial::Close() {
   return true;
 }
 
+void TSerial::AbandonExchanges() {
+  {
+    std::lock_guard lk(mutex_);
+    abandoned_ = true;
+  }
+  progress_.notify_all();
+}
+
 bool TSerial::IsOpen() const {
   std::lock_guard lk(mutex_);
   return port_ != nullptr;
@@ -178,7 +186,8 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
   arrived_ = 0;
   const bool open = port_ != nullptr;
   const bool goneBefore = open && (lost_ || port_->HungUp());
-  if (open && !goneBefore) {
+  const bool abandoned = abandoned_;
+  if (open && !goneBefore && !abandoned) {
     port_->PurgeInput();
     ResumeReceiver();
   }
@@ -187,7 +196,7 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
   // A frame that did not go out whole (closed port, device gone, line
   // error, write time limit) can get no reply: fail now instead of waiting
   // out the limit.
-  const int sent = open && !goneBefore && count > 0 ? Send(frame, count) : 0;
+  const int sent = open && !goneBefore && !abandoned && count > 0 ? Send(frame, count) : 0;
   ExchangeStart = NowMs();
   const Clock::time_point sentAt = Clock::now();
   if (!taps_.empty() && sent > 0) {
@@ -200,6 +209,7 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
 
   lk.lock();
   if (!open) return Finish(Outcome::PortClosed, sentAt, sentAt);
+  if (abandoned) return Finish(Outcome::NoReply, sentAt, sentAt);
   if (goneBefore || port_->HungUp()) return Finish(Outcome::PortLost, sentAt, sentAt);
   if (sent != count || count <= 0) return Finish(Outcome::NotWritten, sentAt, sentAt);
   for (;;) {
@@ -210,6 +220,7 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
     if (FrameState.load() == frame_state::kComplete)
       return Finish(Outcome::Reply, sentAt, completedAt_);
     if (lost_) return Finish(Outcome::PortLost, sentAt, Clock::now());
+    if (abandoned_) return Finish(Outcome::NoReply, sentAt, Clock::now());
     // Woken early when the reply completes or the device goes away.
     const auto left = std::chrono::milliseconds(limit - elapsed);
     progress_.wait_for(lk, std::min<std::chrono::milliseconds>(kLook, left));

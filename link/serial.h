@@ -53,6 +53,11 @@ class TSerial : public TReplyAssembler {
   bool SendAndWait(const std::uint8_t* frame, int count);
   bool SendAndWait(const std::uint8_t* frame, int count, ReplyRule rule);
 
+  // From any thread: the exchange now waiting, and every later one, end at
+  // once with no reply (later ones send nothing). For a program told to
+  // stop, which must not wait out the reply limit.
+  void AbandonExchanges();
+
   // Every frame sent and every reply (or failure) goes to each tap.
   void AddTap(exchange::Tap* tap);
   void RemoveTap(exchange::Tap* tap);
@@ -91,6 +96,7 @@ class TSerial : public TReplyAssembler {
   bool receiving_ = false;            // the receive thread may read
   bool quit_ = false;                 // only at destruction
   bool lost_ = false;                 // the device went away during an exchange
+  bool abandoned_ = false;            // AbandonExchanges() was called
   bool receiverWaiting_ = false;      // the receive thread waits on the port unlocked
   bool closeWaiting_ = false;         // Close waits for that wait to end
   std::condition_variable idle_;      // Close: the receive thread is off the port

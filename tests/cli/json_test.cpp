@@ -49,6 +49,14 @@ TEST(Json, RefusesEverythingElse) {
     EXPECT_FALSE(error.message.empty());
   }
   EXPECT_FALSE(Parse(std::string(100, '[') + std::string(100, ']')));  // too deep
+
+  // A repeated name is found however many members lie between.
+  std::string many = "{";
+  for (int i = 0; i < 5000; ++i) many += "\"m" + std::to_string(i) + "\":0,";
+  cli::json::ParseError error;
+  EXPECT_TRUE(Parse(many + "\"end\":0}"));
+  EXPECT_FALSE(Parse(many + "\"m17\":0}", &error));
+  EXPECT_NE(error.message.find("duplicate member \"m17\""), std::string::npos) << error.message;
 }
 
 TEST(Json, EmitsInOrderAndEscapes) {

@@ -67,6 +67,11 @@ TEST(ParameterFields, ValuesByName) {
            {"wiegand_start_byte", "0"},
            {"antennas", "5"},
            {"antennas", "1,,2"},
+           {"antennas", ""},  // "none" says no antenna; an empty value is a slip
+           {"antennas", ","},
+           {"fixed_channel_mhz", "byte:256"},
+           {"fixed_channel_mhz", "byte:"},
+           {"fixed_channel_mhz", "byte:-1"},
            {"power", "-1"},
            {"power", ""},
            {"work_mode", "Timing"},
@@ -79,6 +84,31 @@ TEST(ParameterFields, ValuesByName) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->rfind(std::string(name) + ": expected ", 0), 0u) << *error;
   }
+}
+
+// A reader can hold a channel byte past 960 MHz; "params get" shows it in a
+// form "params set" takes back, and notes it.
+TEST(ParameterFields, ChannelBytesBeyondTheListReadBack) {
+  ParameterBlock block = Factory();
+  block[2] = 200;  // one past 960 MHz
+  block[5] = 255;
+  const auto& fixed = *FindParameterField("fixed_channel_mhz");
+  const auto& hop = *FindParameterField("hop_channels_mhz");
+  EXPECT_EQ(FieldText(fixed, block), "byte:200");
+  EXPECT_EQ(FieldText(hop, block), "902.5,907,byte:255,915.5,920,925.5");
+  EXPECT_EQ(json::Emit(FieldJson(hop, block)), "[902.5,907,\"byte:255\",915.5,920,925.5]");
+  EXPECT_EQ(UnnamedValueNotes(block).size(), 2u);
+  EXPECT_TRUE(UnnamedValueNotes(Factory()).empty());
+
+  ParameterPatch byText, byJson;
+  for (const ParameterField* f : {&fixed, &hop}) {
+    ASSERT_FALSE(byText.SetText(FieldName(*f), FieldText(*f, block)));
+    const auto json = json::Parse(json::Emit(FieldJson(*f, block)));
+    ASSERT_TRUE(json);
+    ASSERT_FALSE(byJson.SetJson(FieldName(*f), *json));
+  }
+  EXPECT_EQ(byText.ApplyTo(Factory()), block);
+  EXPECT_EQ(byJson.ApplyTo(Factory()), block);
 }
 
 TEST(ParameterFields, DefaultsKeepTheReadersSecret) {

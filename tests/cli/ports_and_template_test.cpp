@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cli/epc_template.h"
+#include "cli_fixture.h"
 #include "common/temp_config_home.h"
 #include "port/port_list.h"
 #include "sim/virtual_reader.h"
@@ -71,6 +72,18 @@ TEST(PortsList, ListsComLinksDevicesAndInProcessReaders) {
   const auto after = port::ListPorts(dev.string());
   ASSERT_TRUE(Entry(after, "COM3"));
   EXPECT_EQ(Entry(after, "COM3")->note, "per-user link to " + slave + " (missing)");
+}
+
+// Names from the system reach the terminal escaped, like any other text
+// from outside.
+TEST(PortsList, UhfctlPrintsTheListEscaped) {
+  TempConfigHome home;
+  fs::create_symlink("/nonexistent/\x1b]0;owned\x07", ComLinkFolder() + "/com14");
+  const auto r = RunCli({"ports"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("link to /nonexistent/\\x1b]0;owned\\x07 (missing)\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 }
 
 TEST(EpcTemplate, DecimalAndHexCounters) {

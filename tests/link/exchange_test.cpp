@@ -76,6 +76,22 @@ TEST_F(ExchangeTest, NoReplyFailsAtTheRealLimit) {
   EXPECT_EQ(peer.Read(7, 100).size(), 7u);  // the command did go out
 }
 
+// A program told to stop abandons the wait from another thread: the
+// exchange ends at once, and later ones send nothing.
+TEST_F(ExchangeTest, AbandonedExchangesEndAtOnceAndSendNothingMore) {
+  serial.SetReplyLimitForTesting(60000);
+  std::thread stopper([&] {
+    peer.Read(7, 10000);  // the command went out: the exchange waits
+    serial.AbandonExchanges();
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(serial.Exchange(kIdentify, 7).outcome, exchange::Outcome::NoReply);
+  stopper.join();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));  // far below the limit
+  EXPECT_EQ(serial.Exchange(kIdentify, 7).outcome, exchange::Outcome::NoReply);
+  EXPECT_TRUE(peer.Read(7, 200).empty());
+}
+
 // No reply can come to a frame that did not go out whole, so there is
 // nothing to wait for.
 TEST_F(ExchangeTest, FrameNotWrittenWholeFailsAtOnce) {

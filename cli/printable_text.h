@@ -1,0 +1,15 @@
+#pragma once
+// Text from outside (arguments, parameter files, device names) as it may be
+// shown on a terminal: a parameter file must not be able to retitle or
+// clear the operator's terminal through an error message.
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// The text with every byte that is a control character (C0, DEL, C1), part
+// of a direction override, or not valid UTF-8 written as \xNN (ESC as
+// \x1b, NUL as \x00). Printable UTF-8 stays as it is.
+std::string Printable(std::string_view text);
+
+}  // namespace cli
