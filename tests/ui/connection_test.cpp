@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "link/serial.h"
+#include "sim/pseudo_terminal.h"
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -270,6 +271,20 @@ TEST_F(ConnectionTest, FailedConnectSaysWhy) {
     ASSERT_EQ(messages.Details().size(), 1);
     EXPECT_TRUE(messages.Details()[0].endsWith("/com1: not a serial device"))
         << Text(messages.Details()[0]);
+  }
+  {
+    // A reader killed long ago left its link; the terminal it named may
+    // be anybody's now.
+    SCOPED_TRACE("link no virtual reader publishes");
+    Forget();
+    sim::PseudoTerminal stranger;
+    ASSERT_TRUE(stranger.Open());
+    std::filesystem::remove(ComLinkFolder() + "/com1");
+    std::filesystem::create_symlink(stranger.slavePath, ComLinkFolder() + "/com1");
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+    EXPECT_EQ(messages.Details(),
+              QStringList{"COM1: no virtual reader publishes this link any more"});
   }
   StartReader();
   {
