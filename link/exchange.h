@@ -53,10 +53,11 @@ struct Result {
 // One row of the frame tap.
 struct TapEvent {
   enum class Kind {
-    Command,  // a command frame went out (bytes: the frame)
-    Reply,    // its reply arrived (bytes: the reply)
-    Failure,  // the exchange ended without one (bytes: what had arrived)
-    Stray,    // replies to other commands were dropped (count in strayReplies)
+    Command,    // a command frame went out (bytes: the frame)
+    Reply,      // its reply arrived (bytes: the reply)
+    Failure,    // the exchange ended without one (bytes: what had arrived)
+    Stray,      // replies to other commands were dropped (count in strayReplies)
+    LineError,  // the line reported errors (port::LineError bits in lineErrors)
   };
   Kind kind = Kind::Command;
   Clock::time_point at;
@@ -64,6 +65,7 @@ struct TapEvent {
   Outcome outcome = Outcome::Reply;        // Reply and Failure rows
   std::chrono::microseconds roundTrip{0};  // Reply and Failure rows
   int strayReplies = 0;                    // Stray rows
+  unsigned lineErrors = 0;                 // LineError rows
   int limitMs = 0;                         // the reply limit in force
 };
 

@@ -101,6 +101,11 @@ bool TSerial::PortLost() const {
   return port_ && (lost_ || port_->HungUp());
 }
 
+bool TSerial::CheckPortLost() {
+  std::lock_guard lk(mutex_);
+  return port_ && (lost_ || !port_->CheckLine());
+}
+
 int TSerial::Send(const std::uint8_t* bytes, int count) {
   port::Port* p = nullptr;
   {
@@ -188,6 +193,7 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
   const bool goneBefore = open && (lost_ || port_->HungUp());
   const bool abandoned = abandoned_;
   if (open && !goneBefore && !abandoned) {
+    port_->BeginExchange();
     port_->PurgeInput();
     ResumeReceiver();
   }
@@ -233,6 +239,11 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
                                  Clock::time_point endedAt) {
   if (outcome != Outcome::Reply) FrameState.store(frame_state::kTimedOut);
   SuspendReceiver();
+  unsigned lineErrors = 0;
+  if (port_) {
+    port_->EndExchange();
+    lineErrors = port_->TakeLineErrors();
+  }
   exchange::Result r;
   r.outcome = outcome;
   r.buffer = RxBuffer;
@@ -245,6 +256,14 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
   if (taps_.empty()) return r;
   std::unique_lock lk(mutex_, std::adopt_lock);
   lk.unlock();  // the receive thread is parked: the reply stays as it is
+  if (lineErrors != 0) {
+    // Bytes lost or garbled on the line explain a reply that went wrong.
+    exchange::TapEvent line;
+    line.kind = exchange::TapEvent::Kind::LineError;
+    line.at = endedAt;
+    line.lineErrors = lineErrors;
+    Report(line);
+  }
   if (r.strayReplies > 0) {
     exchange::TapEvent stray;
     stray.kind = exchange::TapEvent::Kind::Stray;

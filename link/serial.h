@@ -35,6 +35,10 @@ class TSerial : public TReplyAssembler {
   bool IsOpen() const;
   // True once the open device has gone away; it stays open until Close().
   bool PortLost() const;
+  // Looks at the open port now (hang-up, I/O error, device node gone), for
+  // a watch while no exchange runs: true when the device has gone away.
+  // False when no port is open.
+  bool CheckPortLost();
   // Bytes written (0 when closed or the write did not complete in 1000 ms).
   int Send(const std::uint8_t* bytes, int count);
   // Bytes read (0..max) of what has already arrived; 0 when closed.

@@ -6,7 +6,8 @@ namespace port {
 // The device name behind "COMn" on this platform (COM1 = 1): on Windows the
 // system's own name ("COM3", or "\\.\COM12" from 10 on); elsewhere the
 // per-user link comN in ComLinkFolder() when there is one, else
-// /dev/ttyS<n-1>.
+// /dev/ttyS<n-1>. Empty when the link is a pseudo-terminal that no live
+// virtual reader publishes any more (see ResolveComPath).
 std::string ComDeviceName(int n);
 
 }  // namespace port

@@ -32,6 +32,13 @@ std::unique_ptr<Port> Open(const std::string& name, int baud, OpenError* error) 
   if (IsLoopbackName(name)) return OpenLoopback(name, &e);
   const auto n = ComNumber(name);
   e.path = n ? ComDeviceName(*n) : name;
+  if (n && e.path.empty()) {
+    // The link's pseudo-terminal lost its publisher: there is nothing
+    // behind the name, so say which name and why.
+    e.path = ComPortName(*n);
+    e.failure = OpenFailure::Unpublished;
+    return nullptr;
+  }
   return OpenDevice(e.path, baud, &e);
 }
 

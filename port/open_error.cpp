@@ -49,6 +49,7 @@ std::string Describe(const OpenError& error) {
              (error.holder.empty() ? "" : " (" + error.holder + ")");
     case OpenFailure::NotSerial: return path + ": not a serial device";
     case OpenFailure::BadSettings: return path + ": line settings refused";
+    case OpenFailure::Unpublished: return path + ": no virtual reader publishes this link any more";
     case OpenFailure::Other: break;
   }
   if (error.systemCode == 0) return path + ": cannot open";

@@ -17,6 +17,7 @@ enum class OpenFailure {
   Busy,              // another program holds it
   NotSerial,         // exists but is not a serial line
   BadSettings,       // the line settings were refused
+  Unpublished,       // a COM link to a pseudo-terminal no live virtual reader serves
   Other,
 };
 
@@ -32,6 +33,16 @@ struct OpenError {
 std::string Describe(const OpenError& error);
 
 enum class WaitResult { Readable, TimedOut, HungUp };
+
+// Errors the line itself reported (the receiver lost or garbled bytes),
+// as bits of one mask.
+enum LineError : unsigned {
+  kOverrun = 1,         // the device's receive register overran
+  kFraming = 2,         // a byte without its stop bit
+  kParity = 4,          // a byte with the wrong parity
+  kBreak = 8,           // a break on the line
+  kInputOverflow = 16,  // the input queue was full
+};
 
 // An open serial line. Destroying it closes the device. Write may run on one
 // thread while InQueue/ReadNow/WaitReadable run on another; the exchange
@@ -52,6 +63,14 @@ class Port {
   virtual WaitResult WaitReadable(int timeoutMs) = 0;
   // True once the device has gone away (hang-up, I/O error, unplugged).
   virtual bool HungUp() const = 0;
+  // Looks at the line now without reading from it, for a watch between
+  // exchanges: false once the device has gone away (HungUp() holds then).
+  virtual bool CheckLine() { return !HungUp(); }
+  // The line errors (LineError bits) seen since the last call, cleared.
+  virtual unsigned TakeLineErrors() { return 0; }
+  // An exchange starts and ends: a backend may sharpen its timing meanwhile.
+  virtual void BeginExchange() {}
+  virtual void EndExchange() {}
 };
 
 // Opens a port by name (see above) for exclusive use at the given baud rate,

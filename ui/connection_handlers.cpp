@@ -1,4 +1,5 @@
 // "Connect reader" and "Disconnect" on the "System setup" page.
+#include <QTimer>
 #include <algorithm>
 #include <span>
 
@@ -42,7 +43,24 @@ void TmainFrm::SetUpPortBox() {
   com_port->setMaxVisibleItems(20);  // COM1-COM8 and a dozen more without scrolling
 }
 
+void TmainFrm::SetUpLineWatch() {
+  LineWatch = new QTimer(this);
+  LineWatch->setObjectName(QStringLiteral("LineWatch"));
+  LineWatch->setInterval(kLineWatchMs);
+  connect(LineWatch, &QTimer::timeout, this, &TmainFrm::WatchLine);
+}
+
+void TmainFrm::WatchLine() {
+  // During an exchange the exchange itself notices a lost device, and the
+  // handler waiting for it reports it once.
+  if (Connect->isEnabled() || ExchangeRunning()) return;
+  if (!SerialPort->CheckPortLost()) return;
+  DisConnectClick();
+  ShowMessage(this, texts::ReaderDisconnected(connectedPort_));
+}
+
 void TmainFrm::ConnectClick() {
+  LineWatch->stop();
   SerialPort->Close();
   connectedPort_ = com_port->currentText();
   const int chosen = com_port->currentIndex();
@@ -86,10 +104,12 @@ void TmainFrm::ConnectClick() {
   DisConnect->setEnabled(true);
   ShowStatus();
   RememberPort(name);
+  LineWatch->start();
   ShowMessage(this, texts::kConnectSucceeded);
 }
 
 void TmainFrm::DisConnectClick() {
+  LineWatch->stop();
   SerialPort->Close();
   SetReaderOperationsEnabled(false);
   Connect->setEnabled(true);

@@ -203,7 +203,8 @@ std::string DirectionText(const FrameRow& row) {
     case Kind::Command: return "cmd";
     case Kind::Reply: return "rep";
     case Kind::Failure: return row.bytes.empty() ? "---" : "rep";
-    case Kind::Stray: return "---";
+    case Kind::Stray:
+    case Kind::LineError: return "---";
   }
   return "---";
 }
@@ -224,6 +225,7 @@ std::string FrameMeaning(const FrameRow& row, bool revealSecrets) {
     case Kind::Reply: return ReplyMeaning(row, revealSecrets);
     case Kind::Failure: return FailureMeaning(row);
     case Kind::Stray: return exchange::StrayText(row.strayReplies);
+    case Kind::LineError: return exchange::LineErrorText(row.lineErrors);
   }
   return {};
 }
@@ -235,6 +237,7 @@ std::string TraceText(const FrameRow& row, bool revealSecrets) {
   event.outcome = row.outcome;
   event.roundTrip = row.roundTrip;
   event.strayReplies = row.strayReplies;
+  event.lineErrors = row.lineErrors;
   event.limitMs = row.limitMs;
   return exchange::TraceText(event, row.ms, revealSecrets);
 }

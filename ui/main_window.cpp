@@ -201,6 +201,7 @@ void TmainFrm::FormCreate() {
   serial_ = std::make_unique<TSerial>();
   SerialPort = serial_.get();
   SetUpPortBox();
+  SetUpLineWatch();
   FillLists();
   LoadDefaults();
   GroupBox10->setVisible(true);     // "Antenna Setting"

@@ -27,7 +27,7 @@ class VirtualReader;
 // listData, ...), so each handler file works with the controls directly.
 // The handlers are spread over files by page:
 //   main_window.cpp               start-up, shutdown, page guard, key filters
-//   connection_handlers.cpp       ConnectClick, DisConnectClick
+//   connection_handlers.cpp       ConnectClick, DisConnectClick, the line watch
 //   parameter_handlers.cpp        FillLists, LoadDefaults, Read/Write/DefaultParaClick
 //   tag_memory_handlers.cpp       Identify6CClick, Read6CClick, Write6CClick
 //   inventory_handlers.cpp        btnReadClick, ClearClick, btnPollClick, Timer1Timer
@@ -56,6 +56,11 @@ class TmainFrm : public QWidget,
   std::int32_t ListedTagCount = 0;
   // The window timer switched by "Poll"; disabled at start.
   QTimer* Timer1 = nullptr;
+  // Looks at the open port while connected and no exchange runs, so a
+  // reader that goes away while the window is idle is noticed within a
+  // second, without a click.
+  QTimer* LineWatch = nullptr;
+  static constexpr int kLineWatchMs = 200;
   // How lines reach listData: a Poll read's lines in batches, at most
   // kTagLineBatchMs late; stopping Poll and every other read flush them.
   BatchedList* TagLines = nullptr;
@@ -125,6 +130,10 @@ class TmainFrm : public QWidget,
   // The port box's list, refilled when it opens, with the remembered port
   // chosen (connection_handlers.cpp).
   void SetUpPortBox();
+  // LineWatch's tick: the reader gone while idle ends the connection as a
+  // failed exchange would (connection_handlers.cpp).
+  void SetUpLineWatch();
+  void WatchLine();
   // Enter in a field runs its page's main action; F5 reads on the
   // multi-tag page (keyboard_handlers.cpp).
   void SetUpKeyboard();
