@@ -45,6 +45,11 @@ void TmainFrm::SetUpPortBox() {
 void TmainFrm::ConnectClick() {
   SerialPort->Close();
   connectedPort_ = com_port->currentText();
+  // Nothing of an earlier connection stays on the status line during the wait.
+  lastExchange_.clear();
+  lastAction_.clear();
+  StatusLine->setText(texts::Connecting(connectedPort_));
+  StatusLine->setToolTip(StatusLine->text());
   const int chosen = com_port->currentIndex();
   const QString name = com_port->currentData().toString();
   if (name == QLatin1String(kVirtualReaderPort) && !virtualReader_) {
@@ -59,6 +64,7 @@ void TmainFrm::ConnectClick() {
     SetReaderOperationsEnabled(false);
     DisConnect->setEnabled(false);
     StopPolling();
+    ShowStatus();
     ShowMessage(this, texts::kConnectFailed,
                 QString::fromStdString(port::Describe(SerialPort->LastOpenError())));
     return;
