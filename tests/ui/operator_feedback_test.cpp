@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -42,6 +43,10 @@ class OperatorFeedbackTest : public WindowTest {
     ASSERT_EQ(w->PageControl1->currentIndex(), page);
   }
   QString Status() const { return w->StatusLine->text(); }
+  bool StatusFits() const {
+    return w->StatusLine->fontMetrics().horizontalAdvance(Status()) <=
+           w->StatusLine->contentsRect().width();
+  }
 };
 
 TEST_F(OperatorFeedbackTest, ConnectSaysWhereItConnectsAndDropsTheEarlierConnection) {
@@ -79,6 +84,7 @@ TEST_F(OperatorFeedbackTest, EditSaysWhichBytesWentWhere) {
   Click(w->Write6C);  // "01 02", length 4, start "1": word 2 of the EPC bank
   ASSERT_EQ(messages.Messages().last(), "Write successfully!");
   EXPECT_EQ(Status(), "COM1   |   wrote 01 02 00 00 to EPC word 2");
+  EXPECT_TRUE(StatusFits());
   EXPECT_TRUE(w->StatusLine->toolTip().contains("address 00 01")) << "the rest in the tooltip";
 
   // Long data: the first bytes and the size on the line, all in the tooltip.
@@ -88,6 +94,7 @@ TEST_F(OperatorFeedbackTest, EditSaysWhichBytesWentWhere) {
   Click(w->Write6C);
   EXPECT_EQ(Status(),
             "COM1   |   wrote 11 22 33 44 55 66 77 88 " + kEllipsis + " (12 bytes) to User word 2");
+  EXPECT_TRUE(StatusFits());
   EXPECT_TRUE(
       w->StatusLine->toolTip().contains("wrote 11 22 33 44 55 66 77 88 99 AA BB CC to User word 2"))
       << w->StatusLine->toolTip().toStdString();
@@ -109,6 +116,7 @@ TEST_F(OperatorFeedbackTest, EditAddressSaysWhereTheReaderNowAnswers) {
   EXPECT_EQ(Status(),
             "COM1   |   the reader now answers at address 00 02: \"Connect reader\" reaches it "
             "there");
+  EXPECT_TRUE(StatusFits());
 
   // Until then the window keeps sending to the old address.
   Forget();
@@ -121,6 +129,19 @@ TEST_F(OperatorFeedbackTest, EditAddressSaysWhereTheReaderNowAnswers) {
   Click(w->DisConnect);
   Click(w->Connect);
   EXPECT_TRUE(Status().startsWith("COM1   |   address 00 02")) << Status().toStdString();
+}
+
+// Not a check: with UHF_SCREENSHOT_DIR set, saves the single-tag page after
+// "Edit" with its note on the status line as edit_note.png.
+TEST_F(OperatorFeedbackTest, ScreenshotWhenAsked) {
+  const QString dir = qEnvironmentVariable("UHF_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "set UHF_SCREENSHOT_DIR to save the picture";
+  ASSERT_NO_FATAL_FAILURE(StartConnected());
+  w->show();
+  ASSERT_NO_FATAL_FAILURE(ShowPage(1));
+  Click(w->Write6C);
+  QApplication::processEvents();
+  EXPECT_TRUE(w->grab().save(QDir(dir).filePath("edit_note.png")));
 }
 
 // The controls an operator works with or reads: buttons, fields, lists,
