@@ -63,6 +63,11 @@ void TmainFrm::ConnectClick() {
   LineWatch->stop();
   SerialPort->Close();
   connectedPort_ = com_port->currentText();
+  // Nothing of an earlier connection stays on the status line during the wait.
+  lastExchange_.clear();
+  lastAction_.clear();
+  StatusLine->setText(texts::Connecting(connectedPort_));
+  StatusLine->setToolTip(StatusLine->text());
   const int chosen = com_port->currentIndex();
   const QString name = com_port->currentData().toString();
   if (name == QLatin1String(kVirtualReaderPort) && !virtualReader_) {
@@ -77,6 +82,7 @@ void TmainFrm::ConnectClick() {
     SetReaderOperationsEnabled(false);
     DisConnect->setEnabled(false);
     StopPolling();
+    ShowStatus();
     ShowMessage(this, texts::kConnectFailed,
                 QString::fromStdString(port::Describe(SerialPort->LastOpenError())));
     return;

@@ -8,12 +8,14 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
 #include "ui/batched_list.h"
 #include "ui/caption_fit.h"
+#include "ui/control_descriptions.h"
 #include "ui/exchange.h"
 #include "ui/frame_log_model.h"
 #include "ui/frame_log_window.h"
@@ -99,7 +101,20 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
 
   FrameLog = new FrameLogWindow(this);
   FrameLog->AddOpener(this, StatusLine);
+  FitStatusRow();
   serial_->AddTap(FrameLog->Model());
+  DescribeControls(this);
+}
+
+void TmainFrm::FitStatusRow() {
+  // The row is as tall as its tallest part: the button's edges stay whole
+  // at any font resolution.
+  QWidget* opener = FrameLog->Opener;
+  const int top = StatusLine->y();
+  const int height = std::max(StatusLine->height(), opener->sizeHint().height());
+  StatusLine->setGeometry(StatusLine->x(), top, StatusLine->width(), height);
+  opener->setGeometry(opener->x(), top, opener->width(), height);
+  setFixedSize(width(), top + height);
 }
 
 TmainFrm::~TmainFrm() {
@@ -231,6 +246,12 @@ void TmainFrm::NoteExchange(const exchange::Result& result) {
                         static_cast<qsizetype>(exchange::OutcomeName(result.outcome).size()));
   lastExchange_ = result.Replied() ? QStringLiteral("reply in %1 ms").arg(ms)
                                    : QStringLiteral("%1 after %2 ms").arg(outcome).arg(ms);
+  lastAction_.clear();
+  ShowStatus();
+}
+
+void TmainFrm::NoteAction(const QString& what) {
+  lastAction_ = what;
   ShowStatus();
 }
 
@@ -244,7 +265,13 @@ void TmainFrm::ShowStatus() {
           << VerNumber->text();
   }
   if (!lastExchange_.isEmpty()) parts << QStringLiteral("last exchange: ") + lastExchange_;
-  StatusLine->setText(parts.join(QStringLiteral("   |   ")));
+  QStringList shown = parts;
+  if (!lastAction_.isEmpty()) {
+    shown = QStringList{parts.first(), lastAction_};
+    parts << lastAction_;
+  }
+  StatusLine->setText(shown.join(QStringLiteral("   |   ")));
+  StatusLine->setToolTip(parts.join(QLatin1Char('\n')));
 }
 
 void TmainFrm::FormClose() { SerialPort->Close(); }

@@ -13,6 +13,7 @@
 #include "ui_system_setup_page.h"
 
 class BatchedList;
+struct MemoryWrite;
 class FrameLogWindow;
 class QLabel;
 class QTimer;
@@ -125,6 +126,8 @@ class TmainFrm : public QWidget,
 
  private:
   void ApplyLooks();
+  // The status line and the "Frame log" button beside it, tall enough for both.
+  void FitStatusRow();
   void ShowLogo();
   void ConnectHandlers();
   // The port box's list, refilled when it opens, with the remembered port
@@ -150,8 +153,14 @@ class TmainFrm : public QWidget,
   bool ReaderGone(const exchange::Result& result);
   // The status line under the pages: the port, address and version while
   // connected, and how the last exchange ended and its round trip.
+  // While an action's note is fresh (until the next exchange) it takes the
+  // place of the address, version and last exchange; the status line's
+  // tooltip keeps the whole account.
   void ShowStatus();
   void NoteExchange(const exchange::Result& result);
+  void NoteAction(const QString& what);
+  // "wrote 01 02 00 00 to EPC word 2" after "Edit" (tag_memory_handlers.cpp).
+  void NoteWrite(const MemoryWrite& write, bool confirmed);
 
   // The reader behind "Virtual reader", started on first use; it outlives
   // the link to it.
@@ -159,4 +168,5 @@ class TmainFrm : public QWidget,
   std::unique_ptr<TSerial> serial_;  // SerialPort points here
   QString connectedPort_;            // the port chosen at the last connect
   QString lastExchange_;             // "reply in 45 ms", "no reply after 2000 ms"
+  QString lastAction_;               // "wrote 01 02 00 00 to EPC word 2"
 };

@@ -14,9 +14,11 @@
 class QComboBox;
 
 struct PortChoice {
-  QString caption;  // what the list shows, e.g. "USB0 – FT232R USB UART"
-  QString name;     // what TSerial::Open takes
-  QString note;     // the tooltip: what it resolves to
+  QString caption;       // what the list shows, e.g. "USB0 – FT232R USB UART"
+  QString name;          // what TSerial::Open takes
+  QString note;          // the tooltip: the device and note `uhfctl ports` prints
+  QString shortCaption;  // the port alone ("USB0"), for a closed box too narrow for caption
+  bool missing = false;  // nothing there to open now; the list shows it greyed
 };
 
 inline constexpr int kFixedComChoices = 8;
@@ -29,7 +31,8 @@ inline constexpr char kVirtualReaderPort[] = "sim";
 std::vector<PortChoice> PortChoices(const std::vector<port::PortEntry>& entries);
 
 // Refills box from the ports there are now, keeping the chosen port when
-// it is still there (else the first item is chosen). Looks in /dev and
+// it is still there (else the first item is chosen). Missing ports are
+// greyed and say so in their tooltip; they stay choosable. Looks in /dev and
 // /sys/class/tty unless SetPortRootsForTesting gave other folders.
 void RefreshPortBox(QComboBox* box);
 void SetPortRootsForTesting(const std::string& devRoot, const std::string& sysClassTty);
