@@ -20,7 +20,8 @@ std::uint32_t NowMs() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-constexpr auto kLook = std::chrono::milliseconds(2);  // longest time between two looks
+constexpr auto kLook = std::chrono::milliseconds(2);     // longest time between two looks
+constexpr auto kBrief = std::chrono::microseconds(200);  // looks without sleeping first
 
 }  // namespace
 
@@ -114,12 +115,10 @@ int TSerial::ReadChunk(std::uint8_t* buffer, int max) {
   return ReadChunkLocked(buffer, max);
 }
 
-// Called with mutex_ held: takes only what the queue already holds.
+// Called with mutex_ held: takes only what the queue already holds (a
+// port's ReadNow never waits for more).
 int TSerial::ReadChunkLocked(std::uint8_t* buffer, int max) {
-  if (!port_) return 0;
-  const int k = std::min(port_->InQueue(), max);
-  if (k <= 0) return 0;
-  return port_->ReadNow(buffer, k);
+  return port_ ? port_->ReadNow(buffer, max) : 0;
 }
 
 void TSerial::PurgeInput() {
@@ -198,6 +197,7 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
     Report(e);
   }
 
+  if (open && !goneBefore && sent == count && count > 0) LookWithoutSleeping();
   lk.lock();
   if (!open) return Finish(Outcome::PortClosed, sentAt, sentAt);
   if (goneBefore || port_->HungUp()) return Finish(Outcome::PortLost, sentAt, sentAt);
@@ -214,6 +214,17 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
     const auto left = std::chrono::milliseconds(limit - elapsed);
     progress_.wait_for(lk, std::min<std::chrono::milliseconds>(kLook, left));
   }
+}
+
+// Called without mutex_. A reply on a fast line completes within a fraction
+// of a millisecond: looking at the state without sleeping for that long
+// takes it without waiting to be woken, which on a busy machine can cost
+// more than the whole exchange. Yields so the receive thread and the
+// device get the processor; the wait goes on as usual after kBrief.
+void TSerial::LookWithoutSleeping() {
+  const auto until = Clock::now() + kBrief;
+  while (FrameState.load() == frame_state::kWaiting && Clock::now() < until)
+    std::this_thread::yield();
 }
 
 // Called with mutex_ held (and released for the taps). Ends the exchange:
@@ -275,11 +286,28 @@ void TSerial::ReceiveLoop() {
       continue;
     }
     if (waited != port::WaitResult::Readable) continue;
+    if (TakePasses()) {
+      // Woken after the lock is let go, so the exchange does not wake only
+      // to wait for it.
+      lk.unlock();
+      progress_.notify_all();
+      lk.lock();
+    }
+  }
+}
 
+// Called with mutex_ held. Takes what the queue holds in passes of at most
+// kPassBytes, one after the other without a wait in between, and stops when
+// the reply is complete (what follows it stays queued for the next
+// exchange's purge) or the queue is empty. True when this completed the
+// reply.
+bool TSerial::TakePasses() {
+  for (;;) {
     std::uint8_t pass[kPassBytes] = {};
     const int got = ReadChunkLocked(pass, kPassBytes);
+    if (got <= 0) return false;
     // Bytes after completion or timeout are dropped.
-    if (FrameState.load() != frame_state::kWaiting) continue;
+    if (FrameState.load() != frame_state::kWaiting) return false;
     for (int i = 0; i < got; ++i) {
       if (arrived_ < exchange::Result::kFirstBytesKept) firstArrived_[arrived_] = pass[i];
       ++arrived_;
@@ -287,7 +315,8 @@ void TSerial::ReceiveLoop() {
     }
     if (FrameState.load() == frame_state::kComplete) {
       completedAt_ = Clock::now();
-      progress_.notify_all();
+      return true;
     }
+    if (got < kPassBytes) return false;  // the queue is empty
   }
 }

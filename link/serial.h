@@ -74,6 +74,8 @@ class TSerial : public TReplyAssembler {
   void ResumeReceiver();
   void SuspendReceiver();
   void ReceiveLoop();
+  bool TakePasses();
+  void LookWithoutSleeping();
   int ReadChunkLocked(std::uint8_t* buffer, int max);
   void Report(const exchange::TapEvent& event);
 
