@@ -161,6 +161,10 @@ bool TSerial::SendAndWait(const std::uint8_t* frame, int count, ReplyRule rule) 
   return RunExchange(frame, count, rule).Replied();
 }
 
+exchange::Result TSerial::Exchange(std::span<const std::uint8_t> frame) {
+  return Exchange(frame.data(), static_cast<int>(frame.size()));
+}
+
 exchange::Result TSerial::Exchange(const std::uint8_t* frame, int count) {
   const ReplyRule rule = count > wire::kCodePosition ? ReplyRuleFor(frame[wire::kCodePosition])
                                                      : ReplyRule::LengthByte;
@@ -235,9 +239,8 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
   SuspendReceiver();
   exchange::Result r;
   r.outcome = outcome;
-  r.buffer = RxBuffer;
-  r.bufferSize = kRxBufferSize;
-  r.received = std::clamp(RxCount, 0, static_cast<std::int32_t>(kRxBufferSize));
+  r.reply = std::span<const std::uint8_t>(
+      RxBuffer, static_cast<std::size_t>(std::clamp(RxCount, 0, std::int32_t{kRxBufferSize})));
   r.roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(endedAt - sentAt);
   r.strayReplies = StrayReplies;
   r.arrived = arrived_;
@@ -255,7 +258,7 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
   exchange::TapEvent e;
   e.kind = r.Replied() ? exchange::TapEvent::Kind::Reply : exchange::TapEvent::Kind::Failure;
   e.at = r.Replied() ? endedAt : Clock::now();
-  e.bytes = r.Bytes();
+  e.bytes = r.reply.Bytes();
   e.outcome = outcome;
   e.roundTrip = r.roundTrip;
   e.limitMs = replyLimitMs_;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,7 @@ class TSerial : public TReplyAssembler {
   // port, a frame not written whole or a device gone fail at once; else the
   // reply, or none within the reply limit (2000 ms).
   exchange::Result Exchange(const std::uint8_t* frame, int count);
+  exchange::Result Exchange(std::span<const std::uint8_t> frame);
   // The same, true when a reply arrived.
   bool SendAndWait(const std::uint8_t* frame, int count);
   bool SendAndWait(const std::uint8_t* frame, int count, ReplyRule rule);
