@@ -20,8 +20,7 @@ std::uint32_t NowMs() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-constexpr auto kLook = std::chrono::milliseconds(2);     // longest time between two looks
-constexpr auto kBrief = std::chrono::microseconds(200);  // looks without sleeping first
+constexpr auto kLook = std::chrono::milliseconds(2);  // longest time between two looks
 
 }  // namespace
 
@@ -201,7 +200,6 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
     Report(e);
   }
 
-  if (open && !goneBefore && sent == count && count > 0) LookWithoutSleeping();
   lk.lock();
   if (!open) return Finish(Outcome::PortClosed, sentAt, sentAt);
   if (goneBefore || port_->HungUp()) return Finish(Outcome::PortLost, sentAt, sentAt);
@@ -218,17 +216,6 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
     const auto left = std::chrono::milliseconds(limit - elapsed);
     progress_.wait_for(lk, std::min<std::chrono::milliseconds>(kLook, left));
   }
-}
-
-// Called without mutex_. A reply on a fast line completes within a fraction
-// of a millisecond: looking at the state without sleeping for that long
-// takes it without waiting to be woken, which on a busy machine can cost
-// more than the whole exchange. Yields so the receive thread and the
-// device get the processor; the wait goes on as usual after kBrief.
-void TSerial::LookWithoutSleeping() {
-  const auto until = Clock::now() + kBrief;
-  while (FrameState.load() == frame_state::kWaiting && Clock::now() < until)
-    std::this_thread::yield();
 }
 
 // Called with mutex_ held (and released for the taps). Ends the exchange:
@@ -299,27 +286,29 @@ void TSerial::ReceiveLoop() {
   }
 }
 
-// Called with mutex_ held. Takes what the queue holds in passes of at most
-// kPassBytes, one after the other without a wait in between, and stops when
-// the reply is complete (what follows it stays queued for the next
-// exchange's purge) or the queue is empty. True when this completed the
-// reply.
+// Called with mutex_ held. Takes what has arrived with one read and feeds
+// it in passes of at most kPassBytes; stops at the pass that completes the
+// reply (the rest of what was read is dropped, as later bytes are) or when
+// the queue is empty. True when this completed the reply.
 bool TSerial::TakePasses() {
+  std::uint8_t arrived[kTakeBytes];
   for (;;) {
-    std::uint8_t pass[kPassBytes] = {};
-    const int got = ReadChunkLocked(pass, kPassBytes);
+    const int got = ReadChunkLocked(arrived, kTakeBytes);
     if (got <= 0) return false;
-    // Bytes after completion or timeout are dropped.
-    if (FrameState.load() != frame_state::kWaiting) return false;
-    for (int i = 0; i < got; ++i) {
-      if (arrived_ < exchange::Result::kFirstBytesKept) firstArrived_[arrived_] = pass[i];
-      ++arrived_;
-      FeedByte(pass[i]);
+    for (int at = 0; at < got; at += kPassBytes) {
+      // Bytes after completion or timeout are dropped.
+      if (FrameState.load() != frame_state::kWaiting) return false;
+      const int end = std::min(got, at + kPassBytes);
+      for (int i = at; i < end; ++i) {
+        if (arrived_ < exchange::Result::kFirstBytesKept) firstArrived_[arrived_] = arrived[i];
+        ++arrived_;
+        FeedByte(arrived[i]);
+      }
+      if (FrameState.load() == frame_state::kComplete) {
+        completedAt_ = Clock::now();
+        return true;
+      }
     }
-    if (FrameState.load() == frame_state::kComplete) {
-      completedAt_ = Clock::now();
-      return true;
-    }
-    if (got < kPassBytes) return false;  // the queue is empty
+    if (got < kTakeBytes) return false;  // the queue is empty
   }
 }

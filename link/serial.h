@@ -19,6 +19,8 @@ class TSerial : public TReplyAssembler {
   static constexpr int kReplyLimitMs = 2000;
   static constexpr int kSendLimitMs = 1000;
   static constexpr int kPassBytes = 10;
+  // What the receive thread reads at once, then feeds in passes.
+  static constexpr int kTakeBytes = 256;
 
   TSerial();
   virtual ~TSerial();
@@ -77,7 +79,6 @@ class TSerial : public TReplyAssembler {
   void SuspendReceiver();
   void ReceiveLoop();
   bool TakePasses();
-  void LookWithoutSleeping();
   int ReadChunkLocked(std::uint8_t* buffer, int max);
   void Report(const exchange::TapEvent& event);
 
