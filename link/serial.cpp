@@ -127,12 +127,10 @@ int TSerial::ReadChunk(std::uint8_t* buffer, int max) {
   return ReadChunkLocked(buffer, max);
 }
 
-// Called with mutex_ held: takes only what the queue already holds.
+// Called with mutex_ held: takes only what the queue already holds (a
+// port's ReadNow never waits for more).
 int TSerial::ReadChunkLocked(std::uint8_t* buffer, int max) {
-  if (!port_) return 0;
-  const int k = std::min(port_->InQueue(), max);
-  if (k <= 0) return 0;
-  return port_->ReadNow(buffer, k);
+  return port_ ? port_->ReadNow(buffer, max) : 0;
 }
 
 void TSerial::PurgeInput() {
@@ -173,6 +171,10 @@ bool TSerial::SendAndWait(const std::uint8_t* frame, int count) {
 
 bool TSerial::SendAndWait(const std::uint8_t* frame, int count, ReplyRule rule) {
   return RunExchange(frame, count, rule).Replied();
+}
+
+exchange::Result TSerial::Exchange(std::span<const std::uint8_t> frame) {
+  return Exchange(frame.data(), static_cast<int>(frame.size()));
 }
 
 exchange::Result TSerial::Exchange(const std::uint8_t* frame, int count) {
@@ -246,9 +248,8 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
   }
   exchange::Result r;
   r.outcome = outcome;
-  r.buffer = RxBuffer;
-  r.bufferSize = kRxBufferSize;
-  r.received = std::clamp(RxCount, 0, static_cast<std::int32_t>(kRxBufferSize));
+  r.reply = std::span<const std::uint8_t>(
+      RxBuffer, static_cast<std::size_t>(std::clamp(RxCount, 0, std::int32_t{kRxBufferSize})));
   r.roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(endedAt - sentAt);
   r.strayReplies = StrayReplies;
   r.arrived = arrived_;
@@ -274,7 +275,7 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
   exchange::TapEvent e;
   e.kind = r.Replied() ? exchange::TapEvent::Kind::Reply : exchange::TapEvent::Kind::Failure;
   e.at = r.Replied() ? endedAt : Clock::now();
-  e.bytes = r.Bytes();
+  e.bytes = r.reply.Bytes();
   e.outcome = outcome;
   e.roundTrip = r.roundTrip;
   e.limitMs = replyLimitMs_;
@@ -305,19 +306,39 @@ void TSerial::ReceiveLoop() {
       continue;
     }
     if (waited != port::WaitResult::Readable) continue;
-
-    std::uint8_t pass[kPassBytes] = {};
-    const int got = ReadChunkLocked(pass, kPassBytes);
-    // Bytes after completion or timeout are dropped.
-    if (FrameState.load() != frame_state::kWaiting) continue;
-    for (int i = 0; i < got; ++i) {
-      if (arrived_ < exchange::Result::kFirstBytesKept) firstArrived_[arrived_] = pass[i];
-      ++arrived_;
-      FeedByte(pass[i]);
-    }
-    if (FrameState.load() == frame_state::kComplete) {
-      completedAt_ = Clock::now();
+    if (TakePasses()) {
+      // Woken after the lock is let go, so the exchange does not wake only
+      // to wait for it.
+      lk.unlock();
       progress_.notify_all();
+      lk.lock();
     }
+  }
+}
+
+// Called with mutex_ held. Takes what has arrived with one read and feeds
+// it in passes of at most kPassBytes; stops at the pass that completes the
+// reply (the rest of what was read is dropped, as later bytes are) or when
+// the queue is empty. True when this completed the reply.
+bool TSerial::TakePasses() {
+  std::uint8_t arrived[kTakeBytes];
+  for (;;) {
+    const int got = ReadChunkLocked(arrived, kTakeBytes);
+    if (got <= 0) return false;
+    for (int at = 0; at < got; at += kPassBytes) {
+      // Bytes after completion or timeout are dropped.
+      if (FrameState.load() != frame_state::kWaiting) return false;
+      const int end = std::min(got, at + kPassBytes);
+      for (int i = at; i < end; ++i) {
+        if (arrived_ < exchange::Result::kFirstBytesKept) firstArrived_[arrived_] = arrived[i];
+        ++arrived_;
+        FeedByte(arrived[i]);
+      }
+      if (FrameState.load() == frame_state::kComplete) {
+        completedAt_ = Clock::now();
+        return true;
+      }
+    }
+    if (got < kTakeBytes) return false;  // the queue is empty
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@ class TSerial : public TReplyAssembler {
   static constexpr int kReplyLimitMs = 2000;
   static constexpr int kSendLimitMs = 1000;
   static constexpr int kPassBytes = 10;
+  // What the receive thread reads at once, then feeds in passes.
+  static constexpr int kTakeBytes = 256;
 
   TSerial();
   virtual ~TSerial();
@@ -53,6 +56,7 @@ class TSerial : public TReplyAssembler {
   // port, a frame not written whole or a device gone fail at once; else the
   // reply, or none within the reply limit (2000 ms).
   exchange::Result Exchange(const std::uint8_t* frame, int count);
+  exchange::Result Exchange(std::span<const std::uint8_t> frame);
   // The same, true when a reply arrived.
   bool SendAndWait(const std::uint8_t* frame, int count);
   bool SendAndWait(const std::uint8_t* frame, int count, ReplyRule rule);
@@ -83,6 +87,7 @@ class TSerial : public TReplyAssembler {
   void ResumeReceiver();
   void SuspendReceiver();
   void ReceiveLoop();
+  bool TakePasses();
   int ReadChunkLocked(std::uint8_t* buffer, int max);
   void Report(const exchange::TapEvent& event);
 

@@ -222,6 +222,7 @@ class PosixPort final : public Port {
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, timeoutMs);
     if (r <= 0) return WaitResult::TimedOut;
+    if (p.revents == POLLIN) return WaitResult::Readable;  // the usual case, without a count
     const bool gone = p.revents & (POLLHUP | POLLERR | POLLNVAL);
     if (InQueue() > 0) return WaitResult::Readable;
     if (gone) {

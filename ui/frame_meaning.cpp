@@ -142,21 +142,17 @@ std::string ReplyContents(const FrameRow& row, bool revealSecrets) {
   const bool fetch = row.answersAccess == wire::kAccessFetch ||
                      (row.answersAccess == 0 && code != wire::kCodeReaderInfo);
   const int length = At(row, wire::kReplyLengthPosition);
-  // The reply in a zeroed receive buffer, as the reader's decoders take it.
-  std::array<std::uint8_t, wire::kRxBufferSize> buffer{};
-  std::copy_n(row.bytes.begin(), std::min<int>(Size(row), wire::kRxBufferSize), buffer.begin());
-
   if (code == wire::kCodeInventory) {
     if (!ok) return {};
     const int records = length;
     const int recordLength = At(row, wire::kInventoryRecordLengthPosition);
-    const auto valid = DecodeInventory(buffer.data(), Size(row));
+    const auto valid = DecodeInventory(row.bytes);
     return Join({std::to_string(records) + (records == 1 ? " record" : " records") + " of " +
                      std::to_string(recordLength) + " bytes",
                  std::to_string(valid.size()) + " valid"});
   }
   if (code == wire::kCodeReaderInfo && row.answersAccess != wire::kAccessSet) {
-    const ReaderIdentity id = DecodeIdentity(buffer.data());
+    const ReaderIdentity id = DecodeIdentity(row.bytes);
     return Join({"version " + (id.version.empty() ? std::string("(none)") : id.version),
                  "address " + std::to_string(id.address)});
   }

@@ -206,7 +206,7 @@ TEST_F(ExchangeTest, PeerVanishingMidReplyFailsWithinTheLimitAndReopenWorks) {
   t.join();
   // Noticed within the exchange, long before the 2000 ms limit.
   EXPECT_EQ(lost.outcome, exchange::Outcome::PortLost);
-  EXPECT_LE(lost.received, 20);  // the kernel may drop what was in flight at the hang-up
+  EXPECT_LE(lost.reply.size(), 20);  // the kernel may drop what was in flight at the hang-up
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kRoomMs));
   EXPECT_TRUE(serial.PortLost());
   // Another exchange on the dead port fails too, at once.
@@ -263,7 +263,7 @@ TEST_F(ExchangeTest, TapSeesEveryFrameStrayAndFailure) {
   t.join();
   ASSERT_TRUE(r.Replied());
   EXPECT_EQ(r.strayReplies, 1);
-  EXPECT_EQ(r.received, 41);
+  EXPECT_EQ(r.reply.size(), 41);
   EXPECT_EQ((std::vector<Kind>{Kind::Command, Kind::Stray, Kind::Reply}), tap.kinds);
   EXPECT_EQ(tap.bytes[0], Bytes(kIdentify, kIdentify + 7));
   EXPECT_EQ(tap.bytes[2], IdentifyReply());
