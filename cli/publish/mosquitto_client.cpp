@@ -21,11 +21,8 @@ void InitLibraryOnce() {
   std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
-std::string ErrorText(int rc) {
-  if (rc == MOSQ_ERR_ERRNO)
-    return mosquitto_strerror(rc) + std::string(": ") + std::strerror(errno);
-  return mosquitto_strerror(rc);
-}
+// For MOSQ_ERR_ERRNO the library's text is the system's own (strerror).
+std::string ErrorText(int rc) { return mosquitto_strerror(rc); }
 
 }  // namespace
 
