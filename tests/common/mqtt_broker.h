@@ -72,7 +72,8 @@ class TestBroker {
     // Started by root, the broker would switch to its own user and lose this folder.
     if (const passwd* pw = ::getpwuid(::geteuid())) conf << "user " << pw->pw_name << "\n";
     conf << "log_dest file " << dir_ << "/broker.log\n";
-    conf << "max_queued_messages 0\n";
+    // Nothing held back: no queue limit for offline sessions, no batching of small packets.
+    conf << "max_queued_messages 0\nmax_inflight_messages 0\nset_tcp_nodelay true\n";
     if (options_.persistence) {
       conf << "persistence true\npersistence_location " << dir_ << "/\n";
     }
@@ -162,6 +163,8 @@ struct SubscriberOptions {
   std::string user, password;
   std::string caFile, certFile, keyFile;  // TLS when caFile is given
   int qos = 1;
+  // Called on libmosquitto's thread as each message arrives (benchmarks).
+  std::function<void(const Received&)> onMessage;
 };
 
 // Subscribes to a topic filter (again after every reconnect) and keeps
@@ -169,7 +172,7 @@ struct SubscriberOptions {
 class Subscriber {
  public:
   Subscriber(int port, std::string filter, SubscriberOptions o = {})
-      : filter_(std::move(filter)), qos_(o.qos) {
+      : filter_(std::move(filter)), qos_(o.qos), onMessage_(std::move(o.onMessage)) {
     mosquitto_lib_init();
     mosq_ = mosquitto_new(o.clientId.empty() ? nullptr : o.clientId.c_str(), o.cleanSession, this);
     mosquitto_connect_callback_set(mosq_, [](mosquitto* m, void* self, int rc) {
@@ -185,17 +188,20 @@ class Subscriber {
     mosquitto_message_callback_set(mosq_, [](mosquitto*, void* self, const mosquitto_message* m) {
       auto* s = static_cast<Subscriber*>(self);
       const auto now = std::chrono::system_clock::now();
+      Received r{m->topic,
+                 std::string(static_cast<const char*>(m->payload),
+                             static_cast<std::size_t>(m->payloadlen)),
+                 m->retain, now};
+      if (s->onMessage_) s->onMessage_(r);
       std::lock_guard lock(s->mutex_);
-      s->messages_.push_back({m->topic,
-                              std::string(static_cast<const char*>(m->payload),
-                                          static_cast<std::size_t>(m->payloadlen)),
-                              m->retain, now});
+      s->messages_.push_back(std::move(r));
       s->cv_.notify_all();
     });
     if (!o.user.empty()) mosquitto_username_pw_set(mosq_, o.user.c_str(), o.password.c_str());
     if (!o.caFile.empty())
       mosquitto_tls_set(mosq_, o.caFile.c_str(), nullptr, o.certFile.c_str(), o.keyFile.c_str(),
                         nullptr);
+    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_reconnect_delay_set(mosq_, 1, 1, false);
     mosquitto_connect(mosq_, "127.0.0.1", port, 30);
     mosquitto_loop_start(mosq_);
@@ -225,6 +231,7 @@ class Subscriber {
  private:
   std::string filter_;
   int qos_;
+  std::function<void(const Received&)> onMessage_;
   mosquitto* mosq_ = nullptr;
   std::mutex mutex_;
   std::condition_variable cv_;
