@@ -125,7 +125,7 @@ TEST_F(PublishTest, TagsArriveAndDepartAsTheyLeaveTheField) {
   ASSERT_TRUE(broker.Start());
   Subscriber sub(broker.port(), kTopic + "/events");
   ASSERT_TRUE(sub.WaitSubscribed());
-  Watch(Args(Url(broker), {"--watch", "--interval", "20", "--depart-after", "300"}));
+  Watch(Args(Url(broker), {"--watch", "--interval", "20", "--depart-after", "1500"}));
   const auto events = [](const Messages& m, const char* kind) {
     std::vector<std::string> epcs;
     for (const auto& j : On(m, kTopic + "/events"))
@@ -270,6 +270,20 @@ TEST_F(PublishTest, AFullQueueDropsTheOldestRoundsAndCountsThem) {
       break;
     }
   }
+}
+
+TEST_F(PublishTest, AReaderThatGoesAwayShowsOfflineAndEndsWithStatus4) {
+  TestBroker broker;
+  ASSERT_TRUE(broker.Start());
+  Subscriber sub(broker.port(), kTopic + "/status");
+  ASSERT_TRUE(sub.WaitSubscribed());
+  Watch(Args(Url(broker), {"--watch", "--interval", "20"}));
+  ASSERT_TRUE(sub.WaitFor([](const Messages& m) { return LastStatusIs(m, "online"); }));
+  reader.Vanish();
+  ASSERT_TRUE(sub.WaitFor([](const Messages& m) { return LastStatusIs(m, "offline"); }));
+  const auto r = watch.get();
+  EXPECT_EQ(r.rc, 4) << r.err;
+  EXPECT_NE(r.err.find("port lost"), std::string::npos) << r.err;
 }
 
 #ifdef UHFCTL_PATH
