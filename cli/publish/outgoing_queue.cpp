@@ -36,6 +36,7 @@ void OutgoingQueue::DropOldest() {
 
 void OutgoingQueue::SetStatus(Message status) {
   status_ = std::move(status);
+  statusAfter_ = nextSerial_;
   statusHanded_ = statusDelivered_ = false;
   // An older status still on its way is superseded: its delivery no longer counts.
   for (auto it = inFlight_.begin(); it != inFlight_.end();) {
@@ -46,17 +47,19 @@ void OutgoingQueue::SetStatus(Message status) {
 const Message* OutgoingQueue::Next() {
   pending_.reset();
   if (inFlight_.size() >= window_) return nullptr;
-  if (status_ && !statusHanded_) {
-    pending_ = Where{kStatus, 0};
-    return &*status_;
-  }
+  const bool statusWaits = status_ && !statusHanded_;
   for (auto& [serial, round] : rounds_) {
+    if (statusWaits && serial >= statusAfter_) break;
     for (std::size_t i = 0; i < round.states.size(); ++i) {
       if (round.states[i] == State::Waiting) {
         pending_ = Where{serial, i};
         return &round.messages[i];
       }
     }
+  }
+  if (statusWaits) {
+    pending_ = Where{kStatus, 0};
+    return &*status_;
   }
   return nullptr;
 }

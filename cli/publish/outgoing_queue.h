@@ -1,6 +1,7 @@
 #pragma once
-// What waits for the broker: the current status message (always first, only
-// the newest kept) and the rounds (each one reads message and its events),
+// What waits for the broker: the current status message (only the newest
+// kept; it goes out after the rounds queued before it, so "offline" comes
+// after the last round) and the rounds (each one reads message and its events),
 // at most a given number of rounds. When full, the oldest round not yet
 // handed over is dropped and counted. A message handed over stays until
 // the broker has it; when the session is lost it is handed over again on
@@ -57,6 +58,7 @@ class OutgoingQueue {
   std::map<std::uint64_t, Round> rounds_;  // by serial number, oldest first
   std::uint64_t nextSerial_ = 0;
   std::optional<Message> status_;
+  std::uint64_t statusAfter_ = 0;  // rounds from this serial number on wait for the status
   bool statusHanded_ = false, statusDelivered_ = false;
   std::unordered_map<int, Where> inFlight_;
   std::optional<Where> pending_;  // what Next() returned

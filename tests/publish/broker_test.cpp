@@ -258,7 +258,7 @@ TEST_F(PublishTest, AFullQueueDropsTheOldestRoundsAndCountsThem) {
   EXPECT_GE(dropped, missing);
   EXPECT_LE(dropped, missing + 5);
   // The oldest went: the rounds after the gap are those made before the
-  // publisher was back (the first message it sends then is the status).
+  // publisher was back, before the status it sent once back arrived.
   std::optional<Received> statusBack;
   for (const auto& m : messages)
     if (m.topic == kTopic + "/status" && m.at > restartedAt && !statusBack) statusBack = m;

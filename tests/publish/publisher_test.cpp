@@ -34,23 +34,27 @@ std::vector<std::string> HandOverAll(OutgoingQueue& q, int& nextId,
   return topics;
 }
 
-TEST(OutgoingQueue, StatusFirstThenRoundsInOrderAndALostSessionHandsOverWhatWasNotDelivered) {
+TEST(OutgoingQueue, TheStatusGoesAfterTheRoundsBeforeItAndALostSessionHandsOverWhatWasMissing) {
   OutgoingQueue q(10, 64);
   int id = 1;
+  q.SetStatus(M("online"));
   q.PushRound({M("r1"), M("e1")});
   q.PushRound({M("r2")});
-  q.SetStatus(M("online"));
+  q.SetStatus(M("offline"));  // supersedes "online", after r1 and r2
+  q.PushRound({M("r3")});
   std::vector<int> ids;
-  EXPECT_EQ(HandOverAll(q, id, &ids), (std::vector<std::string>{"online", "r1", "e1", "r2"}));
-  q.Delivered(ids[0]);  // the status
-  q.Delivered(ids[1]);  // r1, not e1
+  EXPECT_EQ(HandOverAll(q, id, &ids),
+            (std::vector<std::string>{"r1", "e1", "r2", "offline", "r3"}));
+  q.Delivered(ids[0]);  // r1, not e1
+  q.Delivered(ids[3]);  // the status
   EXPECT_FALSE(q.AllDelivered());
   q.SessionLost();
-  // The status again (the broker may have sent the last will), then what is missing.
-  EXPECT_EQ(HandOverAll(q, id), (std::vector<std::string>{"online", "e1", "r2"}));
-  for (int i = id - 3; i < id; ++i) q.Delivered(i);
+  // What is missing, in order; the status again (the broker may have sent
+  // the last will meanwhile).
+  EXPECT_EQ(HandOverAll(q, id), (std::vector<std::string>{"e1", "r2", "offline", "r3"}));
+  for (int i = id - 4; i < id; ++i) q.Delivered(i);
   EXPECT_TRUE(q.AllDelivered());
-  q.Delivered(ids[2]);  // a stale id from the lost session changes nothing
+  q.Delivered(ids[1]);  // a stale id from the lost session changes nothing
   EXPECT_TRUE(q.AllDelivered());
 }
 
