@@ -110,20 +110,45 @@ const std::vector<CommandSyntax>& Commands() {
        1,
        1},
       {"inventory",
-       "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique] [--csv|--json]",
+       "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique] [--csv|--json]\n"
+       "                        [--publish mqtt://HOST[:PORT]/PREFIX [publish options]]",
        "list the tags the reader sees",
        "--once (default) asks once; --watch asks every --interval MS (default 500)\n"
        "until Ctrl-C or --rounds N rounds, then prints a summary on stderr.\n"
        "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
        "the EPC); --csv: time,epc,extra; --json: one object per line.\n"
-       "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN.\n",
+       "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN.\n"
+       "--publish mqtt://HOST[:PORT]/PREFIX (or mqtts://): each round to the broker\n"
+       "instead of stdout, as PREFIX/READER/reads, arrivals and departures as\n"
+       "PREFIX/READER/events, the reader's state (retained) as PREFIX/READER/status.\n"
+       "  --reader-id NAME     READER (default: the port's base name and the address)\n"
+       "  --client-id ID       the MQTT client id (default: uhfctl-READER)\n"
+       "  --mqtt-user NAME     the broker user; the password only from\n"
+       "                       $UHFCTL_MQTT_PASSWORD or --mqtt-password-file FILE (mode 600)\n"
+       "  --ca-file, --cert, --key FILE   TLS (mqtts://): the CA, a client certificate\n"
+       "  --qos 0|1|2          (default 1)\n"
+       "  --queue ROUNDS       rounds kept while the broker is away (default 10000);\n"
+       "                       when full, the oldest is dropped and counted\n"
+       "  --depart-after MS    a tag departs when not read for MS (default 3000)\n",
        {{"--once"},
         {"--watch"},
         {"--interval", true},
         {"--rounds", true},
         {"--unique"},
         {"--csv"},
-        {"--json"}},
+        {"--json"},
+        // inventory --publish (cli/publish/)
+        {"--publish", true},
+        {"--reader-id", true},
+        {"--client-id", true},
+        {"--mqtt-user", true},
+        {"--mqtt-password-file", true},
+        {"--ca-file", true},
+        {"--cert", true},
+        {"--key", true},
+        {"--qos", true},
+        {"--queue", true},
+        {"--depart-after", true}},
        0,
        0},
       {"encode",

@@ -7,6 +7,7 @@
 #include "cli/hex.h"
 #include "cli/inventory_tally.h"
 #include "cli/json.h"
+#include "cli/publish/inventory_publishing.h"
 
 namespace cli {
 
@@ -20,6 +21,7 @@ struct InventoryPlan {
   long long rounds = 0;  // 0: until stopped
   bool unique = false;
   Format format = Format::Text;
+  std::shared_ptr<const PublishSettings> publish;  // --publish: rounds to a broker
 };
 
 // Failures after which the line is gone: a watch cannot go on.
@@ -72,6 +74,8 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
   int rc = kExitOk;
   const auto started = Steady::now();
   if (!plan.unique && plan.format == Format::Csv) c.out() << "time,epc,extra\n";
+  std::unique_ptr<InventoryPublishing> publishing;
+  if (plan.publish && !(publishing = StartPublishing(c, *plan.publish, &rc))) return rc;
 
   for (;;) {
     if (c.Stopped()) {
@@ -99,8 +103,9 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
       for (const auto& record : result.value) {
         const TagRead read = SplitRecord(record);
         tally.Add(read.epc, now);
-        if (!plan.unique) PrintRead(c.out(), plan.format, time, read);
+        if (!plan.unique && !publishing) PrintRead(c.out(), plan.format, time, read);
       }
+      if (publishing) publishing->Round(c, now, result.value);
       c.out().flush();
       if (!c.out()) {  // a closed pipe: nobody reads the lines any more
         rc = c.Error("inventory", "cannot write the output", kExitFailed);
@@ -115,6 +120,7 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
     if (left > 0 && !c.Pause(left)) break;
   }
 
+  if (publishing) publishing->Finish(c, rc == kExitOk && (!plan.watch || plan.rounds > 0));
   if (plan.unique) PrintTable(c.out(), plan.format, tally);
   c.out().flush();
   if (plan.watch) {
@@ -150,6 +156,11 @@ Preparation PrepareInventory(const CommandLine& line) {
   }
   plan.unique = line.Has("--unique");
   plan.format = line.Has("--csv") ? Format::Csv : line.Has("--json") ? Format::Json : Format::Text;
+  auto publish = PreparePublishing(line);
+  if (auto* error = std::get_if<std::string>(&publish)) return *error;
+  plan.publish = std::get<0>(publish);
+  if (plan.publish && (plan.unique || plan.format != Format::Text))
+    return std::string("inventory: --publish goes with none of --unique, --csv, --json");
   return Prepared{[plan](Context& c) { return RunInventory(c, plan); }};
 }
 
