@@ -168,18 +168,16 @@ Epc DecodeEpc(std::span<const std::uint8_t> bytes) {
 
 std::string Describe(const Epc& epc) {
   if (!epc.decoded()) return epc.name == "raw" ? epc.uri : epc.name + " " + epc.uri;
-  std::string text = epc.uri;
   std::string keys;
-  for (const auto& [k, v] : epc.keys) {
-    if (v.empty() || (k == "extension" && v == "0") || epc.scheme == Scheme::Gid96) continue;
-    if (!keys.empty()) keys += ", ";
-    keys += (k == "serial" || k == "extension" ? k : [&] {
-      std::string upper = k;
-      for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
-      return upper;
-    }()) + " " + v;
+  for (const auto& [name, value] : epc.keys) {
+    if (value.empty() || (name == "extension" && value == "0") || epc.scheme == Scheme::Gid96)
+      continue;
+    std::string label = name;  // the GS1 key in capitals, its companions as they are
+    if (name != "serial" && name != "extension")
+      for (char& c : label) c = static_cast<char>(c - 'a' + 'A');
+    keys += (keys.empty() ? "" : ", ") + label + " " + value;
   }
-  return keys.empty() ? text : text + " (" + keys + ")";
+  return keys.empty() ? epc.uri : epc.uri + " (" + keys + ")";
 }
 
 std::string_view SchemeName(Scheme scheme) {
