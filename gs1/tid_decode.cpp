@@ -138,4 +138,19 @@ Tid DecodeTid(std::span<const std::uint8_t> bytes) {
   return t;
 }
 
+std::string DescribeTidFrom(int wordAddress, std::span<const std::uint8_t> bytes) {
+  if (wordAddress == 0) return DecodeTid(bytes).text;
+  if (wordAddress != 2 || bytes.size() < 2)
+    return Format("TID from word %d: read from word 0 to decode", wordAddress);
+  const int n = static_cast<int>(ReadBits(bytes, 0, 3));
+  const std::string header = Format("XTID header %04Xh", bytes[0] << 8 | bytes[1]);
+  if (n == 0) return "TID from word 2: " + header + ", no serial (if the tag has an XTID)";
+  Tid t;
+  TakeSerial(bytes, 2, 48 + 16 * (n - 1), &t);
+  return "TID from word 2: " + header +
+         (t.serialIncomplete ? Format(", serial of %d bits not read in full", t.serialBits)
+                             : ", serial " + t.serial) +
+         " (if the tag has an XTID)";
+}
+
 }  // namespace gs1

@@ -27,6 +27,11 @@ struct Tid {
 
 Tid DecodeTid(std::span<const std::uint8_t> bytes);
 
+// A line for TID bytes read from a word address: the whole decoding from
+// word 0; from word 2 (after class, designer and model) what an XTID
+// header there says of the serial that follows it.
+std::string DescribeTidFrom(int wordAddress, std::span<const std::uint8_t> bytes);
+
 // The mask designer's name from GS1's list, "" when not listed.
 std::string_view MaskDesignerName(int mdid);
 

@@ -67,4 +67,13 @@ TEST(TidDecode, OtherClassesAndNothingStillGiveALine) {
   EXPECT_FALSE(gs1::DecodeTid({}).text.empty());
 }
 
+TEST(TidDecode, FromWordTwoTheXtidHeaderTellsTheSerial) {
+  EXPECT_EQ(gs1::DescribeTidFrom(2, Bytes("2000778CF552094E")),
+            "TID from word 2: XTID header 2000h, serial 778CF552094E (if the tag has an XTID)");
+  EXPECT_EQ(gs1::DescribeTidFrom(2, Bytes("0100000051000001")),
+            "TID from word 2: XTID header 0100h, no serial (if the tag has an XTID)");
+  EXPECT_EQ(gs1::DescribeTidFrom(0, Bytes("E2003412")), gs1::DecodeTid(Bytes("E2003412")).text);
+  EXPECT_EQ(gs1::DescribeTidFrom(4, Bytes("0000")), "TID from word 4: read from word 0 to decode");
+}
+
 }  // namespace
