@@ -43,7 +43,7 @@ Gs1SinglePage::Gs1SinglePage(TmainFrm* window) : QObject(window), w_(window) {
   // In the free room under each group's own controls.
   EpcIdentity = Line(w_->GroupBox13, "EpcIdentity", QRect(104, 58, 481, 18));
   TidLine = Line(w_->GroupBox14, "TidLine", QRect(112, 170, 473, 18));
-  Compose = new QPushButton(QStringLiteral("Compose EPC…"), w_->GroupBox15);
+  Compose = new QPushButton(QStringLiteral("Com&pose EPC…"), w_->GroupBox15);
   Compose->setObjectName(QStringLiteral("ComposeEpc"));
   Compose->setGeometry(464, 30, 121, 25);
   connect(w_->ID6C, &QLineEdit::textChanged, this, &Gs1SinglePage::ShowEpcIdentity);
