@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include "cli/commands_gs1.h"
 #include "cli/hex.h"
 
 namespace cli {
@@ -31,8 +32,17 @@ constexpr std::string_view kGlobalHelp =
 
 }  // namespace
 
+namespace {
+
+std::vector<CommandSyntax> WithGs1Commands(std::vector<CommandSyntax> commands) {
+  for (auto& c : Gs1Commands()) commands.push_back(std::move(c));
+  return commands;
+}
+
+}  // namespace
+
 const std::vector<CommandSyntax>& Commands() {
-  static const std::vector<CommandSyntax> commands = {
+  static const std::vector<CommandSyntax> commands = WithGs1Commands({
       {"ports",
        "ports",
        "list the ports that can be opened",
@@ -80,10 +90,11 @@ const std::vector<CommandSyntax>& Commands() {
        0,
        0},
       {"epc",
-       "epc",
+       "epc [--decode]",
        "read the EPC of the single tag in the field",
-       "Output: 24 hexadecimal digits.\n",
-       {},
+       "Output: 24 hexadecimal digits; --decode adds its GS1 identity as\n"
+       "'uhfctl decode' shows it.\n",
+       {{"--decode"}},
        0,
        0},
       {"read",
@@ -116,8 +127,9 @@ const std::vector<CommandSyntax>& Commands() {
        "--once (default) asks once; --watch asks every --interval MS (default 500)\n"
        "until Ctrl-C or --rounds N rounds, then prints a summary on stderr.\n"
        "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
-       "the EPC); --csv: time,epc,extra; --json: one object per line.\n"
-       "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN.\n"
+       "the EPC); --csv: time,epc,extra,uri; --json: one object per line.\n"
+       "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN URI.\n"
+       "URI: the EPC's GS1 pure identity (or its raw form), as 'uhfctl decode' shows.\n"
        "--publish mqtt://HOST[:PORT]/PREFIX (or mqtts://): each round to the broker\n"
        "instead of stdout, as PREFIX/READER/reads, arrivals and departures as\n"
        "PREFIX/READER/events, the reader's state (retained) as PREFIX/READER/status.\n"
@@ -152,7 +164,10 @@ const std::vector<CommandSyntax>& Commands() {
        0,
        0},
       {"encode",
-       "encode --from N --template PATTERN [--verify] [--count K] [--interval MS]",
+       "encode --from N --template PATTERN [--verify] [--count K] [--interval MS]\n"
+       "       uhfctl [OPTIONS] encode --sgtin GTIN14|--sscc DIGITS|--grai GRAI|--giai DIGITS\n"
+       "              --prefix-digits N --filter F --from SERIAL [--scheme NAME]\n"
+       "              [--verify] [--count K] [--interval MS]",
        "write numbered EPCs to one tag after another",
        "PATTERN: 24 characters, hexadecimal digits and one counter field of 'n'\n"
        "(decimal digits) or 'x' (hexadecimal), e.g. E2801160000000000000nnnn.\n"
@@ -161,9 +176,24 @@ const std::vector<CommandSyntax>& Commands() {
        "written twice. Output: 'NUMBER EPC' per tag. Stops after K tags, on Ctrl-C,\n"
        "or on a failure (--verify: a tag that does not read back exits with 6;\n"
        "output that cannot be written exits with 1, naming the last number).\n"
-       "The next unused number is reported at the end.\n",
+       "The next unused number is reported at the end.\n"
+       "With a GS1 key the EPCs are GS1 encodings, the number the serial:\n"
+       "  --sgtin GTIN-14 (serial: --from on), --grai GRAI without serial,\n"
+       "  --sscc the extension digit and company prefix (serial reference: --from\n"
+       "  on, zero-padded), --giai the company prefix and any fixed start of the\n"
+       "  asset reference (the number appended).\n"
+       "--prefix-digits: the company prefix's length (6 to 12); --filter: 0 to 7;\n"
+       "--scheme: sgtin-198, grai-170 or giai-202 for serials the 96-bit schemes\n"
+       "cannot hold (a leading zero keeps the serial's width). Output: 'NUMBER EPC URI'.\n",
        {{"--from", true},
         {"--template", true},
+        {"--sgtin", true},
+        {"--sscc", true},
+        {"--grai", true},
+        {"--giai", true},
+        {"--prefix-digits", true},
+        {"--filter", true},
+        {"--scheme", true},
         {"--verify"},
         {"--count", true},
         {"--interval", true}},
@@ -177,7 +207,7 @@ const std::vector<CommandSyntax>& Commands() {
        1,
        1},
       {"encrypt", "encrypt", "send the card-encryption command", "", {}, 0, 0},
-  };
+  });
   return commands;
 }
 

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "cli/context.h"
+#include "cli/encode_batch.h"
 #include "cli/epc_template.h"
 #include "cli/hex.h"
 
@@ -11,14 +12,6 @@ namespace {
 
 constexpr int kEpcBank = 1;
 constexpr int kEpcWordAddress = 2;
-
-struct EncodePlan {
-  EpcTemplate pattern;
-  std::uint64_t from = 0;
-  long long count = 0;  // 0: until stopped
-  bool verify = false;
-  int intervalMs = 200;
-};
 
 bool LinkGone(reader::Failure f) {
   return f == reader::Failure::PortLost || f == reader::Failure::PortClosed ||
@@ -31,7 +24,9 @@ std::vector<std::uint8_t> RecordEpc(const reader::TagRecord& record) {
   return b.empty() ? b : std::vector<std::uint8_t>(b.begin(), b.end() - 1);
 }
 
-int RunEncode(Context& c, const EncodePlan& plan) {
+}  // namespace
+
+int RunEncodeBatch(Context& c, const EncodePlan& plan) {
   std::uint64_t next = plan.from;
   long long written = 0;
   int rc = kExitOk;
@@ -40,7 +35,7 @@ int RunEncode(Context& c, const EncodePlan& plan) {
 
   for (;;) {
     if (c.Stopped() || (plan.count > 0 && written >= plan.count)) break;
-    if (next > plan.pattern.MaxNumber()) {
+    if (next > plan.pattern.maxNumber) {
       c.Error("encode", "the counter field is full", kExitOk);
       break;
     }
@@ -57,14 +52,19 @@ int RunEncode(Context& c, const EncodePlan& plan) {
     } else if (field.value.size() == 1) {
       crowdNoted = 0;
       const auto epc = RecordEpc(field.value[0]);
-      if (plan.pattern.Matches(epc)) {
+      if (plan.pattern.matches(epc)) {
         // Already encoded (by this batch or an earlier one): wait for the next tag.
         if (skipped.size() < 1024 && skipped.insert(epc).second && written == 0)
           c.Note("encode: tag " + HexCompact(epc) + " already has the pattern, waiting");
       } else {
         // The number is spent once its frame has gone out, whatever follows.
         const std::uint64_t number = next++;
-        const auto target = plan.pattern.Epc(number);
+        std::string why;
+        const auto target = plan.pattern.epc(number, &why);
+        if (target.empty()) {
+          rc = c.Error("encode", why, kExitFailed);
+          break;
+        }
         const auto write = c.session->WriteMemory(kEpcBank, kEpcWordAddress, target);
         if (!write.ok()) {
           // Stopped in the middle: the batch ends as stopping it does.
@@ -92,7 +92,9 @@ int RunEncode(Context& c, const EncodePlan& plan) {
             break;
           }
         }
-        c.out() << number << ' ' << HexCompact(target) << '\n';
+        c.out() << number << ' ' << HexCompact(target);
+        if (plan.pattern.describe) c.out() << ' ' << plan.pattern.describe(target);
+        c.out() << '\n';
         c.out().flush();
         ++written;
         if (!c.out()) {  // the record is lost: writing more tags would lose theirs too
@@ -112,33 +114,54 @@ int RunEncode(Context& c, const EncodePlan& plan) {
   return rc;
 }
 
+namespace {
+
+// Counter, count, interval and verify, as every encoding batch takes them.
+std::optional<std::string> ParseBatchOptions(const CommandLine& line, EncodePlan* plan) {
+  if (const auto* v = line.Value("--count")) {
+    const auto n = ParseInteger(*v, 1, 1LL << 62);
+    if (!n) return "encode: --count must be a positive number, got '" + *v + "'";
+    plan->count = *n;
+  }
+  if (const auto* v = line.Value("--interval")) {
+    const auto ms = ParseInteger(*v, 0, 60000);
+    if (!ms) return "encode: --interval must be 0 to 60000 ms, got '" + *v + "'";
+    plan->intervalMs = static_cast<int>(*ms);
+  }
+  plan->verify = line.Has("--verify");
+  return std::nullopt;
+}
+
 }  // namespace
 
 Preparation PrepareEncode(const CommandLine& line) {
+  if (IsGs1Encode(line)) {
+    auto gs1 = PrepareGs1Numbering(line);
+    if (auto* error = std::get_if<std::string>(&gs1)) return *error;
+    EncodePlan plan{std::move(std::get<Gs1Numbering>(gs1).numbering)};
+    plan.from = std::get<Gs1Numbering>(gs1).from;
+    if (auto error = ParseBatchOptions(line, &plan)) return *error;
+    return Prepared{[plan](Context& c) { return RunEncodeBatch(c, plan); }};
+  }
   const auto* from = line.Value("--from");
   const auto* pattern = line.Value("--template");
   if (!from || !pattern) return std::string("encode: --from N and --template PATTERN are needed");
   std::string error;
   auto parsed = EpcTemplate::Parse(*pattern, &error);
   if (!parsed) return "encode: " + error;
-  EncodePlan plan{*parsed};
+  const EpcTemplate counter = *parsed;
+  EncodePlan plan{
+      EpcNumbering{[counter](std::uint64_t n, std::string*) { return counter.Epc(n); },
+                   [counter](const std::vector<std::uint8_t>& epc) { return counter.Matches(epc); },
+                   counter.MaxNumber(),
+                   {}}};
   const auto start = ParseInteger(*from, 0, static_cast<long long>(parsed->MaxNumber()));
   if (!start)
     return "encode: --from must be 0 to " + std::to_string(parsed->MaxNumber()) + ", got '" +
            *from + "'";
   plan.from = static_cast<std::uint64_t>(*start);
-  if (const auto* v = line.Value("--count")) {
-    const auto n = ParseInteger(*v, 1, 1LL << 62);
-    if (!n) return "encode: --count must be a positive number, got '" + *v + "'";
-    plan.count = *n;
-  }
-  if (const auto* v = line.Value("--interval")) {
-    const auto ms = ParseInteger(*v, 0, 60000);
-    if (!ms) return "encode: --interval must be 0 to 60000 ms, got '" + *v + "'";
-    plan.intervalMs = static_cast<int>(*ms);
-  }
-  plan.verify = line.Has("--verify");
-  return Prepared{[plan](Context& c) { return RunEncode(c, plan); }};
+  if (auto error = ParseBatchOptions(line, &plan)) return *error;
+  return Prepared{[plan](Context& c) { return RunEncodeBatch(c, plan); }};
 }
 
 }  // namespace cli

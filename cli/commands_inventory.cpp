@@ -8,6 +8,7 @@
 #include "cli/inventory_tally.h"
 #include "cli/json.h"
 #include "cli/publish/inventory_publishing.h"
+#include "gs1/epc_decode.h"
 
 namespace cli {
 
@@ -30,37 +31,55 @@ bool LinkGone(reader::Failure f) {
          f == reader::Failure::NotWritten;
 }
 
-void PrintRead(std::ostream& out, Format format, const std::string& time, const TagRead& read) {
+// The GS1 identity of a record's EPC (the bytes its checksum covers).
+std::string UriOf(const reader::TagRecord& record) {
+  const auto& b = record.bytes;
+  return gs1::DecodeEpc(std::span(b.data(), b.empty() ? 0 : b.size() - 1)).uri;
+}
+
+std::string UriOfHex(const std::string& epc) {
+  const auto bytes = ParseHexBytes(epc);
+  return gs1::DecodeEpc(bytes ? *bytes : std::vector<std::uint8_t>{}).uri;
+}
+
+// uri: only for --csv and --json, the text lines keep their three columns.
+void PrintRead(std::ostream& out, Format format, const std::string& time, const TagRead& read,
+               const std::string& uri) {
   switch (format) {
     case Format::Text: out << time << ' ' << read.epc << ' ' << read.extra << '\n'; break;
-    case Format::Csv: out << time << ',' << read.epc << ',' << read.extra << '\n'; break;
+    case Format::Csv:
+      out << time << ',' << read.epc << ',' << read.extra << ',' << uri << '\n';
+      break;
     case Format::Json:
       out << json::Emit(json::Value::Object()
                             .Add("time", json::Value::String(time))
                             .Add("epc", json::Value::String(read.epc))
-                            .Add("extra", json::Value::String(read.extra)))
+                            .Add("extra", json::Value::String(read.extra))
+                            .Add("uri", json::Value::String(uri)))
           << '\n';
       break;
   }
 }
 
 void PrintTable(std::ostream& out, Format format, const InventoryTally& tally) {
-  if (format == Format::Csv) out << "epc,count,first_seen,last_seen\n";
+  if (format == Format::Csv) out << "epc,count,first_seen,last_seen,uri\n";
   for (const auto& row : tally.Rows()) {
     const std::string first = IsoTime(row.firstSeen), last = IsoTime(row.lastSeen);
+    const std::string uri = UriOfHex(row.epc);
     switch (format) {
       case Format::Text:
-        out << row.epc << ' ' << row.count << ' ' << first << ' ' << last << '\n';
+        out << row.epc << ' ' << row.count << ' ' << first << ' ' << last << ' ' << uri << '\n';
         break;
       case Format::Csv:
-        out << row.epc << ',' << row.count << ',' << first << ',' << last << '\n';
+        out << row.epc << ',' << row.count << ',' << first << ',' << last << ',' << uri << '\n';
         break;
       case Format::Json:
         out << json::Emit(json::Value::Object()
                               .Add("epc", json::Value::String(row.epc))
                               .Add("count", json::Value::Number(static_cast<long long>(row.count)))
                               .Add("first_seen", json::Value::String(first))
-                              .Add("last_seen", json::Value::String(last)))
+                              .Add("last_seen", json::Value::String(last))
+                              .Add("uri", json::Value::String(uri)))
             << '\n';
         break;
     }
@@ -73,7 +92,7 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
   long long rounds = 0, failedRounds = 0;
   int rc = kExitOk;
   const auto started = Steady::now();
-  if (!plan.unique && plan.format == Format::Csv) c.out() << "time,epc,extra\n";
+  if (!plan.unique && plan.format == Format::Csv) c.out() << "time,epc,extra,uri\n";
   std::unique_ptr<InventoryPublishing> publishing;
   if (plan.publish && !(publishing = StartPublishing(c, *plan.publish, &rc))) return rc;
 
@@ -103,7 +122,9 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
       for (const auto& record : result.value) {
         const TagRead read = SplitRecord(record);
         tally.Add(read.epc, now);
-        if (!plan.unique && !publishing) PrintRead(c.out(), plan.format, time, read);
+        if (!plan.unique && !publishing)
+          PrintRead(c.out(), plan.format, time, read,
+                    plan.format == Format::Text ? std::string() : UriOf(record));
       }
       if (publishing) publishing->Round(c, now, result.value);
       c.out().flush();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "cli/commands_gs1.h"
 #include "cli/context.h"
 #include "cli/in_process_reader.h"
 #include "cli/printable_text.h"
@@ -69,6 +70,7 @@ Preparation Prepare(const CommandLine& line, const Environment& env) {
   if (line.command.rfind("params ", 0) == 0) return PrepareParamsCommand(line, env);
   if (line.command == "inventory") return PrepareInventory(line);
   if (line.command == "encode") return PrepareEncode(line);
+  if (IsGs1Command(line)) return PrepareGs1Command(line);
   return PrepareReaderCommand(line);
 }
 

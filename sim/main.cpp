@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "port/com_names.h"
 #include "sim/virtual_reader.h"
@@ -54,6 +55,10 @@ const char kUsage[] =
     "  --address A      bus address, decimal or 0x hex (default 1)\n"
     "  --tags N         tags in the field, 0 to 255 (default 3)\n"
     "  --unpaced        send replies at once instead of at 9600 baud\n"
+    "  --epc HEX        a chosen EPC (24 hexadecimal digits) for the next tag;\n"
+    "                   repeatable; without --tags the field holds just these\n"
+    "  --tid HEX        a chosen TID (whole words, 4 to 64 hexadecimal digits)\n"
+    "                   for the next tag; repeatable\n"
     "  --log            print every frame received and sent, and every frame\n"
     "                   dropped or reply withheld, with milliseconds since start\n"
     "  --reveal-secrets show the encryption password in the log (else **)\n"
@@ -76,6 +81,19 @@ std::string Usage() {
     if (fault == sim::Fault::Delay) text += ":ms";
   }
   return text + kUsageEnd;
+}
+
+// Hexadecimal digits to bytes: an even count of 2·min to 2·max digits.
+bool ParseHex(const std::string& text, std::size_t min, std::size_t max,
+              std::vector<std::uint8_t>& bytes) {
+  if (text.size() % 2 || text.size() < 2 * min || text.size() > 2 * max) return false;
+  bytes.clear();
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const std::string pair = text.substr(i, 2);
+    if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(pair, nullptr, 16)));
+  }
+  return true;
 }
 
 bool ParseInt(const std::string& text, long min, long max, long& value) {
@@ -148,6 +166,8 @@ int main(int argc, char** argv) {
   sim::Options options;
   int com = 0;
   sim::FaultRequest fault;
+  bool tagsGiven = false;
+  std::vector<std::uint8_t> bytes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -172,6 +192,14 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--tags" && hasValue && ParseInt(argv[i + 1], 0, 255, number)) {
       options.tagCount = static_cast<int>(number);
+      tagsGiven = true;
+      ++i;
+    } else if (arg == "--epc" && hasValue && ParseHex(argv[i + 1], 12, 12, bytes)) {
+      options.epcs.push_back(bytes);
+      ++i;
+    } else if (arg == "--tid" && hasValue && ParseHex(argv[i + 1], 2, 32, bytes) &&
+               bytes.size() % 2 == 0) {
+      options.tids.push_back(bytes);
       ++i;
     } else if (arg == "--reader-version" && hasValue) {
       options.version = argv[++i];
@@ -182,6 +210,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+
+  if (!tagsGiven && !options.epcs.empty()) options.tagCount = static_cast<int>(options.epcs.size());
 
   if (com > 0 && ComLinkFolder().empty()) {
     std::cerr << "uhfsim: --com needs a ports folder, but neither XDG_CONFIG_HOME nor HOME "

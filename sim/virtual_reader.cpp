@@ -49,6 +49,8 @@ VirtualReader::VirtualReader(Options options)
     : options_(std::move(options)), paced_(options_.paced) {
   state_.address = options_.address;
   state_.version = options_.version;
+  state_.chosenEpcs = options_.epcs;
+  state_.chosenTids = options_.tids;
   state_.SetTagCount(options_.tagCount);
 }
 

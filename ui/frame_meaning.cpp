@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "gs1/epc_decode.h"
 #include "link/trace_writer.h"
 #include "reader/identity.h"
 #include "reader/inventory.h"
@@ -135,6 +136,17 @@ std::string CommandMeaning(const FrameRow& row, bool revealSecrets) {
   return Join(parts);
 }
 
+// The GS1 identities among EPCs, joined; empty when none is a GS1
+// encoding (the raw form would only repeat the bytes).
+std::string Identities(const std::vector<std::vector<std::uint8_t>>& epcs) {
+  std::string text;
+  for (const auto& epc : epcs) {
+    const gs1::Epc decoded = gs1::DecodeEpc(epc);
+    if (decoded.decoded()) text += (text.empty() ? "" : ", ") + decoded.uri;
+  }
+  return text;
+}
+
 // What the reply carries, by the command it answers.
 std::string ReplyContents(const FrameRow& row, bool revealSecrets) {
   const bool ok = At(row, wire::kStatusPosition) == wire::kStatusOk;
@@ -147,9 +159,15 @@ std::string ReplyContents(const FrameRow& row, bool revealSecrets) {
     const int records = length;
     const int recordLength = At(row, wire::kInventoryRecordLengthPosition);
     const auto valid = DecodeInventory(row.bytes);
-    return Join({std::to_string(records) + (records == 1 ? " record" : " records") + " of " +
-                     std::to_string(recordLength) + " bytes",
-                 std::to_string(valid.size()) + " valid"});
+    std::vector<std::vector<std::uint8_t>> epcs;  // a record: the EPC, then one byte
+    for (const auto& record : valid)
+      if (!record.bytes.empty()) epcs.emplace_back(record.bytes.begin(), record.bytes.end() - 1);
+    std::vector<std::string> parts = {std::to_string(records) +
+                                          (records == 1 ? " record" : " records") + " of " +
+                                          std::to_string(recordLength) + " bytes",
+                                      std::to_string(valid.size()) + " valid"};
+    if (const std::string ids = Identities(epcs); !ids.empty()) parts.push_back(ids);
+    return Join(parts);
   }
   if (code == wire::kCodeReaderInfo && row.answersAccess != wire::kAccessSet) {
     const ReaderIdentity id = DecodeIdentity(row.bytes);
@@ -161,7 +179,16 @@ std::string ReplyContents(const FrameRow& row, bool revealSecrets) {
   if (code == wire::kCodeEpcRead || code == wire::kCodeTagMemory) {
     const int dataBytes = std::max(0, length - 1);  // data from position 7
     const std::string data = DataText(row, 7, dataBytes);
-    return (code == wire::kCodeEpcRead ? "EPC " : "data ") + (data.empty() ? "(none)" : data);
+    std::string text =
+        (code == wire::kCodeEpcRead ? "EPC " : "data ") + (data.empty() ? "(none)" : data);
+    if (code == wire::kCodeEpcRead) {
+      const int from = 7, to = std::min(Size(row), from + dataBytes);
+      if (to > from) {
+        const std::string id = Identities({{row.bytes.begin() + from, row.bytes.begin() + to}});
+        if (!id.empty()) text += kSeparator + id;
+      }
+    }
+    return text;
   }
   return {};
 }

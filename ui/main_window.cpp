@@ -19,6 +19,7 @@
 #include "ui/exchange.h"
 #include "ui/frame_log_model.h"
 #include "ui/frame_log_window.h"
+#include "ui/gs1_single_page.h"
 #include "ui/jpeg_image.h"
 #include "ui/key_filter.h"
 #include "ui/message_box.h"
@@ -97,6 +98,7 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
   ApplyLooks();
   ShowLogo();
   ConnectHandlers();
+  new Gs1SinglePage(this);  // the GS1 view beside the single-tag page's controls
   FormCreate();
 
   FrameLog = new FrameLogWindow(this);
