@@ -46,6 +46,7 @@ int RunWithReader(Context& c, const Prepared& prepared) {
     return kExitPortUnavailable;
   }
   if (g.timeoutMs) link.SetReplyLimit(*g.timeoutMs);
+  if (const std::string note = link.PortNote(); !note.empty()) c.Note(g.port + ": " + note);
 
   reader::Session session(link);
   c.link = &link;

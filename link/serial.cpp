@@ -93,6 +93,11 @@ bool TSerial::PortLost() const {
   return port_ && (lost_ || port_->HungUp());
 }
 
+std::string TSerial::PortNote() const {
+  std::lock_guard lk(mutex_);
+  return port_ ? port_->Note() : std::string();
+}
+
 int TSerial::Send(const std::uint8_t* bytes, int count) {
   port::Port* p = nullptr;
   {

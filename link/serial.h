@@ -35,6 +35,9 @@ class TSerial : public TReplyAssembler {
   bool IsOpen() const;
   // True once the open device has gone away; it stays open until Close().
   bool PortLost() const;
+  // What the operator should know about the open line (port::Port::Note,
+  // e.g. that a network line is not exclusive); empty when closed.
+  std::string PortNote() const;
   // Bytes written (0 when closed or the write did not complete in 1000 ms).
   int Send(const std::uint8_t* bytes, int count);
   // Bytes read (0..max) of what has already arrived; 0 when closed.
