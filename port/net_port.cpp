@@ -133,7 +133,7 @@ class NetPort final : public Port {
         return OpenFailure::None;
       }
       const int left = MsUntil(controlDeadline ? *controlDeadline : deadline);
-      if (left <= 0) return OpenFailure::NotRfc2217;
+      if (left <= 0 && !controlDeadline) return OpenFailure::NotRfc2217;
       socket_->WaitReadable(left);
     }
   }
