@@ -5,6 +5,8 @@
 
 #include "cli/context.h"
 #include "cli/hex.h"
+#include "cli/remembered_ports.h"
+#include "port/net_port.h"
 #include "port/port_list.h"
 #include "reader/address_security.h"
 #include "reader/tag_memory.h"
@@ -147,6 +149,11 @@ Prepared Ports() {
   return {[](Context& c) {
             for (const auto& e : port::ListPorts(c.env.devRoot))
               c.out() << e.name << "\t" << e.device << "\t" << e.note << "\n";
+            for (const auto& name : RememberedNetworkPorts(WindowIniPath())) {
+              const auto a = port::ParseNetworkName(name);
+              c.out() << name << "\t" << a->host << ":" << a->port << "\tnetwork reader, "
+                      << (a->rfc2217 ? "RFC 2217" : "raw TCP") << " (remembered by the window)\n";
+            }
             return static_cast<int>(kExitOk);
           },
           false};

@@ -3,7 +3,11 @@
 // a server that never acknowledges SET-CONTROL.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+
+#include "common/temp_config_home.h"
 
 #include "cli/run.h"
 #include "link/serial.h"
@@ -287,6 +291,37 @@ TEST(NetworkPort, ListeningReaderServesOneClientAtATime) {
   EXPECT_TRUE(served);
   listener.Stop();
   reader.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// uhfctl ports: the network readers the window remembers come last.
+TEST(NetworkPort, PortsListsTheNetworkReadersTheWindowRemembers) {
+  TempConfigHome home;
+  std::filesystem::create_directories(home.dir() + "/uhfdesk");
+  std::ofstream(home.dir() + "/uhfdesk/window.ini")
+      << "[connection]\nlastPort=COM2\n\n[network]\n"
+      << "recent=rfc2217://10.0.0.7:2217 nonsense tcp://[::1]:4001\n";
+  std::ostringstream out, err;
+  cli::Environment env;
+  env.out = &out;
+  env.err = &err;
+  env.devRoot = home.dir() + "/dev";
+  ASSERT_EQ(cli::Run({"ports"}, env), 0) << err.str();
+  const std::string text = out.str();
+  const auto first = text.find(
+      "rfc2217://10.0.0.7:2217\t10.0.0.7:2217\tnetwork reader, RFC 2217 (remembered by the "
+      "window)\n");
+  const auto second =
+      text.find("tcp://[::1]:4001\t::1:4001\tnetwork reader, raw TCP (remembered by the window)\n");
+  ASSERT_NE(first, std::string::npos) << text;
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_LT(first, second);
+  EXPECT_EQ(text.find("nonsense"), std::string::npos);
+  EXPECT_EQ(text.substr(second).find('\n') + 1, text.size() - second)
+      << "the network readers come last";
 }
 
 }  // namespace
