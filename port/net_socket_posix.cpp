@@ -67,7 +67,14 @@ class PosixSocket final : public Socket {
   int ReceiveNow(std::uint8_t* buffer, int max) override {
     for (;;) {
       const ssize_t n = ::recv(fd_, buffer, static_cast<size_t>(max), MSG_DONTWAIT);
-      if (n > 0) return static_cast<int>(n);
+      if (n > 0) {
+        // Acknowledge at once: a server that sends a small answer (the
+        // RFC 2217 purge acknowledgement) and then the reply with Nagle on
+        // would otherwise hold the reply for our delayed acknowledgement.
+        const int on = 1;
+        (void)::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+        return static_cast<int>(n);
+      }
       if (n == 0) return -1;  // the far end closed
       if (errno == EINTR) continue;
       return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
