@@ -21,7 +21,8 @@ const OptionSyntax* FindOption(const std::vector<OptionSyntax>& table, std::stri
 
 constexpr std::string_view kGlobalHelp =
     "Global options (before or after the command):\n"
-    "  --port NAME        COMn, a device path, or sim (default: $UHFCTL_PORT, else COM1)\n"
+    "  --port NAME        COMn, a device path, sim, tcp://HOST:PORT or\n"
+    "                     rfc2217://HOST:PORT (default: $UHFCTL_PORT, else COM1)\n"
     "  --address N        the reader's bus address (else it is identified first)\n"
     "  --timeout MS       how long to wait for each reply (default 2000)\n"
     "  --trace            every frame on stderr\n"
@@ -46,7 +47,8 @@ const std::vector<CommandSyntax>& Commands() {
       {"ports",
        "ports",
        "list the ports that can be opened",
-       "Columns, tab-separated: name to pass to --port, what it opens, what it is.\n",
+       "Columns, tab-separated: name to pass to --port, what it opens, what it is.\n"
+       "The network readers the window remembers come last.\n",
        {},
        0,
        0},

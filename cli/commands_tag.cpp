@@ -6,6 +6,8 @@
 #include "cli/context.h"
 #include "cli/hex.h"
 #include "cli/printable_text.h"
+#include "cli/remembered_ports.h"
+#include "port/net_port.h"
 #include "port/port_list.h"
 #include "reader/address_security.h"
 #include "reader/tag_memory.h"
@@ -151,6 +153,12 @@ Prepared Ports() {
             for (const auto& e : port::ListPorts(c.env.devRoot))
               c.out() << Printable(e.name) << "\t" << Printable(e.device) << "\t"
                       << Printable(e.note) << "\n";
+            for (const auto& name : RememberedNetworkPorts(WindowIniPath())) {
+              const auto a = port::ParseNetworkName(name);
+              c.out() << Printable(name) << "\t" << Printable(a->host) << ":" << a->port
+                      << "\tnetwork reader, " << (a->rfc2217 ? "RFC 2217" : "raw TCP")
+                      << " (remembered by the window)\n";
+            }
             return static_cast<int>(kExitOk);
           },
           false};

@@ -96,6 +96,7 @@ int RunWithReader(Context& c, const Prepared& prepared) {
                    kExitPortUnavailable);
   if (g.timeoutMs) link.SetReplyLimit(*g.timeoutMs);
   const AbandonOnStop abandonOnStop(c.env.stop, link);
+  if (const std::string note = link.PortNote(); !note.empty()) c.Note(g.port + ": " + note);
 
   reader::Session session(link);
   c.link = &link;

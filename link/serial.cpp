@@ -106,6 +106,11 @@ bool TSerial::CheckPortLost() {
   return port_ && (lost_ || !port_->CheckLine());
 }
 
+std::string TSerial::PortNote() const {
+  std::lock_guard lk(mutex_);
+  return port_ ? port_->Note() : std::string();
+}
+
 int TSerial::Send(const std::uint8_t* bytes, int count) {
   port::Port* p = nullptr;
   {

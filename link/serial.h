@@ -42,6 +42,9 @@ class TSerial : public TReplyAssembler {
   // a watch while no exchange runs: true when the device has gone away.
   // False when no port is open.
   bool CheckPortLost();
+  // What the operator should know about the open line (port::Port::Note,
+  // e.g. that a network line is not exclusive); empty when closed.
+  std::string PortNote() const;
   // Bytes written (0 when closed or the write did not complete in 1000 ms).
   int Send(const std::uint8_t* bytes, int count);
   // Bytes read (0..max) of what has already arrived; 0 when closed.

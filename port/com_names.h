@@ -15,6 +15,11 @@ std::string ComDeviceName(int n);
 // "COMn" for a port number (COM1 = 1).
 std::string ComPortName(int n);
 
+// The tools' own folder in the user's configuration (where the window keeps
+// window.ini): $XDG_CONFIG_HOME/uhfdesk, else $HOME/.config/uhfdesk; on
+// Windows %APPDATA%\uhfdesk. Empty when none of these is set.
+std::string UserConfigFolder();
+
 #ifndef _WIN32
 // Folder of the per-user COM links: $XDG_CONFIG_HOME/uhfdesk/ports, else
 // $HOME/.config/uhfdesk/ports. Empty when neither is set to an absolute

@@ -2,6 +2,8 @@
 // The transports behind one small interface. A port is chosen by name:
 //   "sim" or "sim:<name>"  the in-process virtual reader (loopback)
 //   "COMn"                 the platform's COM naming (port/com_names.h)
+//   "tcp://HOST:PORT"      a reader behind a device server, bytes as they are
+//   "rfc2217://HOST:PORT"  the same through Telnet COM-PORT-OPTION (RFC 2217)
 //   anything else          a device path (POSIX) or a \\.\ name (Windows)
 #include <cstdint>
 #include <memory>
@@ -18,6 +20,12 @@ enum class OpenFailure {
   NotSerial,         // exists but is not a serial line
   BadSettings,       // the line settings were refused
   Unpublished,       // a COM link to a pseudo-terminal no live virtual reader serves
+  // Network ports (tcp://, rfc2217://):
+  ConnectionRefused,  // nothing listens there
+  HostNotFound,       // the name does not resolve
+  NoRoute,            // no route to the host or its network
+  TimedOut,           // no answer within the connect limit
+  NotRfc2217,         // connected, but no answer to COM-PORT-OPTION
   Other,
 };
 
@@ -71,6 +79,9 @@ class Port {
   // An exchange starts and ends: a backend may sharpen its timing meanwhile.
   virtual void BeginExchange() {}
   virtual void EndExchange() {}
+  // What the operator should know about this line while it is open (e.g.
+  // "network line — not exclusive"); empty for most.
+  virtual std::string Note() const { return {}; }
 };
 
 // Opens a port by name (see above) for exclusive use at the given baud rate,

@@ -11,11 +11,13 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "port/com_names.h"
+#include "sim/tcp_listener.h"
 #include "sim/virtual_reader.h"
 #include "uhf_version.h"
 
@@ -52,6 +54,9 @@ const char kUsage[] =
     "usage: uhfsim [options]\n"
     "  --com N          publish the reader as COMN (a link in the per-user\n"
     "                   ports folder, removed on exit)\n"
+    "  --listen [HOST:]PORT  serve raw TCP instead of a pseudo-terminal, one\n"
+    "                   client at a time (HOST 127.0.0.1 unless given; PORT 0:\n"
+    "                   any free one, printed)\n"
     "  --address A      bus address, decimal or 0x hex (default 1)\n"
     "  --tags N         tags in the field, 0 to 255 (default 3)\n"
     "  --unpaced        send replies at once instead of at 9600 baud\n"
@@ -159,6 +164,31 @@ void RunUntilSignal(sim::VirtualReader& reader, const sigset_t& waitMask) {
   }
 }
 
+// uhfsim --listen: the reader on raw TCP until a stop signal.
+int ServeNetwork(sim::VirtualReader& reader, const sim::ListenAddress& address,
+                 const sim::FaultRequest& fault, const sim::Options& options,
+                 const sigset_t& waitMask) {
+  sim::TcpListener listener;
+  std::string error;
+  if (!listener.Listen(address, &error)) {
+    std::cerr << "uhfsim: cannot listen on " << error << "\n";
+    return 1;
+  }
+  reader.StartForClients();
+  if (fault.fault != sim::Fault::None) reader.SetFault(fault.fault, fault.delayMs);
+  std::cout << "uhfsim: reader at " << listener.Name() << " (address " << options.address << ", "
+            << options.tagCount << " tags, " << (options.paced ? "paced" : "unpaced") << ")"
+            << std::endl;
+  listener.Start(
+      [&reader](std::unique_ptr<port::Port> line) { return reader.AttachClient(std::move(line)); },
+      [](const std::string& text) { std::cout << "uhfsim: " << text << std::endl; });
+  RunUntilSignal(reader, waitMask);
+  listener.Stop();
+  reader.Stop();
+  std::cout << "uhfsim: stopped" << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +198,7 @@ int main(int argc, char** argv) {
   sim::FaultRequest fault;
   bool tagsGiven = false;
   std::vector<std::uint8_t> bytes;
+  std::optional<sim::ListenAddress> listen;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -187,6 +218,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--com" && hasValue && ParseInt(argv[i + 1], 1, 255, number)) {
       com = static_cast<int>(number);
       ++i;
+    } else if (arg == "--listen" && hasValue && sim::ParseListenAddress(argv[i + 1])) {
+      listen = sim::ParseListenAddress(argv[++i]);
     } else if (arg == "--address" && hasValue && ParseInt(argv[i + 1], 0, 0xFFFE, number)) {
       options.address = static_cast<std::uint16_t>(number);
       ++i;
@@ -213,6 +246,10 @@ int main(int argc, char** argv) {
 
   if (!tagsGiven && !options.epcs.empty()) options.tagCount = static_cast<int>(options.epcs.size());
 
+  if (com > 0 && listen) {
+    std::cerr << "uhfsim: --com and --listen exclude each other\n";
+    return 2;
+  }
   if (com > 0 && ComLinkFolder().empty()) {
     std::cerr << "uhfsim: --com needs a ports folder, but neither XDG_CONFIG_HOME nor HOME "
                  "is set to an absolute path\n";
@@ -232,6 +269,7 @@ int main(int argc, char** argv) {
   sigaction(SIGPIPE, &action, nullptr);
 
   sim::VirtualReader reader(options);
+  if (listen) return ServeNetwork(reader, *listen, fault, options, waitMask);
   if (!reader.Start()) {
     std::cerr << "uhfsim: cannot open a pseudo-terminal\n";
     return 1;

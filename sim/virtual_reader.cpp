@@ -91,6 +91,11 @@ bool VirtualReader::StartInProcess(const std::string& name) {
   return true;
 }
 
+bool VirtualReader::StartForClients() {
+  if (thread_.joinable()) return false;
+  return StartServing(nullptr, Lines::InProcess, {});
+}
+
 bool VirtualReader::AttachClient(std::unique_ptr<port::Port> deviceEnd) {
   std::lock_guard lock(mutex_);
   // The last client's end still there: one client at a time.

@@ -11,6 +11,7 @@
 #include "ui/exchange.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/network_reader_dialog.h"
 #include "ui/operator_texts.h"
 #include "ui/port_choices.h"
 #include "ui/port_combo_box.h"
@@ -41,6 +42,7 @@ void TmainFrm::SetUpPortBox() {
   SelectPort(com_port, RememberedPort());
   com_port->SetBeforePopup([this] { RefreshPortBox(com_port); });
   com_port->setMaxVisibleItems(20);  // COM1-COM8 and a dozen more without scrolling
+  OfferNetworkReaders(com_port, [this] { ConnectClick(); });
 }
 
 void TmainFrm::SetUpLineWatch() {

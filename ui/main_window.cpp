@@ -265,6 +265,9 @@ void TmainFrm::ShowStatus() {
     parts << connectedPort_
           << QStringLiteral("address %1 %2").arg(edtOldSerialNo1->text(), edtOldSerialNo2->text())
           << VerNumber->text();
+    // A network line: other hosts may share it.
+    if (const std::string note = SerialPort->PortNote(); !note.empty())
+      parts << QString::fromStdString(note);
   }
   if (!lastExchange_.isEmpty()) parts << QStringLiteral("last exchange: ") + lastExchange_;
   QStringList shown = parts;

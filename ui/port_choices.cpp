@@ -9,6 +9,7 @@
 
 #include "port/loopback.h"
 #include "ui/port_combo_box.h"
+#include "port/net_port.h"
 #include "ui/window_state.h"
 
 namespace {
@@ -17,6 +18,7 @@ std::string devRoot = "/dev";
 std::string sysClassTty = "/sys/class/tty";
 
 constexpr char kLastPortKey[] = "connection/lastPort";
+constexpr char kNetworkPortsKey[] = "network/recent";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -128,6 +130,17 @@ void RefreshPortBox(QComboBox* box) {
       box->setItemData(at, box->palette().color(QPalette::Disabled, QPalette::Text),
                        Qt::ForegroundRole);
   }
+  for (const QString& name : RememberedNetworkPorts()) {
+    box->addItem(name, name);
+    box->setItemData(box->count() - 1,
+                     name.startsWith(QLatin1String("rfc2217://"))
+                         ? QStringLiteral("network reader, RFC 2217 (Telnet COM port)")
+                         : QStringLiteral("network reader, raw TCP"),
+                     Qt::ToolTipRole);
+  }
+  box->addItem(QString::fromUtf8(kNetworkReaderCaption), QLatin1String(kNetworkReaderItem));
+  box->setItemData(box->count() - 1, QStringLiteral("a reader behind a serial device server"),
+                   Qt::ToolTipRole);
   if (!SelectPort(box, chosen)) box->setCurrentIndex(0);
   // The box keeps its place and width; the open list is as wide as its
   // longest name.
@@ -148,3 +161,21 @@ bool SelectPort(QComboBox* box, const QString& name) {
 QString RememberedPort() { return WindowStateValue(QLatin1String(kLastPortKey)).toString(); }
 
 void RememberPort(const QString& name) { StoreWindowState(QLatin1String(kLastPortKey), name); }
+
+QStringList RememberedNetworkPorts() {
+  QStringList names;
+  for (const QString& name :
+       WindowStateValue(QLatin1String(kNetworkPortsKey)).toString().split(QLatin1Char(' ')))
+    if (port::ParseNetworkName(name.toStdString()) && !names.contains(name)) names << name;
+  return names.mid(0, kRecentNetworkPorts);
+}
+
+void RememberNetworkPort(const QString& name) {
+  QStringList names = RememberedNetworkPorts();
+  names.removeAll(name);
+  names.prepend(name);
+  // One line of names separated by blanks (no name holds one), so uhfctl
+  // can list them without an INI library.
+  StoreWindowState(QLatin1String(kNetworkPortsKey),
+                   names.mid(0, kRecentNetworkPorts).join(QLatin1Char(' ')));
+}

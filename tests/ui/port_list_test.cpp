@@ -113,6 +113,7 @@ TEST_F(PortListTest, OffersComPortsThenWhatIsThere) {
   expected.push_back({"AMA0" + kDash + "serial device", devices.Path("ttyAMA0")});
   expected.push_back({"USB0" + kDash + "FT232R USB UART", devices.Path(kFtdiById)});
   expected.push_back({"Virtual reader", "sim"});
+  expected.push_back({QString::fromUtf8("Network reader\u2026"), "?network"});
   EXPECT_EQ(Items(w->com_port), expected);
   EXPECT_EQ(w->com_port->currentIndex(), 0);
   EXPECT_GT(w->com_port->view()->minimumWidth(), w->com_port->width()) << "names fit the open list";

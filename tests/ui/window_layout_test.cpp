@@ -50,10 +50,13 @@ TEST(Window, StartState) {
     EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
   }
   EXPECT_TRUE(w.TabSheet2->isEnabled());
-  // COM1 to COM8 first; what else is there follows them, "Virtual reader" last.
-  ASSERT_GT(w.com_port->count(), 8);
+  // COM1 to COM8 first; what else is there follows them, then "Virtual
+  // reader" and (no network reader remembered yet) "Network reader…" last.
+  ASSERT_GT(w.com_port->count(), 9);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(w.com_port->itemText(i), QString("COM%1").arg(i + 1));
-  EXPECT_EQ(w.com_port->itemText(w.com_port->count() - 1), "Virtual reader");
+  EXPECT_EQ(w.com_port->itemText(w.com_port->count() - 2), "Virtual reader");
+  EXPECT_EQ(w.com_port->itemText(w.com_port->count() - 1),
+            QString::fromUtf8("Network reader\u2026"));
   EXPECT_EQ(w.com_port->currentText(), "COM1");
   EXPECT_FALSE(w.com_port->isEditable());
 
