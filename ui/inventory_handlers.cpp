@@ -46,9 +46,10 @@ void TmainFrm::btnReadClick() {
   // The numbering runs on across reads until "Clear".
   for (const reader::TagRecord& record : records.value)
     TagLines->Append(TagLine(++ListedTagCount, record.bytes));
-  // A read of its own shows its lines at once; Poll's go in per batch.
+  // A read of its own shows its lines at once; Poll's go in per batch,
+  // laid out after the next read's command has gone.
   if (readingForPoll)
-    TagLines->FlushIfDue();
+    TagLines->FlushSoonIfDue();
   else
     TagLines->Flush();
 }
