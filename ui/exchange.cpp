@@ -36,7 +36,9 @@ constexpr auto kQuietWait = std::chrono::milliseconds(3);
 constexpr auto kWaitCursorAfter = std::chrono::milliseconds(100);
 
 ExchangeHook exchangeHook;
-bool waiting = false;  // window thread only
+bool waiting = false;          // window thread only
+bool lastWaitPutOff = false;   // the last wait held input or put calls off
+bool lastWaitRanLoop = false;  // the last wait ran the event loop
 
 struct Deferred {
   QPointer<QObject> context;
@@ -167,12 +169,48 @@ class InputHolder : public QObject {
   }
 };
 
+// A call posted ahead of the events already waiting (the paints and
+// layouts a wait leaves behind), so that what the wait put off (Poll's
+// next read above all) comes first once it is over, and the window lays
+// out and paints while the next command travels.
+class CallEvent : public QEvent {
+ public:
+  explicit CallEvent(std::function<void()> fn) : QEvent(Type()), fn_(std::move(fn)) {}
+  static QEvent::Type Type() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  void Run() { fn_(); }
+
+ private:
+  std::function<void()> fn_;
+};
+
+// Runs the call it is sent, then goes; a child of the call's context, so
+// the call is dropped with the context.
+class Caller : public QObject {
+ public:
+  using QObject::QObject;
+  bool event(QEvent* event) override {
+    if (event->type() != CallEvent::Type()) return QObject::event(event);
+    deleteLater();
+    static_cast<CallEvent*>(event)->Run();
+    return true;
+  }
+};
+
+void PostAhead(QObject* context, std::function<void()> fn) {
+  QCoreApplication::postEvent(new Caller(context), new CallEvent(std::move(fn)),
+                              Qt::HighEventPriority);
+}
+
 // Hands the held input back to the event loop, in the order it came.
 void ReleaseHeldInput() {
   pressedOnce.clear();
   repeatsOpen.clear();
   for (HeldInput& held : std::exchange(heldInput, {}))
-    if (held.receiver) QCoreApplication::postEvent(held.receiver, held.event.release());
+    if (held.receiver)
+      QCoreApplication::postEvent(held.receiver, held.event.release(), Qt::HighEventPriority);
 }
 
 // Marks the window thread as waiting; when the outermost wait ends, queues
@@ -183,11 +221,12 @@ class WaitingScope {
   ~WaitingScope() {
     if (!outer_) return;
     waiting = false;
+    lastWaitPutOff = !heldInput.empty() || !deferred.empty();
     // The operator's input first: it came before the calls the wait put off.
     ReleaseHeldInput();
     deferredKeys.clear();
     for (Deferred& d : std::exchange(deferred, {}))
-      if (d.context) QMetaObject::invokeMethod(d.context, std::move(d.fn), Qt::QueuedConnection);
+      if (d.context) PostAhead(d.context, std::move(d.fn));
   }
   WaitingScope(const WaitingScope&) = delete;
   WaitingScope& operator=(const WaitingScope&) = delete;
@@ -330,6 +369,8 @@ void SetExchangeHookForTesting(ExchangeHook hook) { exchangeHook = std::move(hoo
 
 bool ExchangeRunning() { return waiting; }
 
+bool NextExchangeMayFollowAtOnce() { return lastWaitRanLoop && !lastWaitPutOff; }
+
 exchange::Result RunExchange(const CommandFrame& frame) {
   if (waiting) {
     // A programming slip (a tick or queued call that did not check
@@ -341,10 +382,12 @@ exchange::Result RunExchange(const CommandFrame& frame) {
   if (!SerialPort) return {};  // outcome: port closed
   const WaitingScope scope;
   const auto start = Clock::now();
+  lastWaitRanLoop = false;
   ExchangeThread& exchanger = Exchanger();
   exchanger.Start(SerialPort, frame);
   if (!exchanger.WaitFor(kQuietWait)) {
     QEventLoop loop;
+    lastWaitRanLoop = true;
     if (exchanger.QuitOnEnd(&loop))
       RunInputBlockedLoop(
           loop, [&exchanger] { return exchanger.Done(); }, start);

@@ -42,6 +42,12 @@ exchange::Result RunExchange(const CommandFrame& frame);
 // True while RunExchange (or PauseWithInputBlocked) waits.
 bool ExchangeRunning();
 
+// True when the last exchange's wait ran the event loop (the window
+// painted, its timers fired) and held back no input and put off no call:
+// the next exchange may then start straight away, without the event loop
+// in between, and nothing waits longer for it.
+bool NextExchangeMayFollowAtOnce();
+
 // Waits the given time as RunExchange waits for a reply: painting goes on,
 // input is held for later, and ExchangeRunning() is true meanwhile.
 void PauseWithInputBlocked(std::chrono::milliseconds pause);
