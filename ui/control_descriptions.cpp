@@ -71,6 +71,7 @@ const Description kDescriptions[] = {
   {"Write6CLength", "Edit length in bytes", "How many bytes to write"},
   {"Write6CData", "Edit data", "The bytes to write, hexadecimal pairs such as 01 02"},
   {"Write6C", "Edit", "Write the data to the tag; the status line says what went where (Alt+E)"},
+  {"ComposeEpc", "Compose EPC", "Fill the edit data with a GS1 EPC made from a GS1 key and serial; then press Edit (Alt+P)"},
 
   // EPC(GEN2) Multi.
   {"txtMulti", "Poll interval in milliseconds", "Pause between two reads while Poll is on, in ms"},
@@ -91,7 +92,7 @@ const Description kDescriptions[] = {
   {"SecurityLabel", "Security result", "Whether the last encryption succeeded"},
 
   // Tag table.
-  {"TagFilter", "Filter tags", "Show only the tags whose EPC contains this text (^E200: EPCs starting with E200)"},
+  {"TagFilter", "Filter tags", "Show only the tags whose EPC or GS1 identity contains this text (^E200: EPCs starting with E200)"},
   {"ResetCounts", "Reset counts", "Forget every tag and its read count"},
   {"ExportCsv", "Export CSV", "Save the table as a CSV file"},
   {"TagSummary", "Tag summary", "How many distinct tags and reads the table holds"},

@@ -137,10 +137,14 @@ void RefreshPortBox(QComboBox* box) {
                          ? QStringLiteral("network reader, RFC 2217 (Telnet COM port)")
                          : QStringLiteral("network reader, raw TCP"),
                      Qt::ToolTipRole);
+    // Closed, the box shows HOST:PORT (the scheme is in the tooltip).
+    box->setItemData(box->count() - 1, name.section(QLatin1String("://"), 1),
+                     PortComboBox::kShortCaptionRole);
   }
   box->addItem(QString::fromUtf8(kNetworkReaderCaption), QLatin1String(kNetworkReaderItem));
   box->setItemData(box->count() - 1, QStringLiteral("a reader behind a serial device server"),
                    Qt::ToolTipRole);
+  box->setItemData(box->count() - 1, QStringLiteral("Network…"), PortComboBox::kShortCaptionRole);
   if (!SelectPort(box, chosen)) box->setCurrentIndex(0);
   // The box keeps its place and width; the open list is as wide as its
   // longest name.

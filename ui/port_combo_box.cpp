@@ -15,7 +15,12 @@ QString PortComboBox::ClosedText() const {
   const QString whole = currentText();
   if (fontMetrics().horizontalAdvance(whole) <= ClosedTextRoom()) return whole;
   const QString shortCaption = currentData(kShortCaptionRole).toString();
-  return shortCaption.isEmpty() ? whole : shortCaption;
+  if (!shortCaption.isEmpty() && fontMetrics().horizontalAdvance(shortCaption) <= ClosedTextRoom())
+    return shortCaption;
+  // A long network name: shortened visibly in the middle, whole in the
+  // tooltip and the open list.
+  return fontMetrics().elidedText(shortCaption.isEmpty() ? whole : shortCaption, Qt::ElideMiddle,
+                                  ClosedTextRoom());
 }
 
 void PortComboBox::paintEvent(QPaintEvent*) {

@@ -258,7 +258,12 @@ TEST_F(PortListTest, ClosedBoxShowsWholeNames) {
     const QString caption = box->itemText(i), shown = box->ClosedText();
     SCOPED_TRACE(caption.toStdString());
     EXPECT_LE(metrics.horizontalAdvance(shown), box->ClosedTextRoom());
-    EXPECT_TRUE(shown == caption || caption.startsWith(shown + kDash)) << shown.toStdString();
+    // Network items may be shortened to a caption of their own, or visibly
+    // in the middle ("…"); ports show whole or as their own name.
+    const QString own = box->itemData(i, PortComboBox::kShortCaptionRole).toString();
+    EXPECT_TRUE(shown == caption || caption.startsWith(shown + kDash) || shown == own ||
+                shown.contains(QChar(0x2026)))
+        << shown.toStdString();
     EXPECT_LT(metrics.horizontalAdvance(caption), box->view()->minimumWidth());
   }
   ASSERT_TRUE(SelectPort(box, "sim"));
