@@ -1,284 +1,257 @@
-#include "cli/command_line.h"
+// The global options, help, and the parse of uhfctl's command line.
+#include <algorithm>
 
+#include "cli/command_table.h"
 #include "cli/hex.h"
 
 namespace cli {
 
 namespace {
 
-const std::vector<OptionSyntax> kGlobalOptions = {
-    {"--port", true},   {"--address", true},         {"--timeout", true},
-    {"--trace", false}, {"--reveal-secrets", false}, {"--quiet", false},
-    {"--help", false},  {"--version", false},
-};
-
-const OptionSyntax* FindOption(const std::vector<OptionSyntax>& table, std::string_view name) {
-  for (const auto& o : table)
-    if (o.name == name) return &o;
-  return nullptr;
-}
-
 constexpr std::string_view kGlobalHelp =
     "Global options (before or after the command):\n"
-    "  --port NAME        COMn, a device path, or sim (default: $UHFCTL_PORT, else COM1)\n"
-    "  --address N        the reader's bus address (else it is identified first)\n"
-    "  --timeout MS       how long to wait for each reply (default 2000)\n"
-    "  --trace            every frame on stderr\n"
-    "  --reveal-secrets   show the password in traces and parameters\n"
-    "  --quiet            no notes or summaries on stderr, errors only\n"
-    "  --help             this text, or the command's own with a command\n"
-    "  --version          the program's version\n";
+    "  -p, --port NAME     COMn, a device path, or sim (default: $UHFCTL_PORT, else COM1)\n"
+    "  -a, --address N     the reader's bus address (else it is identified first)\n"
+    "  -t, --timeout MS    how long to wait for each reply (default 2000)\n"
+    "      --trace         every frame on stderr\n"
+    "      --reveal-secrets  show the password in traces and parameters\n"
+    "  -q, --quiet         no notes or summaries on stderr, errors only\n"
+    "  -h, --help          this text, or the command's own with a command\n"
+    "  -V, --version       the program's version\n";
 
-}  // namespace
+constexpr std::string_view kExitHelp =
+    "\nExit status: 0 ok, 1 other failure (e.g. the output cannot be written),\n"
+    "2 usage, 3 port cannot be opened, 4 no reply, 5 reader refused, 6 verify\n"
+    "mismatch, 130 interrupted, 141 the reader of the output went away (as with\n"
+    "'| head'; quietly, as for any program a closed pipe ends).\n";
 
-const std::vector<CommandSyntax>& Commands() {
-  static const std::vector<CommandSyntax> commands = {
-      {"ports",
-       "ports",
-       "list the ports that can be opened",
-       "Columns, tab-separated: name to pass to --port, what it opens, what it is.\n",
-       {},
-       0,
-       0},
-      {"identify",
-       "identify",
-       "show the reader's version and bus address",
-       "Output: 'version TEXT' and 'address N' lines.\n",
-       {},
-       0,
-       0},
-      {"params get",
-       "params get [--json]",
-       "show the parameter block",
-       "Output: one NAME=VALUE line per field (the syntax 'params set' takes),\n"
-       "or one JSON object with --json. The password only with --reveal-secrets.\n",
-       {{"--json"}},
-       0,
-       0},
-      {"params set",
-       "params set KEY=VALUE... | params set FILE | params set -",
-       "change parameter fields, then read them back",
-       "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
-       "JSON object of the same names as 'params get --json' prints, at most\n"
-       "64 KiB. Fields the reader did not take are reported and the exit status\n"
-       "is 6. antennas=none switches every antenna off; a channel byte past\n"
-       "960 MHz, as 'params get' shows it, is byte:N.\n"
-       "Fields: power, frequency_mode, fixed_channel_mhz, hop_channels_mhz,\n"
-       "work_mode, read_interval_ms, trigger, output, wiegand_start_byte,\n"
-       "wiegand_interval_10ms, wiegand_pulse_width_10us,\n"
-       "wiegand_pulse_period_100us, antennas, reader_type, anti_collision_s,\n"
-       "buzzer, encryption, password.\n",
-       {},
-       1,
-       -1},
-      {"params defaults",
-       "params defaults [--save] [--json]",
-       "show the factory defaults, or write them to the reader",
-       "The encryption switch and password are not part of the defaults: --save\n"
-       "keeps the reader's own, and reads every field back.\n",
-       {{"--save"}, {"--json"}},
-       0,
-       0},
-      {"epc",
-       "epc",
-       "read the EPC of the single tag in the field",
-       "Output: 24 hexadecimal digits.\n",
-       {},
-       0,
-       0},
-      {"read",
-       "read BANK WORDADDR COUNT",
-       "read COUNT words of a tag memory bank",
-       "BANK: reserved, epc, tid, user (or 0-3). COUNT: 1 to 120 words.\n"
-       "Output: the bytes as hexadecimal digits.\n",
-       {},
-       3,
-       3},
-      {"write",
-       "write BANK WORDADDR HEXDATA [--verify]",
-       "write words into a tag memory bank",
-       "HEXDATA: whole words, e.g. 0A0B or '0A 0B' (at most 90 bytes).\n"
-       "--verify reads the words back; a difference exits with 6.\n",
-       {{"--verify"}},
-       3,
-       3},
-      {"write-epc",
-       "write-epc EPC [--verify]",
-       "write a new EPC (12 bytes) to the tag",
-       "--verify reads the EPC back; a difference exits with 6.\n",
-       {{"--verify"}},
-       1,
-       1},
-      {"inventory",
-       "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique] [--csv|--json]",
-       "list the tags the reader sees",
-       "--once (default) asks once; --watch asks every --interval MS (default 500)\n"
-       "until Ctrl-C or --rounds N rounds, then prints a summary on stderr.\n"
-       "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
-       "the EPC); --csv: time,epc,extra; --json: one object per line.\n"
-       "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN.\n",
-       {{"--once"},
-        {"--watch"},
-        {"--interval", true},
-        {"--rounds", true},
-        {"--unique"},
-        {"--csv"},
-        {"--json"}},
-       0,
-       0},
-      {"encode",
-       "encode --from N --template PATTERN [--verify] [--count K] [--interval MS]",
-       "write numbered EPCs to one tag after another",
-       "PATTERN: 24 characters, hexadecimal digits and one counter field of 'n'\n"
-       "(decimal digits) or 'x' (hexadecimal), e.g. E2801160000000000000nnnn.\n"
-       "Place one tag at a time: each new tag gets the next number, from N on; a tag\n"
-       "that already has the pattern's form is left alone, and no number is ever\n"
-       "written twice. Output: 'NUMBER EPC' per tag. Stops after K tags, on Ctrl-C,\n"
-       "or on a failure (--verify: a tag that does not read back exits with 6;\n"
-       "output that cannot be written exits with 1, naming the last number).\n"
-       "The next unused number is reported at the end.\n",
-       {{"--from", true},
-        {"--template", true},
-        {"--verify"},
-        {"--count", true},
-        {"--interval", true}},
-       0,
-       0},
-      {"set-address",
-       "set-address NEW",
-       "give the reader a new bus address (0 to 65535)",
-       "The new address is read back by identifying the reader.\n",
-       {},
-       1,
-       1},
-      {"encrypt", "encrypt", "send the card-encryption command", "", {}, 0, 0},
-  };
-  return commands;
-}
-
-const CommandSyntax* FindCommand(std::string_view name) {
-  for (const auto& c : Commands())
-    if (c.name == name) return &c;
-  return nullptr;
-}
-
-std::string GeneralHelp() {
-  std::string text = "Usage: uhfctl [OPTIONS] COMMAND [ARGUMENTS]\n\nCommands:\n";
-  for (const auto& c : Commands()) {
-    std::string name(c.name);
-    name.resize(18, ' ');
-    text += "  " + name + std::string(c.summary) + "\n";
-  }
-  text += "\n" + std::string(kGlobalHelp);
-  text +=
-      "\nExit status: 0 ok, 2 usage, 3 port cannot be opened, 4 no reply,\n"
-      "5 reader refused, 6 verify mismatch, 130 interrupted.\n";
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
   return text;
 }
 
-std::string CommandHelp(const CommandSyntax& c) {
-  return "Usage: uhfctl [OPTIONS] " + std::string(c.synopsis) + "\n" + std::string(c.summary) +
-         ".\n\n" + std::string(c.details) + (c.details.empty() ? "" : "\n") +
-         std::string(kGlobalHelp);
+std::string CommandHelp(const CommandInfo& c) {
+  return "Usage: uhfctl [OPTIONS] " + c.synopsis + "\n" + c.summary + ".\n\n" + c.details +
+         (c.details.empty() ? "" : "\n") + std::string(kGlobalHelp);
 }
 
-std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::string>& args,
-                                                        const std::string& defaultPort) {
-  CommandLine line;
-  line.global.port = defaultPort.empty() ? "COM1" : defaultPort;
-  const CommandSyntax* syntax = nullptr;
-  bool params = false;  // "params" seen, its verb not yet
-  bool onlyArguments = false;
-  std::string address, timeout;
+std::string GeneralHelp(const std::deque<CommandTable::Entry>& entries) {
+  std::string text = "Usage: uhfctl [OPTIONS] COMMAND [ARGUMENTS]\n\nCommands:\n";
+  for (const auto& e : entries) text += "  " + Padded(e.info.name, 18) + e.info.summary + "\n";
+  return text + "\n" + std::string(kGlobalHelp) + std::string(kExitHelp);
+}
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool isOption = !onlyArguments && a.size() > 1 && a[0] == '-' && a != "-";
-    if (!isOption) {
-      if (syntax) {
-        line.arguments.push_back(a);
-      } else if (params) {
-        line.command = "params " + a;
-        syntax = FindCommand(line.command);
-        if (!syntax) return "unknown params command '" + a + "' (get, set or defaults)";
-      } else if (a == "params") {
-        params = true;
-      } else if (a == "help" && !line.help) {
-        line.help = true;
-      } else {
-        syntax = FindCommand(a);
-        if (!syntax) return "unknown command '" + a + "' (see uhfctl --help)";
-        line.command = a;
+// "params get", "params set" ... under "Usage: uhfctl params VERB".
+std::string GroupHelp(const std::deque<CommandTable::Entry>& entries, const std::string& group) {
+  std::string text = "Usage: uhfctl [OPTIONS] " + group + " VERB ...\n\nVerbs:\n";
+  for (const auto& e : entries)
+    if (e.info.name.rfind(group + " ", 0) == 0)
+      text += "  " + Padded(e.info.synopsis, 44) + e.info.summary + "\n";
+  return text + "\nSee 'uhfctl " + group + " VERB --help' for each.\n\n" + std::string(kGlobalHelp);
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// "; did you mean 'inventory'?" for a near miss, else nothing.
+std::string Suggestion(std::string_view word, const std::vector<std::string>& known) {
+  std::string best;
+  std::size_t bestDistance = std::max<std::size_t>(2, word.size() / 3) + 1;
+  for (const auto& k : known) {
+    const std::size_t d = EditDistance(word, k);
+    if (d < bestDistance) bestDistance = d, best = k;
+  }
+  return best.empty() ? "" : "; did you mean '" + best + "'?";
+}
+
+std::vector<std::string> OptionNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* o : app.get_options()) {
+    for (const auto& l : o->get_lnames()) names.push_back("--" + l);
+    for (const auto& s : o->get_snames()) names.push_back("-" + s);
+  }
+  return names;
+}
+
+// The first word of every command and group, for "did you mean".
+std::vector<std::string> TopNames(const std::deque<CommandTable::Entry>& entries) {
+  std::vector<std::string> names{"help"};
+  for (const auto& e : entries) names.push_back(e.info.name.substr(0, e.info.name.find(' ')));
+  return names;
+}
+
+}  // namespace
+
+CLI::App& CommandTable::Add(CommandInfo info, Prepare prepare) {
+  CLI::App* parent = &root_;
+  std::string leaf = info.name;
+  if (const auto space = info.name.find(' '); space != std::string::npos) {
+    const std::string group = info.name.substr(0, space);
+    leaf = info.name.substr(space + 1);
+    auto& g = groups_[group];
+    if (!g) {
+      g = root_.add_subcommand(group);
+      g->set_help_flag();
+      g->fallthrough();
+    }
+    parent = g;
+  }
+  CLI::App* app = parent->add_subcommand(leaf, info.summary);
+  app->set_help_flag();
+  app->fallthrough();  // global options after the command
+  Entry& entry = entries_.emplace_back(Entry{std::move(info), app, std::move(prepare), {}});
+  if (entry.info.maxArguments != 0) app->add_option("ARGUMENTS", entry.arguments);
+  return *app;
+}
+
+CLI::App* CommandTable::Group(const std::string& name) const {
+  const auto it = groups_.find(name);
+  return it == groups_.end() ? nullptr : it->second;
+}
+
+CLI::Option* CommandTable::Flag(CLI::App& app, const std::string& name, bool& value,
+                                const std::string& description) {
+  return app.add_flag(name, value, description)->disable_flag_override();
+}
+
+CLI::Option* CommandTable::Value(CLI::App& app, const std::string& name, std::string& value,
+                                 const std::string& description) {
+  return app.add_option(name, value, description);
+}
+
+std::variant<ParsedLine, std::string> ParseCommandLine(const std::vector<std::string>& args,
+                                                       const Environment& env) {
+  CLI::App root("", "uhfctl");
+  root.set_help_flag();
+  CommandTable table(root);
+  DeclareTagCommands(table);
+  DeclareParamsCommands(table);
+  DeclareInventory(table);
+  DeclareEncode(table);
+
+  std::string port, address, timeout;
+  bool help = false, version = false;
+  GlobalOptions g;
+  CommandTable::Value(root, "-p,--port", port);
+  CommandTable::Value(root, "-a,--address", address);
+  CommandTable::Value(root, "-t,--timeout", timeout);
+  CommandTable::Flag(root, "--trace", g.trace);
+  CommandTable::Flag(root, "--reveal-secrets", g.revealSecrets);
+  CommandTable::Flag(root, "-q,--quiet", g.quiet);
+  CommandTable::Flag(root, "-h,--help", help);
+  CommandTable::Flag(root, "-V,--version", version);
+  std::vector<std::string> helpTopic;
+  CLI::App* helpCommand = root.add_subcommand("help");
+  helpCommand->set_help_flag();
+  helpCommand->fallthrough();
+  helpCommand->add_option("TOPIC", helpTopic);
+
+  auto& entries = table.entries();
+  // The command the line named, and the group it named without a verb.
+  auto chosen = [&]() -> CommandTable::Entry* {
+    for (auto& e : entries)
+      if (e.app->parsed()) return &e;
+    return nullptr;
+  };
+  auto chosenGroup = [&]() -> std::string {
+    for (const auto& e : entries) {
+      const auto space = e.info.name.find(' ');
+      if (space == std::string::npos) continue;
+      const std::string group = e.info.name.substr(0, space);
+      if (table.Group(group)->parsed()) return group;
+    }
+    return {};
+  };
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    root.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    if (help) return ParsedLine{{}, GeneralHelp(entries)};
+    const auto extras = root.remaining();
+    if (extras.empty()) return std::string(e.what());
+    const std::string word = extras.front();
+    CommandTable::Entry* command = chosen();
+    if (word.size() > 1 && word[0] == '-') {
+      const std::string name = word.substr(0, word.find('='));
+      std::vector<std::string> known = OptionNames(root);
+      if (command) {
+        const auto own = OptionNames(*command->app);
+        known.insert(known.end(), own.begin(), own.end());
+        return "unknown option '" + name + "' for " + command->info.name + Suggestion(name, known);
       }
-      continue;
+      return "unknown option '" + name + "'" + Suggestion(name, known);
     }
-    if (a == "--") {
-      onlyArguments = true;
-      continue;
+    if (command) return "too many arguments: uhfctl " + command->info.synopsis;
+    if (const std::string group = chosenGroup(); !group.empty()) {
+      std::vector<std::string> verbs;
+      for (const auto& c : entries)
+        if (c.info.name.rfind(group + " ", 0) == 0)
+          verbs.push_back(c.info.name.substr(group.size() + 1));
+      return "unknown " + group + " command '" + word + "' (get, set or defaults)" +
+             Suggestion(word, verbs);
     }
-    if (a == "-h") {
-      line.help = true;
-      continue;
-    }
-    const auto eq = a.find('=');
-    const std::string name = a.substr(0, eq);
-    const OptionSyntax* option = FindOption(kGlobalOptions, name);
-    const bool global = option != nullptr;
-    if (!option && syntax) option = FindOption(syntax->options, name);
-    if (!option) {
-      return syntax ? "unknown option '" + name + "' for " + std::string(syntax->name)
-                    : "unknown option '" + name + "'";
-    }
-    std::string value;
-    if (option->takesValue) {
-      if (eq != std::string::npos)
-        value = a.substr(eq + 1);
-      else if (i + 1 < args.size())
-        value = args[++i];
-      else
-        return "option " + name + " needs a value";
-    } else if (eq != std::string::npos) {
-      return "option " + name + " takes no value";
-    }
-    if (!global) {
-      if (line.options.count(name)) return "option " + name + " given twice";
-      line.options[name] = value;
-    } else if (name == "--port") {
-      if (value.empty()) return "--port needs a name";
-      line.global.port = value;
-    } else if (name == "--address") {
-      address = value;
-      const auto n = ParseInteger(value, 0, 0xFFFF);
-      if (!n) return "--address: expected 0 to 65535, got '" + value + "'";
-      line.global.address = static_cast<std::uint16_t>(*n);
-    } else if (name == "--timeout") {
-      const auto n = ParseInteger(value, 1, 600000);
-      if (!n) return "--timeout: expected 1 to 600000 ms, got '" + value + "'";
-      line.global.timeoutMs = static_cast<int>(*n);
-    } else if (name == "--trace") {
-      line.global.trace = true;
-    } else if (name == "--reveal-secrets") {
-      line.global.revealSecrets = true;
-    } else if (name == "--quiet") {
-      line.global.quiet = true;
-    } else if (name == "--help") {
-      line.help = true;
-    } else if (name == "--version") {
-      line.version = true;
-    }
+    return "unknown command '" + word + "' (see uhfctl --help)" +
+           Suggestion(word, TopNames(entries));
   }
-  if (params && !syntax) {
-    if (line.help) return line;
-    return std::string("params needs get, set or defaults");
+
+  CommandTable::Entry* command = chosen();
+  const std::string group = chosenGroup();
+  if (help || helpCommand->parsed()) {
+    std::string topic = command ? command->info.name : group;
+    if (topic.empty() && !helpTopic.empty()) {
+      topic = helpTopic[0];
+      if (helpTopic.size() > 1) topic += " " + helpTopic[1];
+    }
+    for (const auto& e : entries)
+      if (e.info.name == topic) return ParsedLine{{}, CommandHelp(e.info)};
+    if (table.Group(topic)) return ParsedLine{{}, GroupHelp(entries, topic)};
+    if (!topic.empty() && table.Group(topic.substr(0, topic.find(' '))))
+      return ParsedLine{{}, GroupHelp(entries, topic.substr(0, topic.find(' ')))};
+    return ParsedLine{{}, GeneralHelp(entries)};
   }
-  if (line.help || line.version) return line;
-  if (!syntax) return std::string("no command given (see uhfctl --help)");
-  const int n = static_cast<int>(line.arguments.size());
-  if (n < syntax->minArguments || (syntax->maxArguments >= 0 && n > syntax->maxArguments)) {
-    return std::string(n < syntax->minArguments ? "missing arguments" : "too many arguments") +
-           ": uhfctl " + std::string(syntax->synopsis);
+  if (version) {
+    ParsedLine parsed;
+    parsed.version = true;
+    return parsed;
   }
-  return line;
+
+  g.port = !port.empty() ? port : env.defaultPort.empty() ? "COM1" : env.defaultPort;
+  if (root.count("--port") && port.empty()) return std::string("--port needs a name");
+  if (root.count("--address")) {
+    const auto n = ParseInteger(address, 0, 0xFFFF);
+    if (!n) return "--address: expected 0 to 65535, got '" + address + "'";
+    g.address = static_cast<std::uint16_t>(*n);
+  }
+  if (root.count("--timeout")) {
+    const auto n = ParseInteger(timeout, 1, 600000);
+    if (!n) return "--timeout: expected 1 to 600000 ms, got '" + timeout + "'";
+    g.timeoutMs = static_cast<int>(*n);
+  }
+  if (!group.empty() && !command) return group + " needs get, set or defaults";
+  if (!command) return std::string("no command given (see uhfctl --help)");
+
+  const CommandInfo& info = command->info;
+  const int n = static_cast<int>(command->arguments.size());
+  if (n < info.minArguments || (info.maxArguments >= 0 && n > info.maxArguments)) {
+    return std::string(n < info.minArguments ? "missing arguments" : "too many arguments") +
+           ": uhfctl " + info.synopsis;
+  }
+  auto prepared = command->prepare(command->arguments, env);
+  if (auto* error = std::get_if<std::string>(&prepared)) return *error;
+  return ParsedLine{{g, info.name}, {}, false, std::get<Prepared>(std::move(prepared))};
 }
 
 }  // namespace cli

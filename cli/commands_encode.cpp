@@ -1,7 +1,7 @@
 // encode: numbered EPCs written to one tag after another.
 #include <set>
 
-#include "cli/context.h"
+#include "cli/command_table.h"
 #include "cli/epc_template.h"
 #include "cli/hex.h"
 
@@ -114,31 +114,54 @@ int RunEncode(Context& c, const EncodePlan& plan) {
 
 }  // namespace
 
-Preparation PrepareEncode(const CommandLine& line) {
-  const auto* from = line.Value("--from");
-  const auto* pattern = line.Value("--template");
-  if (!from || !pattern) return std::string("encode: --from N and --template PATTERN are needed");
-  std::string error;
-  auto parsed = EpcTemplate::Parse(*pattern, &error);
-  if (!parsed) return "encode: " + error;
-  EncodePlan plan{*parsed};
-  const auto start = ParseInteger(*from, 0, static_cast<long long>(parsed->MaxNumber()));
-  if (!start)
-    return "encode: --from must be 0 to " + std::to_string(parsed->MaxNumber()) + ", got '" +
-           *from + "'";
-  plan.from = static_cast<std::uint64_t>(*start);
-  if (const auto* v = line.Value("--count")) {
-    const auto n = ParseInteger(*v, 1, 1LL << 62);
-    if (!n) return "encode: --count must be a positive number, got '" + *v + "'";
-    plan.count = *n;
-  }
-  if (const auto* v = line.Value("--interval")) {
-    const auto ms = ParseInteger(*v, 0, 60000);
-    if (!ms) return "encode: --interval must be 0 to 60000 ms, got '" + *v + "'";
-    plan.intervalMs = static_cast<int>(*ms);
-  }
-  plan.verify = line.Has("--verify");
-  return Prepared{[plan](Context& c) { return RunEncode(c, plan); }};
+void DeclareEncode(CommandTable& t) {
+  struct Given {
+    std::string from, pattern, count, interval;
+    bool verify = false;
+    CLI::Option *fromOption, *patternOption, *countOption, *intervalOption;
+  };
+  auto g = std::make_shared<Given>();
+  auto& app = t.Add(
+      {"encode", "encode --from N --template PATTERN [--verify] [--count K] [--interval MS]",
+       "write numbered EPCs to one tag after another",
+       "PATTERN: 24 characters, hexadecimal digits and one counter field of 'n'\n"
+       "(decimal digits) or 'x' (hexadecimal), e.g. E2801160000000000000nnnn.\n"
+       "Place one tag at a time: each new tag gets the next number, from N on; a tag\n"
+       "that already has the pattern's form is left alone, and no number is ever\n"
+       "written twice. Output: 'NUMBER EPC' per tag. Stops after K tags, on Ctrl-C,\n"
+       "or on a failure (--verify: a tag that does not read back exits with 6;\n"
+       "output that cannot be written exits with 1, naming the last number).\n"
+       "The next unused number is reported at the end.\n"},
+      [g](const auto&, const auto&) -> Preparation {
+        if (!g->fromOption->count() || !g->patternOption->count())
+          return std::string("encode: --from N and --template PATTERN are needed");
+        std::string error;
+        auto parsed = EpcTemplate::Parse(g->pattern, &error);
+        if (!parsed) return "encode: " + error;
+        EncodePlan plan{*parsed};
+        const auto start = ParseInteger(g->from, 0, static_cast<long long>(parsed->MaxNumber()));
+        if (!start)
+          return "encode: --from must be 0 to " + std::to_string(parsed->MaxNumber()) + ", got '" +
+                 g->from + "'";
+        plan.from = static_cast<std::uint64_t>(*start);
+        if (g->countOption->count()) {
+          const auto n = ParseInteger(g->count, 1, 1LL << 62);
+          if (!n) return "encode: --count must be a positive number, got '" + g->count + "'";
+          plan.count = *n;
+        }
+        if (g->intervalOption->count()) {
+          const auto ms = ParseInteger(g->interval, 0, 60000);
+          if (!ms) return "encode: --interval must be 0 to 60000 ms, got '" + g->interval + "'";
+          plan.intervalMs = static_cast<int>(*ms);
+        }
+        plan.verify = g->verify;
+        return Prepared{[plan](Context& c) { return RunEncode(c, plan); }};
+      });
+  g->fromOption = CommandTable::Value(app, "--from", g->from);
+  g->patternOption = CommandTable::Value(app, "--template", g->pattern);
+  CommandTable::Flag(app, "--verify", g->verify);
+  g->countOption = CommandTable::Value(app, "--count", g->count);
+  g->intervalOption = CommandTable::Value(app, "--interval", g->interval);
 }
 
 }  // namespace cli

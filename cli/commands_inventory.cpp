@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "cli/context.h"
+#include "cli/command_table.h"
 #include "cli/hex.h"
 #include "cli/inventory_tally.h"
 #include "cli/json.h"
@@ -33,11 +33,7 @@ void PrintRead(std::ostream& out, Format format, const std::string& time, const 
     case Format::Text: out << time << ' ' << read.epc << ' ' << read.extra << '\n'; break;
     case Format::Csv: out << time << ',' << read.epc << ',' << read.extra << '\n'; break;
     case Format::Json:
-      out << json::Emit(json::Value::Object()
-                            .Add("time", json::Value::String(time))
-                            .Add("epc", json::Value::String(read.epc))
-                            .Add("extra", json::Value::String(read.extra)))
-          << '\n';
+      out << json::Emit({{"time", time}, {"epc", read.epc}, {"extra", read.extra}}) << '\n';
       break;
   }
 }
@@ -54,11 +50,10 @@ void PrintTable(std::ostream& out, Format format, const InventoryTally& tally) {
         out << row.epc << ',' << row.count << ',' << first << ',' << last << '\n';
         break;
       case Format::Json:
-        out << json::Emit(json::Value::Object()
-                              .Add("epc", json::Value::String(row.epc))
-                              .Add("count", json::Value::Number(static_cast<long long>(row.count)))
-                              .Add("first_seen", json::Value::String(first))
-                              .Add("last_seen", json::Value::String(last)))
+        out << json::Emit({{"epc", row.epc},
+                           {"count", row.count},
+                           {"first_seen", first},
+                           {"last_seen", last}})
             << '\n';
         break;
     }
@@ -131,26 +126,53 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
 
 }  // namespace
 
-Preparation PrepareInventory(const CommandLine& line) {
-  InventoryPlan plan;
-  if (line.Has("--once") && (line.Has("--watch") || line.Has("--rounds")))
-    return std::string("inventory: --once goes with neither --watch nor --rounds");
-  if (line.Has("--csv") && line.Has("--json"))
-    return std::string("inventory: choose one of --csv and --json");
-  plan.watch = line.Has("--watch") || line.Has("--rounds");
-  if (const auto* v = line.Value("--interval")) {
-    const auto ms = ParseInteger(*v, 0, 3600000);
-    if (!ms) return "inventory: --interval must be 0 to 3600000 ms, got '" + *v + "'";
-    plan.intervalMs = static_cast<int>(*ms);
-  }
-  if (const auto* v = line.Value("--rounds")) {
-    const auto n = ParseInteger(*v, 1, 1LL << 62);
-    if (!n) return "inventory: --rounds must be a positive number, got '" + *v + "'";
-    plan.rounds = *n;
-  }
-  plan.unique = line.Has("--unique");
-  plan.format = line.Has("--csv") ? Format::Csv : line.Has("--json") ? Format::Json : Format::Text;
-  return Prepared{[plan](Context& c) { return RunInventory(c, plan); }};
+void DeclareInventory(CommandTable& t) {
+  struct Given {
+    bool once = false, watch = false, unique = false, csv = false, json = false;
+    std::string interval, rounds;
+    CLI::Option *intervalOption = nullptr, *roundsOption = nullptr;
+  };
+  auto g = std::make_shared<Given>();
+  auto& app =
+      t.Add({"inventory",
+             "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique] [--csv|--json]",
+             "list the tags the reader sees",
+             "--once (default) asks once; --watch asks every --interval MS (default 500)\n"
+             "until Ctrl-C or --rounds N rounds, then prints a summary on stderr.\n"
+             "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
+             "the EPC); --csv: time,epc,extra; --json: one object per line.\n"
+             "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN.\n"
+             "An empty field prints no lines and notes '0 tags' on stderr.\n"},
+            [g](const auto&, const auto&) -> Preparation {
+              InventoryPlan plan;
+              if (g->once && (g->watch || g->roundsOption->count()))
+                return std::string("inventory: --once goes with neither --watch nor --rounds");
+              if (g->csv && g->json)
+                return std::string("inventory: choose one of --csv and --json");
+              plan.watch = g->watch || g->roundsOption->count();
+              if (g->intervalOption->count()) {
+                const auto ms = ParseInteger(g->interval, 0, 3600000);
+                if (!ms)
+                  return "inventory: --interval must be 0 to 3600000 ms, got '" + g->interval + "'";
+                plan.intervalMs = static_cast<int>(*ms);
+              }
+              if (g->roundsOption->count()) {
+                const auto n = ParseInteger(g->rounds, 1, 1LL << 62);
+                if (!n)
+                  return "inventory: --rounds must be a positive number, got '" + g->rounds + "'";
+                plan.rounds = *n;
+              }
+              plan.unique = g->unique;
+              plan.format = g->csv ? Format::Csv : g->json ? Format::Json : Format::Text;
+              return Prepared{[plan](Context& c) { return RunInventory(c, plan); }};
+            });
+  CommandTable::Flag(app, "--once", g->once);
+  CommandTable::Flag(app, "--watch", g->watch);
+  g->intervalOption = CommandTable::Value(app, "--interval", g->interval);
+  g->roundsOption = CommandTable::Value(app, "--rounds", g->rounds);
+  CommandTable::Flag(app, "--unique", g->unique);
+  CommandTable::Flag(app, "--csv", g->csv);
+  CommandTable::Flag(app, "--json", g->json);
 }
 
 }  // namespace cli

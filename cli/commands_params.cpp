@@ -3,7 +3,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "cli/context.h"
+#include "cli/command_table.h"
 #include "cli/parameter_fields.h"
 
 namespace cli {
@@ -42,8 +42,8 @@ int WriteAndCheck(Context& c, std::string_view what, const ParameterBlock& sent,
   return kExitOk;
 }
 
-Preparation Get(const CommandLine& line) {
-  return Prepared{[asJson = line.Has("--json")](Context& c) {
+Preparation Get(bool asJson) {
+  return Prepared{[asJson](Context& c) {
     const auto block = c.session->ReadParameters();
     if (!block.ok()) return c.Fail("params get", block.failure);
     for (const auto& note : UnnamedValueNotes(block.value)) c.Note("params get: " + note);
@@ -79,9 +79,8 @@ std::optional<std::string> ReadAll(const std::string& source, const Environment&
   return ReadBounded(file, source, text);
 }
 
-Preparation Set(const CommandLine& line, const Environment& env) {
+Preparation Set(const std::vector<std::string>& args, const Environment& env) {
   ParameterPatch patch;
-  const auto& args = line.arguments;
   if (args.size() == 1 && args[0].find('=') == std::string::npos) {
     std::string text;
     if (auto error = ReadAll(args[0], env, &text)) return *error;
@@ -99,21 +98,21 @@ Preparation Set(const CommandLine& line, const Environment& env) {
   }
   if (patch.empty()) return std::string("params set: no fields given");
   return Prepared{[patch](Context& c) {
-    const auto current = c.session->ReadParameters();
-    if (!current.ok()) return c.Fail("params set", current.failure);
-    return WriteAndCheck(c, "params set", patch.ApplyTo(current.value), patch.fields());
-  }};
+                    const auto current = c.session->ReadParameters();
+                    if (!current.ok()) return c.Fail("params set", current.failure);
+                    return WriteAndCheck(c, "params set", patch.ApplyTo(current.value),
+                                         patch.fields());
+                  },
+                  true, false, false};
 }
 
-Preparation Defaults(const CommandLine& line) {
-  const bool asJson = line.Has("--json");
-  if (!line.Has("--save")) {
+Preparation Defaults(bool save, bool asJson) {
+  if (!save) {
     // Shown without a reader: every field but the reader's own secrets.
     return Prepared{[asJson](Context& c) {
                       const ParameterBlock defaults = DefaultsOver({});
                       auto object = ParametersJson(defaults, false);
-                      std::erase_if(object.members,
-                                    [](const auto& m) { return m.first == "encryption"; });
+                      object.erase("encryption");
                       if (asJson) {
                         c.out() << json::Emit(object, kJsonIndent) << "\n";
                       } else {
@@ -127,23 +126,54 @@ Preparation Defaults(const CommandLine& line) {
                     false};
   }
   return Prepared{[asJson](Context& c) {
-    const auto current = c.session->ReadParameters();
-    if (!current.ok()) return c.Fail("params defaults", current.failure);
-    const ParameterBlock defaults = DefaultsOver(current.value);
-    std::vector<const ParameterField*> all;
-    for (const auto& f : ParameterFields()) all.push_back(&f);
-    const int rc = WriteAndCheck(c, "params defaults", defaults, all);
-    if (rc == kExitOk && asJson) Print(c, defaults, true);
-    return rc;
-  }};
+                    const auto current = c.session->ReadParameters();
+                    if (!current.ok()) return c.Fail("params defaults", current.failure);
+                    const ParameterBlock defaults = DefaultsOver(current.value);
+                    std::vector<const ParameterField*> all;
+                    for (const auto& f : ParameterFields()) all.push_back(&f);
+                    const int rc = WriteAndCheck(c, "params defaults", defaults, all);
+                    if (rc == kExitOk && asJson) Print(c, defaults, true);
+                    return rc;
+                  },
+                  true, false, asJson};
 }
 
 }  // namespace
 
-Preparation PrepareParamsCommand(const CommandLine& line, const Environment& env) {
-  if (line.command == "params get") return Get(line);
-  if (line.command == "params set") return Set(line, env);
-  return Defaults(line);
+void DeclareParamsCommands(CommandTable& t) {
+  auto getJson = std::make_shared<bool>(false);
+  auto& get = t.Add({"params get", "params get [--json]", "show the parameter block",
+                     "Output: one NAME=VALUE line per field (the syntax 'params set' takes),\n"
+                     "or one JSON object with --json. The password only with --reveal-secrets.\n"},
+                    [getJson](const auto&, const auto&) { return Get(*getJson); });
+  CommandTable::Flag(get, "--json", *getJson);
+
+  t.Add(
+      {"params set", "params set KEY=VALUE... | params set FILE | params set -",
+       "change parameter fields, then read them back",
+       "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
+       "JSON object of the same names as 'params get --json' prints, at most\n"
+       "64 KiB. Fields the reader did not take are reported and the exit status\n"
+       "is 6. antennas=none switches every antenna off; a channel byte past\n"
+       "960 MHz, as 'params get' shows it, is byte:N.\n"
+       "Fields: power, frequency_mode, fixed_channel_mhz, hop_channels_mhz,\n"
+       "work_mode, read_interval_ms, trigger, output, wiegand_start_byte,\n"
+       "wiegand_interval_10ms, wiegand_pulse_width_10us,\n"
+       "wiegand_pulse_period_100us, antennas, reader_type, anti_collision_s,\n"
+       "buzzer, encryption, password.\n",
+       1, -1},
+      [](const std::vector<std::string>& args, const Environment& env) { return Set(args, env); });
+
+  auto save = std::make_shared<bool>(false);
+  auto defaultsJson = std::make_shared<bool>(false);
+  auto& defaults = t.Add(
+      {"params defaults", "params defaults [--save] [--json]",
+       "show the factory defaults, or write them to the reader",
+       "The encryption switch and password are not part of the defaults: --save\n"
+       "keeps the reader's own, and reads every field back.\n"},
+      [save, defaultsJson](const auto&, const auto&) { return Defaults(*save, *defaultsJson); });
+  CommandTable::Flag(defaults, "--save", *save);
+  CommandTable::Flag(defaults, "--json", *defaultsJson);
 }
 
 }  // namespace cli
