@@ -50,6 +50,12 @@ std::string GroupHelp(const std::deque<CommandTable::Entry>& entries, const std:
   return text + "\nSee 'uhfctl " + group + " VERB --help' for each.\n\n" + std::string(kGlobalHelp);
 }
 
+ParsedLine HelpLine(std::string text) {
+  ParsedLine parsed;
+  parsed.help = std::move(text);
+  return parsed;
+}
+
 std::size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -179,7 +185,7 @@ std::variant<ParsedLine, std::string> ParseCommandLine(const std::vector<std::st
   try {
     root.parse(reversed);
   } catch (const CLI::ParseError& e) {
-    if (help) return ParsedLine{{}, GeneralHelp(entries)};
+    if (help) return HelpLine(GeneralHelp(entries));
     const auto extras = root.remaining();
     if (extras.empty()) return std::string(e.what());
     const std::string word = extras.front();
@@ -216,11 +222,11 @@ std::variant<ParsedLine, std::string> ParseCommandLine(const std::vector<std::st
       if (helpTopic.size() > 1) topic += " " + helpTopic[1];
     }
     for (const auto& e : entries)
-      if (e.info.name == topic) return ParsedLine{{}, CommandHelp(e.info)};
-    if (table.Group(topic)) return ParsedLine{{}, GroupHelp(entries, topic)};
+      if (e.info.name == topic) return HelpLine(CommandHelp(e.info));
+    if (table.Group(topic)) return HelpLine(GroupHelp(entries, topic));
     if (!topic.empty() && table.Group(topic.substr(0, topic.find(' '))))
-      return ParsedLine{{}, GroupHelp(entries, topic.substr(0, topic.find(' ')))};
-    return ParsedLine{{}, GeneralHelp(entries)};
+      return HelpLine(GroupHelp(entries, topic.substr(0, topic.find(' '))));
+    return HelpLine(GeneralHelp(entries));
   }
   if (version) {
     ParsedLine parsed;

@@ -3,6 +3,7 @@
 
 #include "cli/command_table.h"
 #include "cli/epc_template.h"
+#include "cli/failure_text.h"
 #include "cli/hex.h"
 
 namespace cli {
@@ -107,8 +108,7 @@ int RunEncode(Context& c, const EncodePlan& plan) {
     }
     if (!c.Pause(plan.intervalMs)) break;
   }
-  c.Note("encode: " + std::to_string(written) + " tags written, next number " +
-         std::to_string(next));
+  c.Note("encode: " + Counted(written, "tag") + " written, next number " + std::to_string(next));
   return rc;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/command_table.h"
+#include "cli/failure_text.h"
 #include "cli/hex.h"
 #include "cli/inventory_tally.h"
 #include "cli/json.h"
@@ -96,8 +97,11 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
         tally.Add(read.epc, now);
         if (!plan.unique) PrintRead(c.out(), plan.format, time, read);
       }
-      c.out().flush();
-      if (!c.out()) {  // a closed pipe: nobody reads the lines any more
+      if (!plan.watch && result.value.empty()) c.Note("inventory: 0 tags");
+      if (!c.Flush()) {
+        // Nobody reads the lines any more: with "| head" that is the plan,
+        // and the watch ends quietly.
+        if (c.ReaderOfOutputGone()) return kExitOutputGone;
         rc = c.Error("inventory", "cannot write the output", kExitFailed);
         break;
       }
@@ -111,15 +115,15 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
   }
 
   if (plan.unique) PrintTable(c.out(), plan.format, tally);
-  c.out().flush();
+  if (!c.Flush() && c.ReaderOfOutputGone()) return kExitOutputGone;
   if (plan.watch) {
     const double seconds = std::chrono::duration<double>(Steady::now() - started).count();
-    char summary[200];
-    std::snprintf(
-        summary, sizeof summary,
-        "inventory: %lld rounds, %llu reads, %zu distinct tags, %lld missed rounds, %.1f s", rounds,
-        static_cast<unsigned long long>(tally.reads()), tally.size(), failedRounds, seconds);
-    c.Note(summary);
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.1f s", seconds);
+    c.Note("inventory: " + Counted(rounds, "round") + ", " +
+           Counted(static_cast<long long>(tally.reads()), "read") + ", " +
+           Counted(static_cast<long long>(tally.size()), "distinct tag") + ", " +
+           Counted(failedRounds, "missed round") + ", " + duration);
   }
   return rc;
 }

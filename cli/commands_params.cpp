@@ -1,9 +1,12 @@
 // params get / set / defaults.
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 
 #include "cli/command_table.h"
+#include "cli/failure_text.h"
 #include "cli/parameter_fields.h"
 
 namespace cli {
@@ -37,8 +40,8 @@ int WriteAndCheck(Context& c, std::string_view what, const ParameterBlock& sent,
                             FieldText(*f, back.value) + ")");
   }
   if (!missed.empty()) return c.Error(what, "the reader did not take: " + missed, kExitMismatch);
-  c.Note(std::string(what) + ": " + std::to_string(fields.size()) +
-         " fields written and read back");
+  c.Note(std::string(what) + ": " + Counted(static_cast<long long>(fields.size()), "field") +
+         " written and read back");
   return kExitOk;
 }
 
@@ -52,6 +55,12 @@ Preparation Get(bool asJson) {
   }};
 }
 
+// The system's words for an error number ("No such file or directory").
+std::string SystemReason(int error) {
+  if (error == 0) return "unknown error";
+  return std::error_code(error, std::generic_category()).message();
+}
+
 // A parameter file is a few hundred bytes; anything near this is a mistake
 // (or /dev/zero), and is refused before it can fill the memory.
 constexpr std::size_t kMaxParameterInput = 64 * 1024;
@@ -63,7 +72,7 @@ std::optional<std::string> ReadBounded(std::istream& in, const std::string& sour
   text->resize(kMaxParameterInput + 1);
   in.read(text->data(), static_cast<std::streamsize>(text->size()));
   const auto got = static_cast<std::size_t>(in.gcount());
-  if (in.bad()) return "params set: cannot read '" + source + "'";
+  if (in.bad()) return "params set: cannot read '" + source + "': " + SystemReason(errno);
   if (got > kMaxParameterInput)
     return "params set: '" + source + "' holds more than " +
            std::to_string(kMaxParameterInput / 1024) + " KiB";
@@ -74,8 +83,9 @@ std::optional<std::string> ReadBounded(std::istream& in, const std::string& sour
 std::optional<std::string> ReadAll(const std::string& source, const Environment& env,
                                    std::string* text) {
   if (source == "-") return ReadBounded(*env.in, "standard input", text);
+  errno = 0;
   std::ifstream file(source, std::ios::binary);
-  if (!file) return "params set: cannot read '" + source + "'";
+  if (!file) return "params set: cannot read '" + source + "': " + SystemReason(errno);
   return ReadBounded(file, source, text);
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli/command_table.h"
+#include "cli/failure_text.h"
 #include "cli/in_process_reader.h"
 #include "cli/printable_text.h"
 #include "cli/version.h"
@@ -67,9 +68,12 @@ int RunWithReader(Context& c, const Prepared& prepared) {
   TSerial link;
   exchange::TraceWriter trace(c.err(), g.revealSecrets);
   if (g.trace) link.AddTap(&trace);
-  if (!link.Open(g.port, kBaud))
-    return c.Error("cannot open " + g.port, port::Describe(link.LastOpenError()),
-                   kExitPortUnavailable);
+  if (!link.Open(g.port, kBaud)) {
+    // "PATH: why": the port's name once when it is the path itself.
+    std::string why = port::Describe(link.LastOpenError());
+    if (why.rfind(g.port + ": ", 0) == 0) why.erase(0, g.port.size() + 2);
+    return c.Error("cannot open " + g.port, why, kExitPortUnavailable);
+  }
   if (g.timeoutMs) link.SetReplyLimit(*g.timeoutMs);
   const AbandonOnStop abandonOnStop(c.env.stop, link);
 
@@ -100,10 +104,9 @@ int Context::Fail(std::string_view what, reader::Failure failure) const {
   // An exchange abandoned on a stop request ends as one with no reply.
   if (Stopped() && failure == reader::Failure::NoReply)
     return Error(what, "stopped by a signal", kExitInterrupted);
-  std::string why(reader::FailureName(failure));
-  if (failure == reader::Failure::NoReply)
-    why += " within " + std::to_string(link ? link->ReplyLimit() : 0) + " ms";
-  return Error(what, why, ExitCodeOf(failure));
+  const FailureSetting setting{link ? link->ReplyLimit() : 0, line.global.address};
+  return Error(what, FailureText(failure, session ? &session->LastExchange() : nullptr, setting),
+               ExitCodeOf(failure));
 }
 
 int Context::Error(std::string_view what, std::string_view why, int exitCode) const {
