@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::string_view kGlobalHelp =
     "Global options (before or after the command):\n"
-    "  -p, --port NAME     COMn, a device path, or sim (default: $UHFCTL_PORT, else COM1)\n"
+    "  -p, --port NAME     COMn, a device path, sim, tcp://HOST:PORT or\n"
+    "                      rfc2217://HOST:PORT (default: $UHFCTL_PORT, else COM1)\n"
     "  -a, --address N     the reader's bus address (else it is identified first)\n"
     "  -t, --timeout MS    how long to wait for each reply (default 2000)\n"
     "      --trace         every frame on stderr\n"
@@ -110,13 +111,12 @@ CLI::App& CommandTable::Add(CommandInfo info, Prepare prepare) {
     if (!g) {
       g = root_.add_subcommand(group);
       g->set_help_flag();
-      g->fallthrough();
+      g->require_subcommand(0, 1);  // one verb; after it, words are its arguments
     }
     parent = g;
   }
   CLI::App* app = parent->add_subcommand(leaf, info.summary);
   app->set_help_flag();
-  app->fallthrough();  // global options after the command
   Entry& entry = entries_.emplace_back(Entry{std::move(info), app, std::move(prepare), {}});
   if (entry.info.maxArguments != 0) app->add_option("ARGUMENTS", entry.arguments);
   return *app;
@@ -141,28 +141,48 @@ std::variant<ParsedLine, std::string> ParseCommandLine(const std::vector<std::st
                                                        const Environment& env) {
   CLI::App root("", "uhfctl");
   root.set_help_flag();
+  // One command: after it, a word such as "tid" in "read tid 0 2" is an
+  // argument, not a second command.
+  root.require_subcommand(0, 1);
   CommandTable table(root);
   DeclareTagCommands(table);
   DeclareParamsCommands(table);
   DeclareInventory(table);
   DeclareEncode(table);
+  DeclareGs1Commands(table);
 
+  // The global options, on every command too (after it), rather than
+  // CLI11's fallthrough: that would take an argument such as "tid" in
+  // "read tid 0 2" for a command.
   std::string port, address, timeout;
+  bool portGiven = false, addressGiven = false, timeoutGiven = false;
   bool help = false, version = false;
   GlobalOptions g;
-  CommandTable::Value(root, "-p,--port", port);
-  CommandTable::Value(root, "-a,--address", address);
-  CommandTable::Value(root, "-t,--timeout", timeout);
-  CommandTable::Flag(root, "--trace", g.trace);
-  CommandTable::Flag(root, "--reveal-secrets", g.revealSecrets);
-  CommandTable::Flag(root, "-q,--quiet", g.quiet);
-  CommandTable::Flag(root, "-h,--help", help);
-  CommandTable::Flag(root, "-V,--version", version);
+  auto addGlobals = [&](CLI::App& app) {
+    CommandTable::Value(app, "-p,--port", port)->each([&](const std::string&) {
+      portGiven = true;
+    });
+    CommandTable::Value(app, "-a,--address", address)->each([&](const std::string&) {
+      addressGiven = true;
+    });
+    CommandTable::Value(app, "-t,--timeout", timeout)->each([&](const std::string&) {
+      timeoutGiven = true;
+    });
+    CommandTable::Flag(app, "--trace", g.trace);
+    CommandTable::Flag(app, "--reveal-secrets", g.revealSecrets);
+    CommandTable::Flag(app, "-q,--quiet", g.quiet);
+    CommandTable::Flag(app, "-h,--help", help);
+    CommandTable::Flag(app, "-V,--version", version);
+  };
   std::vector<std::string> helpTopic;
   CLI::App* helpCommand = root.add_subcommand("help");
   helpCommand->set_help_flag();
-  helpCommand->fallthrough();
   helpCommand->add_option("TOPIC", helpTopic);
+  for (CLI::App* app : root.get_subcommands({})) {
+    addGlobals(*app);
+    for (CLI::App* verb : app->get_subcommands({})) addGlobals(*verb);
+  }
+  addGlobals(root);
 
   auto& entries = table.entries();
   // The command the line named, and the group it named without a verb.
@@ -186,7 +206,7 @@ std::variant<ParsedLine, std::string> ParseCommandLine(const std::vector<std::st
     root.parse(reversed);
   } catch (const CLI::ParseError& e) {
     if (help) return HelpLine(GeneralHelp(entries));
-    const auto extras = root.remaining();
+    const auto extras = root.remaining(true);
     if (extras.empty()) return std::string(e.what());
     const std::string word = extras.front();
     CommandTable::Entry* command = chosen();
@@ -235,13 +255,13 @@ std::variant<ParsedLine, std::string> ParseCommandLine(const std::vector<std::st
   }
 
   g.port = !port.empty() ? port : env.defaultPort.empty() ? "COM1" : env.defaultPort;
-  if (root.count("--port") && port.empty()) return std::string("--port needs a name");
-  if (root.count("--address")) {
+  if (portGiven && port.empty()) return std::string("--port needs a name");
+  if (addressGiven) {
     const auto n = ParseInteger(address, 0, 0xFFFF);
     if (!n) return "--address: expected 0 to 65535, got '" + address + "'";
     g.address = static_cast<std::uint16_t>(*n);
   }
-  if (root.count("--timeout")) {
+  if (timeoutGiven) {
     const auto n = ParseInteger(timeout, 1, 600000);
     if (!n) return "--timeout: expected 1 to 600000 ms, got '" + timeout + "'";
     g.timeoutMs = static_cast<int>(*n);
@@ -255,9 +275,15 @@ std::variant<ParsedLine, std::string> ParseCommandLine(const std::vector<std::st
     return std::string(n < info.minArguments ? "missing arguments" : "too many arguments") +
            ": uhfctl " + info.synopsis;
   }
-  auto prepared = command->prepare(command->arguments, env);
+  CommandLine line{g, info.name, command->arguments, {}};
+  for (const CLI::Option* o : command->app->get_options()) {
+    if (o->count() == 0 || o->get_lnames().empty()) continue;
+    const auto& given = o->results();
+    line.options["--" + o->get_lnames()[0]] = given.empty() ? "" : given.back();
+  }
+  auto prepared = command->prepare(line, env);
   if (auto* error = std::get_if<std::string>(&prepared)) return *error;
-  return ParsedLine{{g, info.name}, {}, false, std::get<Prepared>(std::move(prepared))};
+  return ParsedLine{std::move(line), {}, false, std::get<Prepared>(std::move(prepared))};
 }
 
 }  // namespace cli

@@ -1,10 +1,12 @@
 #pragma once
-// What uhfctl's command line asked for, once parsed: the global options
-// and the command's name. Each command's own options and arguments stay
-// with its declaration (cli/command_table.h).
+// What uhfctl's command line asked for, once parsed: the global options,
+// the command, its arguments and the options given to it. Commands are
+// declared in cli/command_table.h.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -20,6 +22,15 @@ struct GlobalOptions {
 struct CommandLine {
   GlobalOptions global;
   std::string command;  // "identify", "params get", ...
+  std::vector<std::string> arguments;
+  // The command's options given, by long name: "--json" -> "" for a flag.
+  std::map<std::string, std::string> options;
+
+  bool Has(const std::string& option) const { return options.count(option) != 0; }
+  const std::string* Value(const std::string& option) const {
+    const auto it = options.find(option);
+    return it == options.end() ? nullptr : &it->second;
+  }
 };
 
 }  // namespace cli

@@ -26,10 +26,10 @@ struct CommandInfo {
 
 class CommandTable {
  public:
-  // The command's positional words, and what it may read besides (a file
-  // or standard input); an action or a usage error message.
-  using Prepare =
-      std::function<Preparation(const std::vector<std::string>& arguments, const Environment& env)>;
+  // The parsed line (the command's arguments and the options given), and
+  // what it may read besides (a file or standard input); an action or a
+  // usage error message.
+  using Prepare = std::function<Preparation(const CommandLine& line, const Environment& env)>;
 
   struct Entry {
     CommandInfo info;
@@ -63,6 +63,7 @@ void DeclareTagCommands(CommandTable& table);     // commands_tag.cpp
 void DeclareParamsCommands(CommandTable& table);  // commands_params.cpp
 void DeclareInventory(CommandTable& table);       // commands_inventory.cpp
 void DeclareEncode(CommandTable& table);          // commands_encode.cpp
+void DeclareGs1Commands(CommandTable& table);     // commands_gs1.cpp
 
 struct ParsedLine {
   CommandLine line;

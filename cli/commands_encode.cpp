@@ -2,6 +2,7 @@
 #include <set>
 
 #include "cli/command_table.h"
+#include "cli/encode_batch.h"
 #include "cli/epc_template.h"
 #include "cli/failure_text.h"
 #include "cli/hex.h"
@@ -12,14 +13,6 @@ namespace {
 
 constexpr int kEpcBank = 1;
 constexpr int kEpcWordAddress = 2;
-
-struct EncodePlan {
-  EpcTemplate pattern;
-  std::uint64_t from = 0;
-  long long count = 0;  // 0: until stopped
-  bool verify = false;
-  int intervalMs = 200;
-};
 
 bool LinkGone(reader::Failure f) {
   return f == reader::Failure::PortLost || f == reader::Failure::PortClosed ||
@@ -32,7 +25,9 @@ std::vector<std::uint8_t> RecordEpc(const reader::TagRecord& record) {
   return b.empty() ? b : std::vector<std::uint8_t>(b.begin(), b.end() - 1);
 }
 
-int RunEncode(Context& c, const EncodePlan& plan) {
+}  // namespace
+
+int RunEncodeBatch(Context& c, const EncodePlan& plan) {
   std::uint64_t next = plan.from;
   long long written = 0;
   int rc = kExitOk;
@@ -41,7 +36,7 @@ int RunEncode(Context& c, const EncodePlan& plan) {
 
   for (;;) {
     if (c.Stopped() || (plan.count > 0 && written >= plan.count)) break;
-    if (next > plan.pattern.MaxNumber()) {
+    if (next > plan.pattern.maxNumber) {
       c.Error("encode", "the counter field is full", kExitOk);
       break;
     }
@@ -58,14 +53,19 @@ int RunEncode(Context& c, const EncodePlan& plan) {
     } else if (field.value.size() == 1) {
       crowdNoted = 0;
       const auto epc = RecordEpc(field.value[0]);
-      if (plan.pattern.Matches(epc)) {
+      if (plan.pattern.matches(epc)) {
         // Already encoded (by this batch or an earlier one): wait for the next tag.
         if (skipped.size() < 1024 && skipped.insert(epc).second && written == 0)
           c.Note("encode: tag " + HexCompact(epc) + " already has the pattern, waiting");
       } else {
         // The number is spent once its frame has gone out, whatever follows.
         const std::uint64_t number = next++;
-        const auto target = plan.pattern.Epc(number);
+        std::string why;
+        const auto target = plan.pattern.epc(number, &why);
+        if (target.empty()) {
+          rc = c.Error("encode", why, kExitFailed);
+          break;
+        }
         const auto write = c.session->WriteMemory(kEpcBank, kEpcWordAddress, target);
         if (!write.ok()) {
           // Stopped in the middle: the batch ends as stopping it does.
@@ -93,7 +93,9 @@ int RunEncode(Context& c, const EncodePlan& plan) {
             break;
           }
         }
-        c.out() << number << ' ' << HexCompact(target) << '\n';
+        c.out() << number << ' ' << HexCompact(target);
+        if (plan.pattern.describe) c.out() << ' ' << plan.pattern.describe(target);
+        c.out() << '\n';
         c.out().flush();
         ++written;
         if (!c.out()) {  // the record is lost: writing more tags would lose theirs too
@@ -112,17 +114,67 @@ int RunEncode(Context& c, const EncodePlan& plan) {
   return rc;
 }
 
+namespace {
+
+// Counter, count, interval and verify, as every encoding batch takes them.
+std::optional<std::string> ParseBatchOptions(const CommandLine& line, EncodePlan* plan) {
+  if (const auto* v = line.Value("--count")) {
+    const auto n = ParseInteger(*v, 1, 1LL << 62);
+    if (!n) return "encode: --count must be a positive number, got '" + *v + "'";
+    plan->count = *n;
+  }
+  if (const auto* v = line.Value("--interval")) {
+    const auto ms = ParseInteger(*v, 0, 60000);
+    if (!ms) return "encode: --interval must be 0 to 60000 ms, got '" + *v + "'";
+    plan->intervalMs = static_cast<int>(*ms);
+  }
+  plan->verify = line.Has("--verify");
+  return std::nullopt;
+}
+
+}  // namespace
+
+namespace {
+
+Preparation PrepareEncode(const CommandLine& line) {
+  if (IsGs1Encode(line)) {
+    auto gs1 = PrepareGs1Numbering(line);
+    if (auto* error = std::get_if<std::string>(&gs1)) return *error;
+    EncodePlan plan{std::move(std::get<Gs1Numbering>(gs1).numbering)};
+    plan.from = std::get<Gs1Numbering>(gs1).from;
+    if (auto error = ParseBatchOptions(line, &plan)) return *error;
+    return Prepared{[plan](Context& c) { return RunEncodeBatch(c, plan); }};
+  }
+  const auto* from = line.Value("--from");
+  const auto* pattern = line.Value("--template");
+  if (!from || !pattern) return std::string("encode: --from N and --template PATTERN are needed");
+  std::string error;
+  auto parsed = EpcTemplate::Parse(*pattern, &error);
+  if (!parsed) return "encode: " + error;
+  const EpcTemplate counter = *parsed;
+  EncodePlan plan{
+      EpcNumbering{[counter](std::uint64_t n, std::string*) { return counter.Epc(n); },
+                   [counter](const std::vector<std::uint8_t>& epc) { return counter.Matches(epc); },
+                   counter.MaxNumber(),
+                   {}}};
+  const auto start = ParseInteger(*from, 0, static_cast<long long>(parsed->MaxNumber()));
+  if (!start)
+    return "encode: --from must be 0 to " + std::to_string(parsed->MaxNumber()) + ", got '" +
+           *from + "'";
+  plan.from = static_cast<std::uint64_t>(*start);
+  if (auto error = ParseBatchOptions(line, &plan)) return *error;
+  return Prepared{[plan](Context& c) { return RunEncodeBatch(c, plan); }};
+}
+
 }  // namespace
 
 void DeclareEncode(CommandTable& t) {
-  struct Given {
-    std::string from, pattern, count, interval;
-    bool verify = false;
-    CLI::Option *fromOption, *patternOption, *countOption, *intervalOption;
-  };
-  auto g = std::make_shared<Given>();
   auto& app = t.Add(
-      {"encode", "encode --from N --template PATTERN [--verify] [--count K] [--interval MS]",
+      {"encode",
+       "encode --from N --template PATTERN [--verify] [--count K] [--interval MS]\n"
+       "       uhfctl [OPTIONS] encode --sgtin GTIN14|--sscc DIGITS|--grai GRAI|--giai DIGITS\n"
+       "              --prefix-digits N --filter F --from SERIAL [--scheme NAME]\n"
+       "              [--verify] [--count K] [--interval MS]",
        "write numbered EPCs to one tag after another",
        "PATTERN: 24 characters, hexadecimal digits and one counter field of 'n'\n"
        "(decimal digits) or 'x' (hexadecimal), e.g. E2801160000000000000nnnn.\n"
@@ -131,37 +183,20 @@ void DeclareEncode(CommandTable& t) {
        "written twice. Output: 'NUMBER EPC' per tag. Stops after K tags, on Ctrl-C,\n"
        "or on a failure (--verify: a tag that does not read back exits with 6;\n"
        "output that cannot be written exits with 1, naming the last number).\n"
-       "The next unused number is reported at the end.\n"},
-      [g](const auto&, const auto&) -> Preparation {
-        if (!g->fromOption->count() || !g->patternOption->count())
-          return std::string("encode: --from N and --template PATTERN are needed");
-        std::string error;
-        auto parsed = EpcTemplate::Parse(g->pattern, &error);
-        if (!parsed) return "encode: " + error;
-        EncodePlan plan{*parsed};
-        const auto start = ParseInteger(g->from, 0, static_cast<long long>(parsed->MaxNumber()));
-        if (!start)
-          return "encode: --from must be 0 to " + std::to_string(parsed->MaxNumber()) + ", got '" +
-                 g->from + "'";
-        plan.from = static_cast<std::uint64_t>(*start);
-        if (g->countOption->count()) {
-          const auto n = ParseInteger(g->count, 1, 1LL << 62);
-          if (!n) return "encode: --count must be a positive number, got '" + g->count + "'";
-          plan.count = *n;
-        }
-        if (g->intervalOption->count()) {
-          const auto ms = ParseInteger(g->interval, 0, 60000);
-          if (!ms) return "encode: --interval must be 0 to 60000 ms, got '" + g->interval + "'";
-          plan.intervalMs = static_cast<int>(*ms);
-        }
-        plan.verify = g->verify;
-        return Prepared{[plan](Context& c) { return RunEncode(c, plan); }};
-      });
-  g->fromOption = CommandTable::Value(app, "--from", g->from);
-  g->patternOption = CommandTable::Value(app, "--template", g->pattern);
-  CommandTable::Flag(app, "--verify", g->verify);
-  g->countOption = CommandTable::Value(app, "--count", g->count);
-  g->intervalOption = CommandTable::Value(app, "--interval", g->interval);
+       "The next unused number is reported at the end.\n"
+       "With a GS1 key the EPCs are GS1 encodings, the number the serial:\n"
+       "  --sgtin GTIN-14 (serial: --from on), --grai GRAI without serial,\n"
+       "  --sscc the extension digit and company prefix (serial reference: --from\n"
+       "  on, zero-padded), --giai the company prefix and any fixed start of the\n"
+       "  asset reference (the number appended).\n"
+       "--prefix-digits: the company prefix's length (6 to 12); --filter: 0 to 7;\n"
+       "--scheme: sgtin-198, grai-170 or giai-202 for serials the 96-bit schemes\n"
+       "cannot hold (a leading zero keeps the serial's width). Output: 'NUMBER EPC URI'.\n"},
+      [](const CommandLine& line, const auto&) { return PrepareEncode(line); });
+  for (const char* option : {"--from", "--template", "--sgtin", "--sscc", "--grai", "--giai",
+                             "--prefix-digits", "--filter", "--scheme", "--count", "--interval"})
+    app.add_option(option);
+  app.add_flag("--verify")->disable_flag_override();
 }
 
 }  // namespace cli

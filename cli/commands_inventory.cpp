@@ -8,6 +8,8 @@
 #include "cli/hex.h"
 #include "cli/inventory_tally.h"
 #include "cli/json.h"
+#include "cli/publish/inventory_publishing.h"
+#include "gs1/epc_decode.h"
 
 namespace cli {
 
@@ -21,6 +23,7 @@ struct InventoryPlan {
   long long rounds = 0;  // 0: until stopped
   bool unique = false;
   Format format = Format::Text;
+  std::shared_ptr<const PublishSettings> publish;  // --publish: rounds to a broker
 };
 
 // Failures after which the line is gone: a watch cannot go on.
@@ -29,32 +32,50 @@ bool LinkGone(reader::Failure f) {
          f == reader::Failure::NotWritten;
 }
 
-void PrintRead(std::ostream& out, Format format, const std::string& time, const TagRead& read) {
+// The GS1 identity of a record's EPC (the bytes its checksum covers).
+std::string UriOf(const reader::TagRecord& record) {
+  const auto& b = record.bytes;
+  return gs1::DecodeEpc(std::span(b.data(), b.empty() ? 0 : b.size() - 1)).uri;
+}
+
+std::string UriOfHex(const std::string& epc) {
+  const auto bytes = ParseHexBytes(epc);
+  return gs1::DecodeEpc(bytes ? *bytes : std::vector<std::uint8_t>{}).uri;
+}
+
+// uri: only for --csv and --json, the text lines keep their three columns.
+void PrintRead(std::ostream& out, Format format, const std::string& time, const TagRead& read,
+               const std::string& uri) {
   switch (format) {
     case Format::Text: out << time << ' ' << read.epc << ' ' << read.extra << '\n'; break;
-    case Format::Csv: out << time << ',' << read.epc << ',' << read.extra << '\n'; break;
+    case Format::Csv:
+      out << time << ',' << read.epc << ',' << read.extra << ',' << uri << '\n';
+      break;
     case Format::Json:
-      out << json::Emit({{"time", time}, {"epc", read.epc}, {"extra", read.extra}}) << '\n';
+      out << json::Emit({{"time", time}, {"epc", read.epc}, {"extra", read.extra}, {"uri", uri}})
+          << '\n';
       break;
   }
 }
 
 void PrintTable(std::ostream& out, Format format, const InventoryTally& tally) {
-  if (format == Format::Csv) out << "epc,count,first_seen,last_seen\n";
+  if (format == Format::Csv) out << "epc,count,first_seen,last_seen,uri\n";
   for (const auto& row : tally.Rows()) {
     const std::string first = IsoTime(row.firstSeen), last = IsoTime(row.lastSeen);
+    const std::string uri = UriOfHex(row.epc);
     switch (format) {
       case Format::Text:
-        out << row.epc << ' ' << row.count << ' ' << first << ' ' << last << '\n';
+        out << row.epc << ' ' << row.count << ' ' << first << ' ' << last << ' ' << uri << '\n';
         break;
       case Format::Csv:
-        out << row.epc << ',' << row.count << ',' << first << ',' << last << '\n';
+        out << row.epc << ',' << row.count << ',' << first << ',' << last << ',' << uri << '\n';
         break;
       case Format::Json:
         out << json::Emit({{"epc", row.epc},
                            {"count", row.count},
                            {"first_seen", first},
-                           {"last_seen", last}})
+                           {"last_seen", last},
+                           {"uri", uri}})
             << '\n';
         break;
     }
@@ -67,7 +88,9 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
   long long rounds = 0, failedRounds = 0;
   int rc = kExitOk;
   const auto started = Steady::now();
-  if (!plan.unique && plan.format == Format::Csv) c.out() << "time,epc,extra\n";
+  if (!plan.unique && plan.format == Format::Csv) c.out() << "time,epc,extra,uri\n";
+  std::unique_ptr<InventoryPublishing> publishing;
+  if (plan.publish && !(publishing = StartPublishing(c, *plan.publish, &rc))) return rc;
 
   for (;;) {
     if (c.Stopped()) {
@@ -95,8 +118,11 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
       for (const auto& record : result.value) {
         const TagRead read = SplitRecord(record);
         tally.Add(read.epc, now);
-        if (!plan.unique) PrintRead(c.out(), plan.format, time, read);
+        if (!plan.unique && !publishing)
+          PrintRead(c.out(), plan.format, time, read,
+                    plan.format == Format::Text ? std::string() : UriOf(record));
       }
+      if (publishing) publishing->Round(c, now, result.value);
       if (!plan.watch && result.value.empty()) c.Note("inventory: 0 tags");
       if (!c.Flush()) {
         // Nobody reads the lines any more: with "| head" that is the plan,
@@ -114,6 +140,7 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
     if (left > 0 && !c.Pause(left)) break;
   }
 
+  if (publishing) publishing->Finish(c, rc == kExitOk && (!plan.watch || plan.rounds > 0));
   if (plan.unique) PrintTable(c.out(), plan.format, tally);
   if (!c.Flush() && c.ReaderOfOutputGone()) return kExitOutputGone;
   if (plan.watch) {
@@ -128,55 +155,69 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
   return rc;
 }
 
+Preparation PrepareInventory(const CommandLine& line) {
+  InventoryPlan plan;
+  if (line.Has("--once") && (line.Has("--watch") || line.Has("--rounds")))
+    return std::string("inventory: --once goes with neither --watch nor --rounds");
+  if (line.Has("--csv") && line.Has("--json"))
+    return std::string("inventory: choose one of --csv and --json");
+  plan.watch = line.Has("--watch") || line.Has("--rounds");
+  if (const auto* v = line.Value("--interval")) {
+    const auto ms = ParseInteger(*v, 0, 3600000);
+    if (!ms) return "inventory: --interval must be 0 to 3600000 ms, got '" + *v + "'";
+    plan.intervalMs = static_cast<int>(*ms);
+  }
+  if (const auto* v = line.Value("--rounds")) {
+    const auto n = ParseInteger(*v, 1, 1LL << 62);
+    if (!n) return "inventory: --rounds must be a positive number, got '" + *v + "'";
+    plan.rounds = *n;
+  }
+  plan.unique = line.Has("--unique");
+  plan.format = line.Has("--csv") ? Format::Csv : line.Has("--json") ? Format::Json : Format::Text;
+  auto publish = PreparePublishing(line);
+  if (auto* error = std::get_if<std::string>(&publish)) return *error;
+  plan.publish = std::get<0>(publish);
+  if (plan.publish && (plan.unique || plan.format != Format::Text))
+    return std::string("inventory: --publish goes with none of --unique, --csv, --json");
+  return Prepared{[plan](Context& c) { return RunInventory(c, plan); }};
+}
+
 }  // namespace
 
 void DeclareInventory(CommandTable& t) {
-  struct Given {
-    bool once = false, watch = false, unique = false, csv = false, json = false;
-    std::string interval, rounds;
-    CLI::Option *intervalOption = nullptr, *roundsOption = nullptr;
-  };
-  auto g = std::make_shared<Given>();
-  auto& app =
-      t.Add({"inventory",
-             "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique] [--csv|--json]",
-             "list the tags the reader sees",
-             "--once (default) asks once; --watch asks every --interval MS (default 500)\n"
-             "until Ctrl-C or --rounds N rounds, then prints a summary on stderr.\n"
-             "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
-             "the EPC); --csv: time,epc,extra; --json: one object per line.\n"
-             "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN.\n"
-             "An empty field prints no lines and notes '0 tags' on stderr.\n"},
-            [g](const auto&, const auto&) -> Preparation {
-              InventoryPlan plan;
-              if (g->once && (g->watch || g->roundsOption->count()))
-                return std::string("inventory: --once goes with neither --watch nor --rounds");
-              if (g->csv && g->json)
-                return std::string("inventory: choose one of --csv and --json");
-              plan.watch = g->watch || g->roundsOption->count();
-              if (g->intervalOption->count()) {
-                const auto ms = ParseInteger(g->interval, 0, 3600000);
-                if (!ms)
-                  return "inventory: --interval must be 0 to 3600000 ms, got '" + g->interval + "'";
-                plan.intervalMs = static_cast<int>(*ms);
-              }
-              if (g->roundsOption->count()) {
-                const auto n = ParseInteger(g->rounds, 1, 1LL << 62);
-                if (!n)
-                  return "inventory: --rounds must be a positive number, got '" + g->rounds + "'";
-                plan.rounds = *n;
-              }
-              plan.unique = g->unique;
-              plan.format = g->csv ? Format::Csv : g->json ? Format::Json : Format::Text;
-              return Prepared{[plan](Context& c) { return RunInventory(c, plan); }};
-            });
-  CommandTable::Flag(app, "--once", g->once);
-  CommandTable::Flag(app, "--watch", g->watch);
-  g->intervalOption = CommandTable::Value(app, "--interval", g->interval);
-  g->roundsOption = CommandTable::Value(app, "--rounds", g->rounds);
-  CommandTable::Flag(app, "--unique", g->unique);
-  CommandTable::Flag(app, "--csv", g->csv);
-  CommandTable::Flag(app, "--json", g->json);
+  auto& app = t.Add(
+      {"inventory",
+       "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique] [--csv|--json]\n"
+       "                        [--publish mqtt://HOST[:PORT]/PREFIX [publish options]]",
+       "list the tags the reader sees",
+       "--once (default) asks once; --watch asks every --interval MS (default 500)\n"
+       "until Ctrl-C or --rounds N rounds, then prints a summary on stderr.\n"
+       "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
+       "the EPC); --csv: time,epc,extra,uri; --json: one object per line.\n"
+       "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN URI.\n"
+       "URI: the EPC's GS1 pure identity (or its raw form), as 'uhfctl decode' shows.\n"
+       "An empty field prints no lines and notes '0 tags' on stderr.\n"
+       "--publish mqtt://HOST[:PORT]/PREFIX (or mqtts://): each round to the broker\n"
+       "instead of stdout, as PREFIX/READER/reads, arrivals and departures as\n"
+       "PREFIX/READER/events, the reader's state (retained) as PREFIX/READER/status.\n"
+       "  --reader-id NAME     READER (default: the port's base name and the address)\n"
+       "  --client-id ID       the MQTT client id (default: uhfctl-READER)\n"
+       "  --mqtt-user NAME     the broker user; the password only from\n"
+       "                       $UHFCTL_MQTT_PASSWORD or --mqtt-password-file FILE (mode 600)\n"
+       "  --ca-file, --cert, --key FILE   TLS (mqtts://): the CA, a client certificate\n"
+       "  --qos 0|1|2          (default 1)\n"
+       "  --queue ROUNDS       rounds kept while the broker is away (default 10000);\n"
+       "                       when full, the oldest is dropped and counted\n"
+       "  --depart-after MS    a tag departs when not read for MS (default 3000)\n"},
+      [](const CommandLine& line, const auto&) { return PrepareInventory(line); });
+  for (const char* flag : {"--once", "--watch", "--unique", "--csv", "--json"})
+    app.add_flag(flag)->disable_flag_override();
+  for (const char* option :
+       {"--interval", "--rounds",
+        // inventory --publish (cli/publish/)
+        "--publish", "--reader-id", "--client-id", "--mqtt-user", "--mqtt-password-file",
+        "--ca-file", "--cert", "--key", "--qos", "--queue", "--depart-after"})
+    app.add_option(option);
 }
 
 }  // namespace cli

@@ -158,21 +158,20 @@ void DeclareParamsCommands(CommandTable& t) {
                     [getJson](const auto&, const auto&) { return Get(*getJson); });
   CommandTable::Flag(get, "--json", *getJson);
 
-  t.Add(
-      {"params set", "params set KEY=VALUE... | params set FILE | params set -",
-       "change parameter fields, then read them back",
-       "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
-       "JSON object of the same names as 'params get --json' prints, at most\n"
-       "64 KiB. Fields the reader did not take are reported and the exit status\n"
-       "is 6. antennas=none switches every antenna off; a channel byte past\n"
-       "960 MHz, as 'params get' shows it, is byte:N.\n"
-       "Fields: power, frequency_mode, fixed_channel_mhz, hop_channels_mhz,\n"
-       "work_mode, read_interval_ms, trigger, output, wiegand_start_byte,\n"
-       "wiegand_interval_10ms, wiegand_pulse_width_10us,\n"
-       "wiegand_pulse_period_100us, antennas, reader_type, anti_collision_s,\n"
-       "buzzer, encryption, password.\n",
-       1, -1},
-      [](const std::vector<std::string>& args, const Environment& env) { return Set(args, env); });
+  t.Add({"params set", "params set KEY=VALUE... | params set FILE | params set -",
+         "change parameter fields, then read them back",
+         "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
+         "JSON object of the same names as 'params get --json' prints, at most\n"
+         "64 KiB. Fields the reader did not take are reported and the exit status\n"
+         "is 6. antennas=none switches every antenna off; a channel byte past\n"
+         "960 MHz, as 'params get' shows it, is byte:N.\n"
+         "Fields: power, frequency_mode, fixed_channel_mhz, hop_channels_mhz,\n"
+         "work_mode, read_interval_ms, trigger, output, wiegand_start_byte,\n"
+         "wiegand_interval_10ms, wiegand_pulse_width_10us,\n"
+         "wiegand_pulse_period_100us, antennas, reader_type, anti_collision_s,\n"
+         "buzzer, encryption, password.\n",
+         1, -1},
+        [](const CommandLine& line, const Environment& env) { return Set(line.arguments, env); });
 
   auto save = std::make_shared<bool>(false);
   auto defaultsJson = std::make_shared<bool>(false);

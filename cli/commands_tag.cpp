@@ -4,9 +4,12 @@
 #include <thread>
 
 #include "cli/command_table.h"
+#include "cli/commands_gs1.h"
 #include "cli/hex.h"
 #include "cli/json.h"
 #include "cli/printable_text.h"
+#include "cli/remembered_ports.h"
+#include "port/net_port.h"
 #include "port/port_list.h"
 #include "reader/address_security.h"
 #include "reader/tag_memory.h"
@@ -60,17 +63,21 @@ void DeclareIdentify(CommandTable& t) {
 
 void DeclareEpc(CommandTable& t) {
   auto asJson = std::make_shared<bool>(false);
-  auto& app = t.Add({"epc", "epc [--json]", "read the EPC of the single tag in the field",
-                     "Output: 24 hexadecimal digits, or {\"epc\": \"...\"}.\n"},
-                    [asJson](const auto&, const auto&) -> Preparation {
-                      return Prepared{[asJson = *asJson](Context& c) {
-                        const auto epc = c.session->ReadEpc();
-                        if (!epc.ok()) return c.Fail("epc", epc.failure);
-                        PrintHex(c, asJson, "epc", epc.value);
-                        return static_cast<int>(kExitOk);
-                      }};
-                    });
+  auto& app =
+      t.Add({"epc", "epc [--decode] [--json]", "read the EPC of the single tag in the field",
+             "Output: 24 hexadecimal digits, or {\"epc\": \"...\"}; --decode adds its\n"
+             "GS1 identity as 'uhfctl decode' shows it.\n"},
+            [asJson](const CommandLine& line, const auto&) -> Preparation {
+              if (line.Has("--decode")) return EpcDecoded(*asJson);
+              return Prepared{[asJson = *asJson](Context& c) {
+                const auto epc = c.session->ReadEpc();
+                if (!epc.ok()) return c.Fail("epc", epc.failure);
+                PrintHex(c, asJson, "epc", epc.value);
+                return static_cast<int>(kExitOk);
+              }};
+            });
   CommandTable::Flag(app, "--json", *asJson);
+  app.add_flag("--decode")->disable_flag_override();
 }
 
 void DeclareRead(CommandTable& t) {
@@ -80,7 +87,8 @@ void DeclareRead(CommandTable& t) {
              "BANK: reserved, epc, tid, user (or 0-3). COUNT: 1 to 120 words.\n"
              "Output: the bytes as hexadecimal digits, or {\"data\": \"...\"}.\n",
              3, 3},
-            [asJson](const std::vector<std::string>& a, const auto&) -> Preparation {
+            [asJson](const CommandLine& line, const auto&) -> Preparation {
+              const auto& a = line.arguments;
               const auto bank = ParseBank(a[0]);
               if (!bank) return "read: BANK must be reserved, epc, tid, user or 0-3";
               const auto address = ParseInteger(a[1], 0, 255);
@@ -148,7 +156,7 @@ void DeclareWrite(CommandTable& t) {
        "HEXDATA: whole words, e.g. 0A0B or '0A 0B' (at most 90 bytes).\n"
        "--verify reads the words back; a difference exits with 6.\n",
        3, 3},
-      [verify](const std::vector<std::string>& a, const auto&) { return Write(a, *verify); });
+      [verify](const CommandLine& line, const auto&) { return Write(line.arguments, *verify); });
   CommandTable::Flag(app, "--verify", *verify);
 }
 
@@ -157,7 +165,8 @@ void DeclareWriteEpc(CommandTable& t) {
   auto& app = t.Add(
       {"write-epc", "write-epc EPC [--verify]", "write a new EPC (12 bytes) to the tag",
        "--verify reads the EPC back; a difference exits with 6.\n", 1, 1},
-      [verify](const std::vector<std::string>& a, const auto&) -> Preparation {
+      [verify](const CommandLine& line, const auto&) -> Preparation {
+        const auto& a = line.arguments;
         const auto epc = ParseHexBytes(a[0]);
         if (!epc || epc->size() != kEpcBytes) return "write-epc: EPC must be 24 hexadecimal digits";
         return Prepared{[epc = *epc, verify = *verify](Context& c) {
@@ -206,7 +215,8 @@ void DeclarePorts(CommandTable& t) {
   auto& app = t.Add(
       {"ports", "ports [--json]", "list the ports that can be opened",
        "Columns, tab-separated: name to pass to --port, what it opens, what it is;\n"
-       "--json: one object per line with name, device and note.\n"},
+       "--json: one object per line with name, device and note.\n"
+       "The network readers the window remembers come last.\n"},
       [asJson](const auto&, const auto&) -> Preparation {
         return Prepared{
             [asJson = *asJson](Context& c) {
@@ -238,7 +248,7 @@ void DeclareTagCommands(CommandTable& t) {
   DeclareWriteEpc(t);
   t.Add({"set-address", "set-address NEW", "give the reader a new bus address (0 to 65535)",
          "The new address is read back by identifying the reader.\n", 1, 1},
-        [](const std::vector<std::string>& a, const auto&) { return SetAddress(a); });
+        [](const CommandLine& line, const auto&) { return SetAddress(line.arguments); });
   t.Add({"encrypt", "encrypt", "send the card-encryption command", ""},
         [](const auto&, const auto&) -> Preparation { return Encrypt(); });
 }

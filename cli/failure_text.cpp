@@ -56,8 +56,8 @@ std::string FailureText(reader::Failure failure, const exchange::Result* last,
     case Failure::NoReply: return NoReplyText(last, setting);
     case Failure::Refused: {
       if (!last || !last->Replied()) break;
-      const std::uint8_t status = last->At(wire::kStatusPosition);
-      const std::uint8_t code = last->At(wire::kReplyCodePosition);
+      const std::uint8_t status = last->reply.At(wire::kStatusPosition);
+      const std::uint8_t code = last->reply.At(wire::kReplyCodePosition);
       const bool tagOperation = code == wire::kCodeEpcRead || code == wire::kCodeInventory ||
                                 code == wire::kCodeTagMemory;
       // A tag operation fails with status 01 when no tag answers.
@@ -67,7 +67,7 @@ std::string FailureText(reader::Failure failure, const exchange::Result* last,
     }
     case Failure::Incomplete:
       if (!last || !last->Replied()) break;
-      return "incomplete reply (" + std::to_string(last->received) +
+      return "incomplete reply (" + std::to_string(last->reply.size()) +
              " bytes, too short for what it should carry)";
     default: break;
   }

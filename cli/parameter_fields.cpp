@@ -439,10 +439,7 @@ std::vector<std::string> UnnamedValueNotes(const ParameterBlock& block) {
 ParameterBlock DefaultsOver(const ParameterBlock& current) {
   // The window's own path: decode into its controls, load the defaults
   // (which keep the encryption switch and password), encode again.
-  std::array<std::uint8_t, wire::kParameterBlockPosition + wire::kParameterBlockSize> reply{};
-  for (int i = 0; i < wire::kParameterBlockSize; ++i)
-    reply[wire::kParameterBlockPosition + i] = current[i];
-  const ParameterControls controls = FactoryDefaults(DecodeParameterBlock(reply.data(), {}));
+  const ParameterControls controls = FactoryDefaults(DecodeParameterBlock(current, {}));
   const auto encoded = EncodeParameterBlock(controls);
   // The decoded texts are all integers, so the conversion cannot fail.
   return std::get<ParameterBlock>(encoded);

@@ -76,6 +76,7 @@ int RunWithReader(Context& c, const Prepared& prepared) {
   }
   if (g.timeoutMs) link.SetReplyLimit(*g.timeoutMs);
   const AbandonOnStop abandonOnStop(c.env.stop, link);
+  if (const std::string note = link.PortNote(); !note.empty()) c.Note(g.port + ": " + note);
 
   reader::Session session(link);
   c.link = &link;

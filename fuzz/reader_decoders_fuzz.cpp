@@ -1,9 +1,8 @@
-// Runs every reply decoder over an arbitrary reply buffer, as the result of
-// an exchange that got a reply. The first two bytes choose the received
-// count and a length for the memory decoder.
+// Runs every reply decoder over arbitrary reply bytes, as the result of an
+// exchange that got a reply. The first byte chooses a length for the memory
+// decoder; the rest is the reply as it arrived.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "reader/identity.h"
 #include "reader/inventory.h"
@@ -11,26 +10,21 @@
 #include "reader/session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
-  std::uint8_t rx[1024] = {};
-  const int received = (data[0] << 2) | (data[1] & 3);
-  const std::size_t n = size - 2 < sizeof rx ? size - 2 : sizeof rx;
-  std::memcpy(rx, data + 2, n);
+  if (size < 1) return 0;
+  const wire::ReplyView reply(std::span<const std::uint8_t>(data + 1, size - 1));
 
   exchange::Result r;
   r.outcome = exchange::Outcome::Reply;
-  r.buffer = rx;
-  r.bufferSize = sizeof rx;
-  r.received = received < r.bufferSize ? received : r.bufferSize;
+  r.reply = reply;
 
-  (void)DecodeIdentity(rx);
-  (void)DecodeParameterBlock(rx, ParameterControls{});
+  (void)DecodeIdentity(reply);
+  (void)DecodeParameterBlock(reply, ParameterControls{});
   (void)reader::IdentityFrom(r);
   (void)reader::ParametersFrom(r);
   (void)reader::AcceptedFrom(r);
   (void)reader::EpcFrom(r);
-  (void)reader::MemoryFrom(r, data[1]);
+  (void)reader::MemoryFrom(r, data[0]);
   (void)reader::InventoryFrom(r);
-  (void)DecodeInventory(rx, received);
+  (void)DecodeInventory(reply);
   return 0;
 }

@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "wire/reply_view.h"
+
 namespace exchange {
 
 using Clock = std::chrono::steady_clock;
@@ -23,12 +25,10 @@ std::string_view OutcomeName(Outcome outcome);
 
 struct Result {
   Outcome outcome = Outcome::PortClosed;
-  // The link's receive buffer (position 0 = the reply's 0xCC): positions the
-  // reply did not reach read as 0, the buffer being cleared before each
-  // exchange. Valid until the next exchange.
-  const std::uint8_t* buffer = nullptr;
-  int bufferSize = 0;
-  int received = 0;  // bytes taken into the reply
+  // The bytes taken into the reply (position 0 = the reply's 0xCC), in the
+  // link's receive buffer: valid until the next exchange. Positions the
+  // reply did not reach read as 0.
+  wire::ReplyView reply;
   // From the end of the write to the reply's completion (or to giving up).
   std::chrono::microseconds roundTrip{0};
   int strayReplies = 0;  // replies to other commands dropped meanwhile
@@ -40,23 +40,16 @@ struct Result {
   std::array<std::uint8_t, kFirstBytesKept> firstArrived{};
 
   bool Replied() const { return outcome == Outcome::Reply; }
-  // The byte at a reply position; 0 beyond the buffer.
-  std::uint8_t At(int position) const {
-    return position >= 0 && position < bufferSize ? buffer[position] : 0;
-  }
-  // The reply's bytes as they arrived.
-  std::span<const std::uint8_t> Bytes() const {
-    return {buffer, static_cast<std::size_t>(received < bufferSize ? received : bufferSize)};
-  }
 };
 
 // One row of the frame tap.
 struct TapEvent {
   enum class Kind {
-    Command,  // a command frame went out (bytes: the frame)
-    Reply,    // its reply arrived (bytes: the reply)
-    Failure,  // the exchange ended without one (bytes: what had arrived)
-    Stray,    // replies to other commands were dropped (count in strayReplies)
+    Command,    // a command frame went out (bytes: the frame)
+    Reply,      // its reply arrived (bytes: the reply)
+    Failure,    // the exchange ended without one (bytes: what had arrived)
+    Stray,      // replies to other commands were dropped (count in strayReplies)
+    LineError,  // the line reported errors (port::LineError bits in lineErrors)
   };
   Kind kind = Kind::Command;
   Clock::time_point at;
@@ -64,6 +57,7 @@ struct TapEvent {
   Outcome outcome = Outcome::Reply;        // Reply and Failure rows
   std::chrono::microseconds roundTrip{0};  // Reply and Failure rows
   int strayReplies = 0;                    // Stray rows
+  unsigned lineErrors = 0;                 // LineError rows
   int limitMs = 0;                         // the reply limit in force
 };
 

@@ -101,6 +101,16 @@ bool TSerial::PortLost() const {
   return port_ && (lost_ || port_->HungUp());
 }
 
+bool TSerial::CheckPortLost() {
+  std::lock_guard lk(mutex_);
+  return port_ && (lost_ || !port_->CheckLine());
+}
+
+std::string TSerial::PortNote() const {
+  std::lock_guard lk(mutex_);
+  return port_ ? port_->Note() : std::string();
+}
+
 int TSerial::Send(const std::uint8_t* bytes, int count) {
   port::Port* p = nullptr;
   {
@@ -122,12 +132,10 @@ int TSerial::ReadChunk(std::uint8_t* buffer, int max) {
   return ReadChunkLocked(buffer, max);
 }
 
-// Called with mutex_ held: takes only what the queue already holds.
+// Called with mutex_ held: takes only what the queue already holds (a
+// port's ReadNow never waits for more).
 int TSerial::ReadChunkLocked(std::uint8_t* buffer, int max) {
-  if (!port_) return 0;
-  const int k = std::min(port_->InQueue(), max);
-  if (k <= 0) return 0;
-  return port_->ReadNow(buffer, k);
+  return port_ ? port_->ReadNow(buffer, max) : 0;
 }
 
 void TSerial::PurgeInput() {
@@ -170,6 +178,10 @@ bool TSerial::SendAndWait(const std::uint8_t* frame, int count, ReplyRule rule) 
   return RunExchange(frame, count, rule).Replied();
 }
 
+exchange::Result TSerial::Exchange(std::span<const std::uint8_t> frame) {
+  return Exchange(frame.data(), static_cast<int>(frame.size()));
+}
+
 exchange::Result TSerial::Exchange(const std::uint8_t* frame, int count) {
   const ReplyRule rule = count > wire::kCodePosition ? ReplyRuleFor(frame[wire::kCodePosition])
                                                      : ReplyRule::LengthByte;
@@ -188,6 +200,7 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
   const bool goneBefore = open && (lost_ || port_->HungUp());
   const bool abandoned = abandoned_;
   if (open && !goneBefore && !abandoned) {
+    port_->BeginExchange();
     port_->PurgeInput();
     ResumeReceiver();
   }
@@ -233,11 +246,15 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
                                  Clock::time_point endedAt) {
   if (outcome != Outcome::Reply) FrameState.store(frame_state::kTimedOut);
   SuspendReceiver();
+  unsigned lineErrors = 0;
+  if (port_) {
+    port_->EndExchange();
+    lineErrors = port_->TakeLineErrors();
+  }
   exchange::Result r;
   r.outcome = outcome;
-  r.buffer = RxBuffer;
-  r.bufferSize = kRxBufferSize;
-  r.received = std::clamp(RxCount, 0, static_cast<std::int32_t>(kRxBufferSize));
+  r.reply = std::span<const std::uint8_t>(
+      RxBuffer, static_cast<std::size_t>(std::clamp(RxCount, 0, std::int32_t{kRxBufferSize})));
   r.roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(endedAt - sentAt);
   r.strayReplies = StrayReplies;
   r.arrived = arrived_;
@@ -245,6 +262,14 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
   if (taps_.empty()) return r;
   std::unique_lock lk(mutex_, std::adopt_lock);
   lk.unlock();  // the receive thread is parked: the reply stays as it is
+  if (lineErrors != 0) {
+    // Bytes lost or garbled on the line explain a reply that went wrong.
+    exchange::TapEvent line;
+    line.kind = exchange::TapEvent::Kind::LineError;
+    line.at = endedAt;
+    line.lineErrors = lineErrors;
+    Report(line);
+  }
   if (r.strayReplies > 0) {
     exchange::TapEvent stray;
     stray.kind = exchange::TapEvent::Kind::Stray;
@@ -255,7 +280,7 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
   exchange::TapEvent e;
   e.kind = r.Replied() ? exchange::TapEvent::Kind::Reply : exchange::TapEvent::Kind::Failure;
   e.at = r.Replied() ? endedAt : Clock::now();
-  e.bytes = r.Bytes();
+  e.bytes = r.reply.Bytes();
   e.outcome = outcome;
   e.roundTrip = r.roundTrip;
   e.limitMs = replyLimitMs_;
@@ -286,19 +311,39 @@ void TSerial::ReceiveLoop() {
       continue;
     }
     if (waited != port::WaitResult::Readable) continue;
-
-    std::uint8_t pass[kPassBytes] = {};
-    const int got = ReadChunkLocked(pass, kPassBytes);
-    // Bytes after completion or timeout are dropped.
-    if (FrameState.load() != frame_state::kWaiting) continue;
-    for (int i = 0; i < got; ++i) {
-      if (arrived_ < exchange::Result::kFirstBytesKept) firstArrived_[arrived_] = pass[i];
-      ++arrived_;
-      FeedByte(pass[i]);
-    }
-    if (FrameState.load() == frame_state::kComplete) {
-      completedAt_ = Clock::now();
+    if (TakePasses()) {
+      // Woken after the lock is let go, so the exchange does not wake only
+      // to wait for it.
+      lk.unlock();
       progress_.notify_all();
+      lk.lock();
     }
+  }
+}
+
+// Called with mutex_ held. Takes what has arrived with one read and feeds
+// it in passes of at most kPassBytes; stops at the pass that completes the
+// reply (the rest of what was read is dropped, as later bytes are) or when
+// the queue is empty. True when this completed the reply.
+bool TSerial::TakePasses() {
+  std::uint8_t arrived[kTakeBytes];
+  for (;;) {
+    const int got = ReadChunkLocked(arrived, kTakeBytes);
+    if (got <= 0) return false;
+    for (int at = 0; at < got; at += kPassBytes) {
+      // Bytes after completion or timeout are dropped.
+      if (FrameState.load() != frame_state::kWaiting) return false;
+      const int end = std::min(got, at + kPassBytes);
+      for (int i = at; i < end; ++i) {
+        if (arrived_ < exchange::Result::kFirstBytesKept) firstArrived_[arrived_] = arrived[i];
+        ++arrived_;
+        FeedByte(arrived[i]);
+      }
+      if (FrameState.load() == frame_state::kComplete) {
+        completedAt_ = Clock::now();
+        return true;
+      }
+    }
+    if (got < kTakeBytes) return false;  // the queue is empty
   }
 }

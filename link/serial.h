@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@ class TSerial : public TReplyAssembler {
   static constexpr int kReplyLimitMs = 2000;
   static constexpr int kSendLimitMs = 1000;
   static constexpr int kPassBytes = 10;
+  // What the receive thread reads at once, then feeds in passes.
+  static constexpr int kTakeBytes = 256;
 
   TSerial();
   virtual ~TSerial();
@@ -35,6 +38,13 @@ class TSerial : public TReplyAssembler {
   bool IsOpen() const;
   // True once the open device has gone away; it stays open until Close().
   bool PortLost() const;
+  // Looks at the open port now (hang-up, I/O error, device node gone), for
+  // a watch while no exchange runs: true when the device has gone away.
+  // False when no port is open.
+  bool CheckPortLost();
+  // What the operator should know about the open line (port::Port::Note,
+  // e.g. that a network line is not exclusive); empty when closed.
+  std::string PortNote() const;
   // Bytes written (0 when closed or the write did not complete in 1000 ms).
   int Send(const std::uint8_t* bytes, int count);
   // Bytes read (0..max) of what has already arrived; 0 when closed.
@@ -49,6 +59,7 @@ class TSerial : public TReplyAssembler {
   // port, a frame not written whole or a device gone fail at once; else the
   // reply, or none within the reply limit (2000 ms).
   exchange::Result Exchange(const std::uint8_t* frame, int count);
+  exchange::Result Exchange(std::span<const std::uint8_t> frame);
   // The same, true when a reply arrived.
   bool SendAndWait(const std::uint8_t* frame, int count);
   bool SendAndWait(const std::uint8_t* frame, int count, ReplyRule rule);
@@ -79,6 +90,7 @@ class TSerial : public TReplyAssembler {
   void ResumeReceiver();
   void SuspendReceiver();
   void ReceiveLoop();
+  bool TakePasses();
   int ReadChunkLocked(std::uint8_t* buffer, int max);
   void Report(const exchange::TapEvent& event);
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "port/port.h"
 #include "wire/checksum.h"
 #include "wire/trace_line.h"
 
@@ -20,6 +21,26 @@ std::string StrayText(int strayReplies) {
   return std::to_string(strayReplies) + " reply(ies) to another command dropped";
 }
 
+std::string LineErrorText(unsigned lineErrors) {
+  static const struct {
+    unsigned bit;
+    const char* name;
+  } kNames[] = {{port::kOverrun, "overrun"},
+                {port::kFraming, "framing"},
+                {port::kParity, "parity"},
+                {port::kBreak, "break"},
+                {port::kInputOverflow, "input queue overflow"}};
+  std::string text = "line errors:";
+  const char* separator = " ";
+  for (const auto& n : kNames) {
+    if (!(lineErrors & n.bit)) continue;
+    text += separator;
+    text += n.name;
+    separator = ", ";
+  }
+  return text;
+}
+
 std::string TraceText(const TapEvent& e, double ms, bool revealSecrets) {
   const auto* bytes = e.bytes.data();
   const int n = static_cast<int>(e.bytes.size());
@@ -34,6 +55,7 @@ std::string TraceText(const TapEvent& e, double ms, bool revealSecrets) {
       return line;
     }
     case TapEvent::Kind::Stray: return wire::TraceNote(ms, StrayText(e.strayReplies));
+    case TapEvent::Kind::LineError: return wire::TraceNote(ms, LineErrorText(e.lineErrors));
     case TapEvent::Kind::Failure: {
       std::string lines;
       if (n > 0)

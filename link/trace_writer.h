@@ -12,6 +12,8 @@ namespace exchange {
 // within 2000 ms") and for dropped replies to other commands.
 std::string FailureText(Outcome outcome, int limitMs);
 std::string StrayText(int strayReplies);
+// "line errors: overrun, framing" for port::LineError bits.
+std::string LineErrorText(unsigned lineErrors);
 
 // The trace's text for one event, ms after the trace began: one line, or
 // for a failure after some bytes two ("\n" between them, none at the end).

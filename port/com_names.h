@@ -6,13 +6,19 @@ namespace port {
 // The device name behind "COMn" on this platform (COM1 = 1): on Windows the
 // system's own name ("COM3", or "\\.\COM12" from 10 on); elsewhere the
 // per-user link comN in ComLinkFolder() when there is one, else
-// /dev/ttyS<n-1>.
+// /dev/ttyS<n-1>. Empty when the link is a pseudo-terminal that no live
+// virtual reader publishes any more (see ResolveComPath).
 std::string ComDeviceName(int n);
 
 }  // namespace port
 
 // "COMn" for a port number (COM1 = 1).
 std::string ComPortName(int n);
+
+// The tools' own folder in the user's configuration (where the window keeps
+// window.ini): $XDG_CONFIG_HOME/uhfdesk, else $HOME/.config/uhfdesk; on
+// Windows %APPDATA%\uhfdesk. Empty when none of these is set.
+std::string UserConfigFolder();
 
 #ifndef _WIN32
 // Folder of the per-user COM links: $XDG_CONFIG_HOME/uhfdesk/ports, else

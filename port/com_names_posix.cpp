@@ -60,6 +60,12 @@ std::string PublishedTarget(const std::string& lockPath) {
 
 }  // namespace
 
+std::string UserConfigFolder() {
+  if (std::string xdg = AbsoluteEnv("XDG_CONFIG_HOME"); !xdg.empty()) return xdg + "/uhfdesk";
+  if (std::string home = AbsoluteEnv("HOME"); !home.empty()) return home + "/.config/uhfdesk";
+  return {};
+}
+
 std::string ComLinkFolder() {
   if (std::string xdg = AbsoluteEnv("XDG_CONFIG_HOME"); !xdg.empty()) return xdg + "/uhfdesk/ports";
   if (std::string home = AbsoluteEnv("HOME"); !home.empty()) return home + "/.config/uhfdesk/ports";

@@ -1,6 +1,8 @@
 // COM naming on Windows: the system's own names, no links folder.
 #include "port/com_names.h"
 
+#include <cstdlib>
+
 namespace port {
 
 // COM1..COM9 have plain DOS names; from COM10 on only the device namespace
@@ -11,3 +13,8 @@ std::string ComDeviceName(int n) {
 }
 
 }  // namespace port
+
+std::string UserConfigFolder() {
+  const char* appData = std::getenv("APPDATA");
+  return appData && *appData ? std::string(appData) + "\\uhfdesk" : std::string();
+}

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace port {
@@ -17,6 +18,7 @@ struct Line {
   std::condition_variable arrived;
   std::deque<std::uint8_t> toEnd[2];  // bytes waiting to be read by end i
   bool open[2] = {true, true};
+  unsigned lineErrors[2] = {0, 0};  // LineError bits end i has yet to take
 };
 
 class LoopbackEnd final : public Port {
@@ -69,6 +71,16 @@ class LoopbackEnd final : public Port {
   bool HungUp() const override {
     std::lock_guard lock(line_->mutex);
     return !line_->open[1 - side_];
+  }
+
+  unsigned TakeLineErrors() override {
+    std::lock_guard lock(line_->mutex);
+    return std::exchange(line_->lineErrors[side_], 0u);
+  }
+
+  void Disturb(unsigned lineErrors) {
+    std::lock_guard lock(line_->mutex);
+    line_->lineErrors[1 - side_] |= lineErrors;
   }
 
  private:
@@ -128,6 +140,12 @@ std::unique_ptr<Port> OpenLoopback(const std::string& name, OpenError* error) {
     return nullptr;
   }
   return std::move(line.toolEnd);
+}
+
+bool DisturbLoopback(Port& end, unsigned lineErrors) {
+  auto* loopback = dynamic_cast<LoopbackEnd*>(&end);
+  if (loopback) loopback->Disturb(lineErrors);
+  return loopback != nullptr;
 }
 
 }  // namespace port

@@ -30,6 +30,10 @@ void UnregisterLoopback(const std::string& name);
 // The names served now, for port lists.
 std::vector<std::string> LoopbackNames();
 
+// Makes the other end of a loopback line see line errors (LineError bits),
+// as a noisy wire would; false when end is no loopback end.
+bool DisturbLoopback(Port& end, unsigned lineErrors);
+
 // A new line to the service of that name; NotFound when none serves it.
 std::unique_ptr<Port> OpenLoopback(const std::string& name, OpenError* error);
 

@@ -49,6 +49,14 @@ std::string Describe(const OpenError& error) {
              (error.holder.empty() ? "" : " (" + error.holder + ")");
     case OpenFailure::NotSerial: return path + ": not a serial device";
     case OpenFailure::BadSettings: return path + ": line settings refused";
+    case OpenFailure::Unpublished: return path + ": no virtual reader publishes this link any more";
+    case OpenFailure::ConnectionRefused:
+      return path + ": connection refused (nothing listens on that port)";
+    case OpenFailure::HostNotFound: return path + ": host not found";
+    case OpenFailure::NoRoute: return path + ": no route to host";
+    case OpenFailure::TimedOut: return path + ": connect timed out (no answer within 3 s)";
+    case OpenFailure::NotRfc2217:
+      return path + ": no RFC 2217 answer from the server (a raw TCP port? try tcp://)";
     case OpenFailure::Other: break;
   }
   if (error.systemCode == 0) return path + ": cannot open";

@@ -2,6 +2,8 @@
 // The transports behind one small interface. A port is chosen by name:
 //   "sim" or "sim:<name>"  the in-process virtual reader (loopback)
 //   "COMn"                 the platform's COM naming (port/com_names.h)
+//   "tcp://HOST:PORT"      a reader behind a device server, bytes as they are
+//   "rfc2217://HOST:PORT"  the same through Telnet COM-PORT-OPTION (RFC 2217)
 //   anything else          a device path (POSIX) or a \\.\ name (Windows)
 #include <cstdint>
 #include <memory>
@@ -17,6 +19,13 @@ enum class OpenFailure {
   Busy,              // another program holds it
   NotSerial,         // exists but is not a serial line
   BadSettings,       // the line settings were refused
+  Unpublished,       // a COM link to a pseudo-terminal no live virtual reader serves
+  // Network ports (tcp://, rfc2217://):
+  ConnectionRefused,  // nothing listens there
+  HostNotFound,       // the name does not resolve
+  NoRoute,            // no route to the host or its network
+  TimedOut,           // no answer within the connect limit
+  NotRfc2217,         // connected, but no answer to COM-PORT-OPTION
   Other,
 };
 
@@ -32,6 +41,16 @@ struct OpenError {
 std::string Describe(const OpenError& error);
 
 enum class WaitResult { Readable, TimedOut, HungUp };
+
+// Errors the line itself reported (the receiver lost or garbled bytes),
+// as bits of one mask.
+enum LineError : unsigned {
+  kOverrun = 1,         // the device's receive register overran
+  kFraming = 2,         // a byte without its stop bit
+  kParity = 4,          // a byte with the wrong parity
+  kBreak = 8,           // a break on the line
+  kInputOverflow = 16,  // the input queue was full
+};
 
 // An open serial line. Destroying it closes the device. Write may run on one
 // thread while InQueue/ReadNow/WaitReadable run on another; the exchange
@@ -52,6 +71,17 @@ class Port {
   virtual WaitResult WaitReadable(int timeoutMs) = 0;
   // True once the device has gone away (hang-up, I/O error, unplugged).
   virtual bool HungUp() const = 0;
+  // Looks at the line now without reading from it, for a watch between
+  // exchanges: false once the device has gone away (HungUp() holds then).
+  virtual bool CheckLine() { return !HungUp(); }
+  // The line errors (LineError bits) seen since the last call, cleared.
+  virtual unsigned TakeLineErrors() { return 0; }
+  // An exchange starts and ends: a backend may sharpen its timing meanwhile.
+  virtual void BeginExchange() {}
+  virtual void EndExchange() {}
+  // What the operator should know about this line while it is open (e.g.
+  // "network line — not exclusive"); empty for most.
+  virtual std::string Note() const { return {}; }
 };
 
 // Opens a port by name (see above) for exclusive use at the given baud rate,

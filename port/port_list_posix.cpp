@@ -17,12 +17,15 @@ namespace {
 
 constexpr int kListedComPorts = 8;
 
-// "<prefix><digits>" (at most 5 digits): the number, else -1.
+// "<prefix><digits>" (at most 5 digits, written as a number is: no leading
+// zero), the number, else -1. Only the canonical name counts, so com0009
+// does not show up as a second COM9 beside com9.
 int NumberAfter(const std::string& text, const std::string& prefix) {
   if (text.rfind(prefix, 0) != 0) return -1;
   const std::string digits = text.substr(prefix.size());
   if (digits.empty() || digits.size() > 5 ||
-      digits.find_first_not_of("0123456789") != std::string::npos)
+      digits.find_first_not_of("0123456789") != std::string::npos ||
+      (digits.size() > 1 && digits[0] == '0'))
     return -1;
   return std::stoi(digits);
 }

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,9 +14,13 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "port/device.h"
 
@@ -72,39 +77,79 @@ OpenFailure FailureOfErrno(int err) {
   }
 }
 
-// "name (pid N)" of another process that has the device open, read from
-// /proc; empty when the system does not tell (or the holder is hidden).
+// "name (pid N)" for a process, from /proc.
+std::string ProcessText(const std::string& pid) {
+  std::ifstream comm("/proc/" + pid + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return (name.empty() ? std::string("process") : name) + " (pid " + pid + ")";
+}
+
+// The process that holds the tool's own lock (flock) on the device node,
+// from /proc/locks; empty when none does or it is hidden from us.
+std::string FlockHolder(const struct stat& node) {
+  std::ifstream locks("/proc/locks");
+  char id[64];
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", ::major(node.st_dev), ::minor(node.st_dev),
+                static_cast<unsigned long long>(node.st_ino));
+  for (std::string line; std::getline(locks, line);) {
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:1a:3 0 EOF"; waiters carry "->".
+    std::istringstream fields(line);
+    std::string number, type, mode, access, pid, inode;
+    fields >> number >> type >> mode >> access >> pid >> inode;
+    if (type == "FLOCK" && inode == id && !pid.empty() && pid[0] != '-' &&
+        pid != std::to_string(::getpid()))
+      return pid;
+  }
+  return {};
+}
+
+// Whether an open file of the process is the controlling end (ptmx) of
+// pseudo-terminal number index: the virtual reader that serves the line.
+bool ServesTerminal(const std::string& pid, const std::string& fd, unsigned index) {
+  std::ifstream info("/proc/" + pid + "/fdinfo/" + fd);
+  for (std::string line; std::getline(info, line);)
+    if (line.rfind("tty-index:", 0) == 0)
+      return std::strtoul(line.c_str() + 10, nullptr, 10) == index;
+  return false;
+}
+
+// Who has the device open for use: the holder of its lock when there is
+// one, else another process with the device open that is not the
+// pseudo-terminal's own publisher (which keeps its terminal end open too).
+// "name (pid N)"; empty when the system does not tell (or it is hidden).
 std::string FindHolder(const std::string& path) {
   struct stat target {};
   if (::stat(path.c_str(), &target) != 0) return {};
+  if (const std::string pid = FlockHolder(target); !pid.empty()) return ProcessText(pid);
+  // Pseudo-terminal N has major 136 + N / 256 and minor N % 256.
+  const unsigned major = ::major(target.st_rdev);
+  const bool pseudo = major >= 136 && major <= 143;
+  const unsigned index = (major - 136) * 256 + ::minor(target.st_rdev);
   DIR* proc = ::opendir("/proc");
   if (!proc) return {};
   std::string holder;
   const pid_t self = ::getpid();
-  while (const dirent* entry = ::readdir(proc)) {
+  while (holder.empty()) {
+    const dirent* entry = ::readdir(proc);
+    if (!entry) break;
     char* end = nullptr;
     const long pid = std::strtol(entry->d_name, &end, 10);
     if (*end != '\0' || pid <= 0 || pid == self) continue;
     const std::string fdDir = "/proc/" + std::string(entry->d_name) + "/fd";
     DIR* fds = ::opendir(fdDir.c_str());
     if (!fds) continue;
-    bool found = false;
+    bool opened = false, serves = false;
     while (const dirent* fd = ::readdir(fds)) {
       struct stat st {};
-      if (fd->d_name[0] == '.') continue;
-      if (::stat((fdDir + "/" + fd->d_name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
-          st.st_rdev == target.st_rdev) {
-        found = true;
-        break;
-      }
+      if (fd->d_name[0] == '.' || ::stat((fdDir + "/" + fd->d_name).c_str(), &st) != 0 ||
+          !S_ISCHR(st.st_mode))
+        continue;
+      if (st.st_rdev == target.st_rdev) opened = true;
+      if (pseudo && ServesTerminal(entry->d_name, fd->d_name, index)) serves = true;
     }
     ::closedir(fds);
-    if (!found) continue;
-    std::ifstream comm("/proc/" + std::string(entry->d_name) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    holder = (name.empty() ? std::string("process") : name) + " (pid " + entry->d_name + ")";
-    break;
+    if (opened && !serves) holder = ProcessText(entry->d_name);
   }
   ::closedir(proc);
   return holder;
@@ -112,7 +157,9 @@ std::string FindHolder(const std::string& path) {
 
 class PosixPort final : public Port {
  public:
-  explicit PosixPort(int fd) : fd_(fd) {}
+  // node: the device node's real path, watched for going away.
+  PosixPort(int fd, std::string node, dev_t device)
+      : fd_(fd), node_(std::move(node)), device_(device) {}
   ~PosixPort() override {
     (void)::ioctl(fd_, TIOCNXCL);
     (void)::flock(fd_, LOCK_UN);
@@ -175,6 +222,7 @@ class PosixPort final : public Port {
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, timeoutMs);
     if (r <= 0) return WaitResult::TimedOut;
+    if (p.revents == POLLIN) return WaitResult::Readable;  // the usual case, without a count
     const bool gone = p.revents & (POLLHUP | POLLERR | POLLNVAL);
     if (InQueue() > 0) return WaitResult::Readable;
     if (gone) {
@@ -191,12 +239,29 @@ class PosixPort final : public Port {
 
   bool HungUp() const override { return hungUp_; }
 
+  bool CheckLine() override {
+    if (hungUp_) return false;
+    // No events asked for: poll still reports a hang-up (the far end of a
+    // pseudo-terminal closed, a modem line dropped), an error or a bad
+    // descriptor, and takes nothing from the line.
+    pollfd p{fd_, 0, 0};
+    const bool failed = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    // An unplugged adapter's node goes away (or a new device takes its name).
+    struct stat st {};
+    const bool nodeGone =
+        !node_.empty() && (::stat(node_.c_str(), &st) != 0 || st.st_rdev != device_);
+    if (failed || nodeGone) hungUp_ = true;
+    return !hungUp_;
+  }
+
  private:
   void NoteError(int err) {
     if (err == EIO || err == ENXIO || err == ENODEV || err == EBADF) hungUp_ = true;
   }
 
   const int fd_;
+  const std::string node_;
+  const dev_t device_;
   std::atomic<bool> hungUp_{false};
 };
 
@@ -234,7 +299,10 @@ std::unique_ptr<Port> OpenDevice(const std::string& path, int baud, OpenError* e
   int dtr = TIOCM_DTR;
   (void)::ioctl(fd, TIOCMBIS, &dtr);  // a pseudo-terminal has no modem lines
   ::tcflush(fd, TCIOFLUSH);
-  return std::make_unique<PosixPort>(fd);
+  char* real = ::realpath(path.c_str(), nullptr);
+  std::string node = real ? real : "";
+  std::free(real);
+  return std::make_unique<PosixPort>(fd, std::move(node), st.st_rdev);
 }
 
 }  // namespace port

@@ -1,24 +1,26 @@
 // The Windows serial backend: a COM device in overlapped mode, one
 // asynchronous-I/O record and event for reads, another for writes, so the
-// writing thread and the receiving thread never share one.
+// writing thread and the receiving thread never share one (port/win32_io.h).
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "port/com_names.h"
 #include "port/device.h"
 #include "port/port.h"
+#include "port/win32_io.h"
 
 namespace port {
 namespace {
 
-// Errors after which the device is gone for good (unplugged, driver down;
-// Wine reports a hung-up terminal as not ready).
+// Errors of a read or write after which the device is gone for good
+// (unplugged, driver down; Wine reports a hung-up terminal as not ready).
 bool IsDeviceGone(DWORD code) {
   switch (code) {
     case ERROR_NOT_READY:
@@ -32,80 +34,63 @@ bool IsDeviceGone(DWORD code) {
   }
 }
 
+// A read that the time-outs should end at once but the driver holds
+// pending is given this long, then cancelled.
+constexpr DWORD kReadWaitMs = 100;
+
 class Win32Port : public Port {
  public:
-  Win32Port(HANDLE device, HANDLE readEvent, HANDLE writeEvent)
-      : device_(device), readEvent_(readEvent), writeEvent_(writeEvent) {
-    // Sleep-and-look waits: ask the system for 1 ms sleeps while open.
-    ::timeBeginPeriod(1);
-  }
+  explicit Win32Port(HANDLE device) : device_(device) {}
 
   ~Win32Port() override {
-    ::timeEndPeriod(1);
-    ::CloseHandle(readEvent_);
-    ::CloseHandle(writeEvent_);
+    EndExchange();
+    // Closing the device ends what is still pending on it.
     ::CloseHandle(device_);
+    // A record a hung driver kept may still be written to: leave it be.
+    if (reads_->stuck()) (void)reads_.release();
+    if (writes_->stuck()) (void)writes_.release();
   }
 
   Win32Port(const Win32Port&) = delete;
   Win32Port& operator=(const Win32Port&) = delete;
 
+  bool valid() const { return reads_->valid() && writes_->valid(); }
+
   int Write(const std::uint8_t* bytes, int count, int timeoutMs) override {
     if (count <= 0) return 0;
-    OVERLAPPED ov{};
-    ov.hEvent = writeEvent_;
-    ::ResetEvent(writeEvent_);
-    DWORD written = 0;
-    if (::WriteFile(device_, bytes, static_cast<DWORD>(count), &written, &ov))
-      return static_cast<int>(written);
-    const DWORD code = ::GetLastError();
-    if (code != ERROR_IO_PENDING) {
-      NoteFailure(code);
-      return 0;
-    }
-    const bool timedOut =
-        ::WaitForSingleObject(writeEvent_, static_cast<DWORD>(std::max(timeoutMs, 0))) !=
-        WAIT_OBJECT_0;
-    // The record and the caller's bytes must outlive the transfer: cancel it
-    // and wait for the cancellation before returning.
-    if (timedOut) ::CancelIoEx(device_, &ov);
-    if (!::GetOverlappedResult(device_, &ov, &written, TRUE) && !timedOut)
-      NoteFailure(::GetLastError());
-    return static_cast<int>(written);
+    const auto done = writes_->Write(device_, bytes, static_cast<DWORD>(count),
+                                     static_cast<DWORD>(std::max(timeoutMs, 0)));
+    Note(done);
+    return static_cast<int>(done.bytes);
   }
 
   int InQueue() override {
     DWORD errors = 0;
     COMSTAT stat{};
     if (!::ClearCommError(device_, &errors, &stat)) {
-      NoteFailure(::GetLastError());
+      // Whatever the reason, a line that cannot say how it is, is gone.
+      hungUp_.store(true);
       return 0;
     }
+    if (const unsigned bits = LineErrorsOf(errors)) lineErrors_.fetch_or(bits);
     return static_cast<int>(stat.cbInQue);
   }
 
   int ReadNow(std::uint8_t* buffer, int max) override {
     const int k = std::min(InQueue(), max);
     if (k <= 0) return 0;
-    OVERLAPPED ov{};
-    ov.hEvent = readEvent_;
-    ::ResetEvent(readEvent_);
-    DWORD got = 0;
-    // The time-outs make a read return at once with what has arrived.
-    if (::ReadFile(device_, buffer, static_cast<DWORD>(k), &got, &ov)) return static_cast<int>(got);
-    const DWORD code = ::GetLastError();
-    if (code != ERROR_IO_PENDING) {
-      NoteFailure(code);
-      return 0;
-    }
-    if (!::GetOverlappedResult(device_, &ov, &got, TRUE)) {
-      NoteFailure(::GetLastError());
-      return 0;
-    }
-    return static_cast<int>(got);
+    // The time-outs make a read return at once with what has arrived; one
+    // left pending anyway is not waited on for ever.
+    const auto done = reads_->Read(device_, static_cast<DWORD>(k), kReadWaitMs);
+    Note(done);
+    const int got = std::min(static_cast<int>(done.bytes), k);
+    std::copy(reads_->data(), reads_->data() + got, buffer);
+    return got;
   }
 
-  void PurgeInput() override { ::PurgeComm(device_, PURGE_RXCLEAR); }
+  void PurgeInput() override {
+    if (!::PurgeComm(device_, PURGE_RXCLEAR)) NoteFailure(::GetLastError());
+  }
 
   WaitResult WaitReadable(int timeoutMs) override {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -114,22 +99,48 @@ class Win32Port : public Port {
       if (HungUp()) return WaitResult::HungUp;
       if (std::chrono::steady_clock::now() >= deadline) return WaitResult::TimedOut;
       // A byte lasts about 1 ms at 9600 baud: looking every millisecond
-      // keeps pace with the line without a third I/O record.
+      // (1 ms sleeps during exchanges, see BeginExchange) keeps pace with
+      // the line without a third I/O record.
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 
   bool HungUp() const override { return hungUp_.load(); }
 
+  bool CheckLine() override {
+    (void)InQueue();
+    return !HungUp();
+  }
+
+  unsigned TakeLineErrors() override { return lineErrors_.exchange(0); }
+
+  // The system's timer runs at 1 ms only while an exchange needs it: a
+  // finer timer costs the whole machine power.
+  void BeginExchange() override {
+    if (!finerTimer_.exchange(true)) ::timeBeginPeriod(1);
+  }
+  void EndExchange() override {
+    if (finerTimer_.exchange(false)) ::timeEndPeriod(1);
+  }
+
  private:
+  void Note(const OverlappedIo::Outcome& done) {
+    if (done.status == OverlappedIo::Status::Failed) NoteFailure(done.error);
+    // A driver that holds a cancelled transfer is as good as gone.
+    if (done.status == OverlappedIo::Status::Stuck) hungUp_.store(true);
+  }
   void NoteFailure(DWORD code) {
     if (IsDeviceGone(code)) hungUp_.store(true);
   }
 
   HANDLE device_;
-  HANDLE readEvent_;
-  HANDLE writeEvent_;
+  // One record each for reads and writes: the receiving thread reads while
+  // the sending thread writes.
+  std::unique_ptr<OverlappedIo> reads_ = std::make_unique<OverlappedIo>();
+  std::unique_ptr<OverlappedIo> writes_ = std::make_unique<OverlappedIo>();
   std::atomic<bool> hungUp_{false};
+  std::atomic<unsigned> lineErrors_{0};
+  std::atomic<bool> finerTimer_{false};
 };
 
 // Fills *error and returns null; keeps GetLastError() as the system code.
@@ -180,12 +191,7 @@ std::unique_ptr<Port> OpenDevice(const std::string& path, int baud, OpenError* e
     }
   }
 
-  // Everything made from here on is released on any failure.
-  HANDLE readEvent = nullptr;
-  HANDLE writeEvent = nullptr;
   auto failAfterOpen = [&](OpenFailure failure, DWORD code) {
-    if (readEvent) ::CloseHandle(readEvent);
-    if (writeEvent) ::CloseHandle(writeEvent);
     ::CloseHandle(device);
     return Fail(error, failure, code);
   };
@@ -198,10 +204,6 @@ std::unique_ptr<Port> OpenDevice(const std::string& path, int baud, OpenError* e
   if (!::SetCommTimeouts(device, &timeouts))
     return failAfterOpen(OpenFailure::NotSerial, ::GetLastError());
 
-  readEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  writeEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (!readEvent || !writeEvent) return failAfterOpen(OpenFailure::Other, ::GetLastError());
-
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (!::GetCommState(device, &dcb)) return failAfterOpen(OpenFailure::NotSerial, ::GetLastError());
@@ -209,13 +211,23 @@ std::unique_ptr<Port> OpenDevice(const std::string& path, int baud, OpenError* e
   if (!::SetCommState(device, &dcb) || !::SetupComm(device, 4096, 4096))
     return failAfterOpen(OpenFailure::BadSettings, ::GetLastError());
 
-  ::SetCommMask(device, EV_RXCHAR);
-  ::PurgeComm(device, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+  if (!::SetCommMask(device, EV_RXCHAR))
+    return failAfterOpen(OpenFailure::NotSerial, ::GetLastError());
+  if (!::PurgeComm(device, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
+    return failAfterOpen(OpenFailure::Other, ::GetLastError());
   // A line without modem signals (a pseudo-terminal under Wine, some
-  // adapters) refuses DTR; the reader does not need it to answer.
-  (void)::EscapeCommFunction(device, SETDTR);
+  // adapters) refuses DTR; the reader does not need it to answer. A line
+  // that then cannot even report its state is of no use, though.
+  if (!::EscapeCommFunction(device, SETDTR)) {
+    const DWORD code = ::GetLastError();
+    DWORD errors = 0;
+    COMSTAT stat{};
+    if (!::ClearCommError(device, &errors, &stat)) return failAfterOpen(OpenFailure::Other, code);
+  }
+  auto port = std::make_unique<Win32Port>(device);
+  if (!port->valid()) return Fail(error, OpenFailure::Other, ::GetLastError());
   if (error) *error = OpenError{OpenFailure::None, 0, path, {}};
-  return std::make_unique<Win32Port>(device, readEvent, writeEvent);
+  return port;
 }
 
 }  // namespace port

@@ -22,6 +22,12 @@ CommandFrame BuildSetAddressTo(std::uint32_t readerAddress, std::uint16_t newAdd
       {static_cast<std::uint8_t>(newAddress & 0xFF), static_cast<std::uint8_t>(newAddress >> 8)});
 }
 
+std::uint16_t NewAddressIn(const CommandFrame& setAddress) {
+  const auto low = setAddress.bytes[wire::kPayloadPosition];
+  const auto high = setAddress.bytes[wire::kPayloadPosition + 1];
+  return static_cast<std::uint16_t>(high << 8 | low);
+}
+
 CommandFrame BuildEncrypt(std::uint32_t readerAddress) {
   return BuildCommand(readerAddress, wire::kCodeEncrypt, wire::kAccessSet);
 }

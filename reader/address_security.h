@@ -27,5 +27,8 @@ SetAddressResult BuildSetAddress(std::uint32_t readerAddress, std::string_view h
 // The same frame for a new address given as a number.
 CommandFrame BuildSetAddressTo(std::uint32_t readerAddress, std::uint16_t newAddress);
 
+// The new address a set-address frame carries (low byte first).
+std::uint16_t NewAddressIn(const CommandFrame& setAddress);
+
 // 7C A H 30 31 00 checksum.
 CommandFrame BuildEncrypt(std::uint32_t readerAddress);

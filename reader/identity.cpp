@@ -11,10 +11,10 @@ CommandFrame BuildIdentify() {
   return BuildCommand(wire::kBroadcastAddress, wire::kCodeReaderInfo, wire::kAccessFetch);
 }
 
-ReaderIdentity DecodeIdentity(const std::uint8_t* rxBuffer) {
+ReaderIdentity DecodeIdentity(wire::ReplyView reply) {
   ReaderIdentity id{"", 0};
   for (int i = 0; i < kVersionLength; ++i) {
-    const std::uint8_t b = rxBuffer[kVersionFirst + i];
+    const std::uint8_t b = reply.At(kVersionFirst + i);
     if (b == 0) break;  // the text ends at the first zero byte
     id.version += static_cast<char>(b);
   }
@@ -22,7 +22,7 @@ ReaderIdentity DecodeIdentity(const std::uint8_t* rxBuffer) {
   // damaged digit lowers the address instead of rejecting the reply.
   std::int32_t weight = 10000;
   for (int i = 0; i < kAddressDigits; ++i, weight /= 10) {
-    const std::uint8_t b = rxBuffer[kAddressFirst + i];
+    const std::uint8_t b = reply.At(kAddressFirst + i);
     if (b >= '0' && b <= '9') id.address += (b - '0') * weight;
   }
   return id;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "wire/command_frame.h"
+#include "wire/reply_view.h"
 
 // Identification (command 0x82, fetch) sent to the broadcast address:
 // 7C FF FF 82 32 00 D2.
@@ -14,6 +15,6 @@ struct ReaderIdentity {
   std::int32_t address;  // ASCII decimal digits at reply bytes 35..39
 };
 
-// Decodes an assembled reply (the 1024-byte receive buffer, position 0 being
-// the 0xCC header). The status byte is not examined: any reply identifies.
-ReaderIdentity DecodeIdentity(const std::uint8_t* rxBuffer);
+// Decodes an assembled reply. The status byte is not examined: any reply
+// identifies, however short (the positions it did not reach read as 0).
+ReaderIdentity DecodeIdentity(wire::ReplyView reply);

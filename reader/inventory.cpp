@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "wire/checksum.h"
 #include "wire/reply_fields.h"
@@ -20,20 +19,20 @@ CommandFrame BuildInventory(std::uint32_t readerAddress) {
   return BuildCommand(readerAddress, wire::kCodeInventory, wire::kAccessFetch);
 }
 
-std::vector<reader::TagRecord> DecodeInventory(const std::uint8_t* reply, int receivedCount) {
+std::vector<reader::TagRecord> DecodeInventory(wire::ReplyView reply) {
   std::vector<reader::TagRecord> valid;
   if (!wire::ReplySucceeded(reply)) return valid;
-  const int records = reply[kInventoryCountPosition];
-  const int recordLength = reply[kInventoryRecordLengthPosition];
+  const int records = reply.At(kInventoryCountPosition);
+  const int recordLength = reply.At(kInventoryRecordLengthPosition);
   if (recordLength < kMinRecordLength || recordLength > kRecordBufferSize) return valid;
 
   // Bytes beyond what arrived (or beyond the buffer) are not record bytes.
-  const int available = std::clamp(receivedCount, 0, wire::kRxBufferSize);
+  const int available = std::min(reply.size(), wire::kRxBufferSize);
   std::array<std::uint8_t, kRecordBufferSize> record{};
   for (int k = 0; k < records; ++k) {
     const int start = kInventoryFirstRecordPosition + k * recordLength;
     if (start + recordLength > available) break;  // later records start further on
-    std::memcpy(record.data(), reply + start, static_cast<std::size_t>(recordLength));
+    std::copy_n(reply.Bytes().begin() + start, recordLength, record.begin());
     if (FrameChecksum(record.data(), recordLength - 2) != record[recordLength - 1]) continue;
     valid.push_back({{record.begin(), record.begin() + (recordLength - 1)}});
   }

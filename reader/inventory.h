@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "wire/command_frame.h"
+#include "wire/reply_view.h"
 
 // Multi-tag inventory: one frame asks the reader for every tag it sees; the
 // reply carries N records of R bytes each, from position 7.
@@ -23,10 +24,10 @@ struct TagRecord {
 };
 }  // namespace reader
 
-// The valid records, in order, of a reply in a 1024-byte RxBuffer holding
-// receivedCount bytes. A record passes when FrameChecksum over its first
-// R − 2 bytes equals its last byte. Nothing passes when the status byte is
-// not 0x00, N is 0, or R is outside 2..101. A record that did not arrive
-// whole, or that would reach past the buffer, never passes: unreceived
-// bytes read as 0 and an all-zero record would pass its test.
-std::vector<reader::TagRecord> DecodeInventory(const std::uint8_t* reply, int receivedCount);
+// The valid records, in order, of a reply. A record passes when
+// FrameChecksum over its first R − 2 bytes equals its last byte. Nothing
+// passes when the status byte is not 0x00, N is 0, or R is outside 2..101.
+// A record that did not arrive whole, or that would reach past the 1024-byte
+// receive buffer, never passes: unreceived bytes read as 0 and an all-zero
+// record would pass its test.
+std::vector<reader::TagRecord> DecodeInventory(wire::ReplyView reply);

@@ -25,8 +25,8 @@ Failure FailureOf(const exchange::Result& result, ReplyCheck check) {
     case exchange::Outcome::PortLost: return Failure::PortLost;
     case exchange::Outcome::NotWritten: return Failure::NotWritten;
   }
-  if (check.status && !wire::ReplySucceeded(result.buffer)) return Failure::Refused;
-  if (check.lastPosition >= 0 && !wire::ReplyReaches(result.buffer, check.lastPosition))
+  if (check.status && !wire::ReplySucceeded(result.reply)) return Failure::Refused;
+  if (check.lastPosition >= 0 && !wire::ReplyReaches(result.reply, check.lastPosition))
     return Failure::Incomplete;
   return Failure::None;
 }

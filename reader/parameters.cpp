@@ -139,10 +139,10 @@ CommandFrame BuildParameterWrite(std::uint32_t readerAddress, const ParameterBlo
                       static_cast<int>(block.size()));
 }
 
-ParameterControls DecodeParameterBlock(const std::uint8_t* reply,
-                                       const ParameterControls& current) {
+ParameterControls DecodeParameterBlock(wire::ReplyView reply, const ParameterControls& current) {
   ParameterBlock block;
-  std::copy_n(reply + wire::kParameterBlockPosition, block.size(), block.begin());
+  for (int i = 0; i < wire::kParameterBlockSize; ++i)
+    block[i] = reply.At(wire::kParameterBlockPosition + i);
   return DecodeParameterBlock(block, current);
 }
 

@@ -5,6 +5,7 @@
 
 #include "reader/int_text.h"
 #include "wire/command_frame.h"
+#include "wire/reply_view.h"
 
 // The values of the "System setup" controls as the window holds them:
 // list item indexes (-1 = no selection), check states and edit texts.
@@ -50,5 +51,5 @@ CommandFrame BuildParameterWrite(std::uint32_t readerAddress, const ParameterBlo
 // `current`.
 ParameterControls DecodeParameterBlock(const ParameterBlock& block,
                                        const ParameterControls& current);
-// The same from the block in reply positions 6 to 33 of a receive buffer.
-ParameterControls DecodeParameterBlock(const std::uint8_t* reply, const ParameterControls& current);
+// The same from the block in reply positions 6 to 33.
+ParameterControls DecodeParameterBlock(wire::ReplyView reply, const ParameterControls& current);

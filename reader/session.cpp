@@ -24,7 +24,7 @@ Outcome<ReaderIdentity> IdentityFrom(const exchange::Result& r) {
   // not reach read as 0, so a short reply gives address 0).
   const Failure f = FailureOf(r, {.status = false});
   if (f != Failure::None) return Failed<ReaderIdentity>(f);
-  return {Failure::None, DecodeIdentity(r.buffer)};
+  return {Failure::None, DecodeIdentity(r.reply)};
 }
 
 Outcome<ParameterBlock> ParametersFrom(const exchange::Result& r) {
@@ -33,7 +33,7 @@ Outcome<ParameterBlock> ParametersFrom(const exchange::Result& r) {
   if (f != Failure::None) return Failed<ParameterBlock>(f);
   ParameterBlock block{};
   for (int i = 0; i < wire::kParameterBlockSize; ++i)
-    block[i] = r.At(wire::kParameterBlockPosition + i);
+    block[i] = r.reply.At(wire::kParameterBlockPosition + i);
   return {Failure::None, block};
 }
 
@@ -45,8 +45,7 @@ Outcome<std::vector<std::uint8_t>> EpcFrom(const exchange::Result& r) {
   const Failure f =
       FailureOf(r, {.status = true, .lastPosition = kEpcFirstPosition + kEpcByteCount - 1});
   if (f != Failure::None) return Failed<std::vector<std::uint8_t>>(f);
-  return {Failure::None,
-          {r.buffer + kEpcFirstPosition, r.buffer + kEpcFirstPosition + kEpcByteCount}};
+  return {Failure::None, r.reply.Slice(kEpcFirstPosition, kEpcByteCount)};
 }
 
 Outcome<std::vector<std::uint8_t>> MemoryFrom(const exchange::Result& r, int lengthBytes) {
@@ -54,18 +53,19 @@ Outcome<std::vector<std::uint8_t>> MemoryFrom(const exchange::Result& r, int len
   const int last = kMemoryFirstPosition + lengthBytes - 1;
   const Failure f = FailureOf(r, {.status = true, .lastPosition = last});
   if (f != Failure::None) return Failed<std::vector<std::uint8_t>>(f);
-  if (last >= r.bufferSize) return Failed<std::vector<std::uint8_t>>(Failure::Incomplete);
-  return {Failure::None, {r.buffer + kMemoryFirstPosition, r.buffer + last + 1}};
+  // No reply reaches past the receive buffer.
+  if (last >= wire::kRxBufferSize) return Failed<std::vector<std::uint8_t>>(Failure::Incomplete);
+  return {Failure::None, r.reply.Slice(kMemoryFirstPosition, lengthBytes)};
 }
 
 Outcome<std::vector<TagRecord>> InventoryFrom(const exchange::Result& r) {
   const Failure f = FailureOf(r, {.status = true});
   if (f != Failure::None) return Failed<std::vector<TagRecord>>(f);
-  return {Failure::None, DecodeInventory(r.buffer, r.received)};
+  return {Failure::None, DecodeInventory(r.reply)};
 }
 
 const exchange::Result& Session::Run(const CommandFrame& frame) {
-  last_ = link_.Exchange(frame.data(), frame.count);
+  last_ = link_.Exchange(frame.Bytes());
   return last_;
 }
 

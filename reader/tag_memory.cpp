@@ -88,3 +88,14 @@ Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank, 
   return BuildMemoryWriteWords(readerAddress, bank, WordAddress(startItemIndex),
                                std::get<std::vector<std::uint8_t>>(parsed));
 }
+
+MemoryWrite MemoryWriteIn(const CommandFrame& frame) {
+  constexpr int kBank = wire::kPayloadPosition, kWord = kBank + 1, kData = kBank + 3;
+  MemoryWrite write;
+  if (frame.count <= kData) return write;
+  write.bank = frame.bytes[kBank];
+  write.wordAddress = frame.bytes[kWord];
+  // Everything between the header and the checksum byte.
+  write.data.assign(frame.bytes.begin() + kData, frame.bytes.begin() + frame.count - 1);
+  return write;
+}

@@ -49,3 +49,12 @@ constexpr int kMaxWriteBytes = CommandFrame::kCapacity - 10;
 // the reader expects it so. L is clamped to 0..kMaxWriteBytes.
 Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bank, int startItemIndex,
                                          int lengthBytes, std::string_view dataText);
+
+// What a memory-write frame carries: the bank, the word address and the
+// data bytes, read back from the frame as it was sent.
+struct MemoryWrite {
+  int bank = 0;
+  int wordAddress = 0;
+  std::vector<std::uint8_t> data;
+};
+MemoryWrite MemoryWriteIn(const CommandFrame& frame);

@@ -12,10 +12,13 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "port/com_names.h"
+#include "sim/tcp_listener.h"
 #include "sim/virtual_reader.h"
 #include "uhf_version.h"
 
@@ -52,9 +55,16 @@ const char kUsage[] =
     "usage: uhfsim [options]\n"
     "  --com N          publish the reader as COMN (a link in the per-user\n"
     "                   ports folder, removed on exit)\n"
+    "  --listen [HOST:]PORT  serve raw TCP instead of a pseudo-terminal, one\n"
+    "                   client at a time (HOST 127.0.0.1 unless given; PORT 0:\n"
+    "                   any free one, printed)\n"
     "  --address A      bus address, decimal or 0x hex (default 1)\n"
     "  --tags N         tags in the field, 0 to 255 (default 3)\n"
     "  --unpaced        send replies at once instead of at 9600 baud\n"
+    "  --epc HEX        a chosen EPC (24 hexadecimal digits) for the next tag;\n"
+    "                   repeatable; without --tags the field holds just these\n"
+    "  --tid HEX        a chosen TID (whole words, 4 to 64 hexadecimal digits)\n"
+    "                   for the next tag; repeatable\n"
     "  --log            print every frame received and sent, and every frame\n"
     "                   dropped or reply withheld, with milliseconds since start\n"
     "  --reveal-secrets show the encryption password in the log (else **)\n"
@@ -76,6 +86,19 @@ std::string Usage() {
     text += "      " + name + sim::FaultDescription(fault) + "\n";
   }
   return text + kUsageEnd;
+}
+
+// Hexadecimal digits to bytes: an even count of 2·min to 2·max digits.
+bool ParseHex(const std::string& text, std::size_t min, std::size_t max,
+              std::vector<std::uint8_t>& bytes) {
+  if (text.size() % 2 || text.size() < 2 * min || text.size() > 2 * max) return false;
+  bytes.clear();
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const std::string pair = text.substr(i, 2);
+    if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(pair, nullptr, 16)));
+  }
+  return true;
 }
 
 bool ParseInt(const std::string& text, long min, long max, long& value) {
@@ -141,6 +164,31 @@ void RunUntilSignal(sim::VirtualReader& reader, const sigset_t& waitMask) {
   }
 }
 
+// uhfsim --listen: the reader on raw TCP until a stop signal.
+int ServeNetwork(sim::VirtualReader& reader, const sim::ListenAddress& address,
+                 const sim::FaultRequest& fault, const sim::Options& options,
+                 const sigset_t& waitMask) {
+  sim::TcpListener listener;
+  std::string error;
+  if (!listener.Listen(address, &error)) {
+    std::cerr << "uhfsim: cannot listen on " << error << "\n";
+    return 1;
+  }
+  reader.StartForClients();
+  if (fault.fault != sim::Fault::None) reader.SetFault(fault.fault, fault.delayMs);
+  std::cout << "uhfsim: reader at " << listener.Name() << " (address " << options.address << ", "
+            << options.tagCount << " tags, " << (options.paced ? "paced" : "unpaced") << ")"
+            << std::endl;
+  listener.Start(
+      [&reader](std::unique_ptr<port::Port> line) { return reader.AttachClient(std::move(line)); },
+      [](const std::string& text) { std::cout << "uhfsim: " << text << std::endl; });
+  RunUntilSignal(reader, waitMask);
+  listener.Stop();
+  reader.Stop();
+  std::cout << "uhfsim: stopped" << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +202,9 @@ int main(int argc, char** argv) {
               << "' (see uhfsim --help)\n";
     return 2;
   };
+  bool tagsGiven = false;
+  std::vector<std::uint8_t> bytes;
+  std::optional<sim::ListenAddress> listen;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -174,6 +225,9 @@ int main(int argc, char** argv) {
       if (!value || !ParseInt(value, 1, 255, number)) return bad(arg, "1 to 255", value);
       com = static_cast<int>(number);
       ++i;
+    } else if (arg == "--listen") {
+      if (!value || !sim::ParseListenAddress(value)) return bad(arg, "[HOST:]PORT", value);
+      listen = sim::ParseListenAddress(argv[++i]);
     } else if (arg == "--address") {
       if (!value || !ParseInt(value, 0, 0xFFFE, number))
         return bad(arg, "0 to 65534 (or 0x0000 to 0xFFFE)", value);
@@ -182,6 +236,17 @@ int main(int argc, char** argv) {
     } else if (arg == "--tags") {
       if (!value || !ParseInt(value, 0, 255, number)) return bad(arg, "0 to 255", value);
       options.tagCount = static_cast<int>(number);
+      tagsGiven = true;
+      ++i;
+    } else if (arg == "--epc") {
+      if (!value || !ParseHex(value, 12, 12, bytes))
+        return bad(arg, "24 hexadecimal digits", value);
+      options.epcs.push_back(bytes);
+      ++i;
+    } else if (arg == "--tid") {
+      if (!value || !ParseHex(value, 2, 32, bytes) || bytes.size() % 2)
+        return bad(arg, "4 to 64 hexadecimal digits, whole words", value);
+      options.tids.push_back(bytes);
       ++i;
     } else if (arg == "--reader-version") {
       if (!value) return bad(arg, "a version text", value);
@@ -196,6 +261,12 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!tagsGiven && !options.epcs.empty()) options.tagCount = static_cast<int>(options.epcs.size());
+
+  if (com > 0 && listen) {
+    std::cerr << "uhfsim: --com and --listen exclude each other\n";
+    return 2;
+  }
   if (com > 0 && ComLinkFolder().empty()) {
     std::cerr << "uhfsim: --com needs a ports folder, but neither XDG_CONFIG_HOME nor HOME "
                  "is set to an absolute path\n";
@@ -215,6 +286,7 @@ int main(int argc, char** argv) {
   sigaction(SIGPIPE, &action, nullptr);
 
   sim::VirtualReader reader(options);
+  if (listen) return ServeNetwork(reader, *listen, fault, options, waitMask);
   if (!reader.Start()) {
     std::cerr << "uhfsim: cannot open a pseudo-terminal\n";
     return 1;

@@ -62,9 +62,9 @@ std::vector<std::uint8_t> Inventory(const ReaderState& state) {
 }
 
 // Byte range of `words` words from `word` in a bank, if the tag has them.
-bool InBank(int bank, int word, int words) {
+bool InBank(const Tag& tag, int bank, int word, int words) {
   if (bank < 0 || bank > 3 || words <= 0) return false;
-  return (word + words) * 2 <= kBankBytes[bank];
+  return (word + words) * 2 <= static_cast<int>(tag.banks[bank].size());
 }
 
 std::vector<std::uint8_t> MemoryRead(const ReaderState& state,
@@ -73,7 +73,7 @@ std::vector<std::uint8_t> MemoryRead(const ReaderState& state,
   // Payload: bank, word address, word count.
   const int bank = frame[kPayloadPosition], word = frame[kPayloadPosition + 1],
             words = frame[kPayloadPosition + 2];
-  if (!InBank(bank, word, words)) return Plain(state, kCodeTagMemory, kFail);
+  if (!InBank(state.tags.front(), bank, word, words)) return Plain(state, kCodeTagMemory, kFail);
   const auto& bytes = state.tags.front().banks[bank];
   std::vector<std::uint8_t> data = {static_cast<std::uint8_t>(words)};
   data.insert(data.end(), bytes.begin() + 2 * word, bytes.begin() + 2 * (word + words));
@@ -85,7 +85,7 @@ std::vector<std::uint8_t> MemoryWrite(ReaderState& state, const std::vector<std:
   const int bank = frame[kPayloadPosition], word = frame[kPayloadPosition + 1],
             words = frame[kMemoryWriteWordCountPosition];
   // The word count is carried twice (length byte - 3 and payload byte 8).
-  if (words != frame[kLengthPosition] - 3 || !InBank(bank, word, words)) {
+  if (words != frame[kLengthPosition] - 3 || !InBank(state.tags.front(), bank, word, words)) {
     return Plain(state, kCodeTagMemory, kFail);
   }
   auto& bytes = state.tags.front().banks[bank];
@@ -132,7 +132,11 @@ void ReaderState::SetTagCount(int n) {
   n = std::clamp(n, 0, 255);
   const int had = static_cast<int>(tags.size());
   tags.resize(n);
-  for (int i = had; i < n; ++i) tags[i] = MakeTag(i);
+  for (int i = had; i < n; ++i) {
+    tags[i] = MakeTag(i);
+    if (i < static_cast<int>(chosenEpcs.size())) SetEpc(tags[i], chosenEpcs[i]);
+    if (i < static_cast<int>(chosenTids.size())) SetTid(tags[i], chosenTids[i]);
+  }
 }
 
 std::optional<std::vector<std::uint8_t>> AnswerCommand(ReaderState& state,

@@ -20,6 +20,8 @@ struct ReaderState {
   std::string version = "V1.02";
   ParameterBlock parameters = DefaultParameters();
   std::vector<Tag> tags;
+  // Chosen EPCs and TIDs for tags 0, 1, ... as they join the field.
+  std::vector<std::vector<std::uint8_t>> chosenEpcs, chosenTids;
 
   // Grows or shrinks the field (0 to 255 tags); tags that stay keep what was
   // written to them.

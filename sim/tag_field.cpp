@@ -1,5 +1,7 @@
 #include "sim/tag_field.h"
 
+#include <algorithm>
+
 namespace sim {
 
 std::uint16_t Gen2Crc16(const std::uint8_t* bytes, int n) {
@@ -14,6 +16,18 @@ std::uint16_t Gen2Crc16(const std::uint8_t* bytes, int n) {
   return static_cast<std::uint16_t>(~crc);
 }
 
+namespace {
+
+// The EPC bank's first word: the CRC of the PC word and the EPC.
+void StoreCrc(Tag& tag) {
+  auto& bank = tag.banks[kEpcBank];
+  const std::uint16_t crc = Gen2Crc16(bank.data() + 2, 14);
+  bank[0] = static_cast<std::uint8_t>(crc >> 8);
+  bank[1] = static_cast<std::uint8_t>(crc & 0xFF);
+}
+
+}  // namespace
+
 Tag MakeTag(int index) {
   const auto n = static_cast<std::uint8_t>(index + 1);
   Tag tag;
@@ -23,10 +37,8 @@ Tag MakeTag(int index) {
   // PC word 0x3000: six EPC words, no user memory indicator.
   std::vector<std::uint8_t> epcBank = {0,    0,    0x30, 0x00, 0xE2, 0x00, 0x30, 0x16,
                                        0x94, 0x27, 0x00, 0x00, 0x00, 0x00, 0x10, n};
-  const std::uint16_t crc = Gen2Crc16(epcBank.data() + 2, 14);
-  epcBank[0] = static_cast<std::uint8_t>(crc >> 8);
-  epcBank[1] = static_cast<std::uint8_t>(crc & 0xFF);
   tag.banks[kEpcBank] = epcBank;
+  StoreCrc(tag);
 
   // Class E2 identifier, then a serial number ending in the tag number.
   tag.banks[kTidBank] = {0xE2, 0x00, 0x34, 0x12, 0x01, 0x00, 0x00, 0x00, 0x51, 0x00, 0x00, n};
@@ -42,6 +54,16 @@ Tag MakeTag(int index) {
 std::vector<std::uint8_t> EpcOf(const Tag& tag) {
   const auto& bank = tag.banks[kEpcBank];
   return {bank.begin() + kEpcOffset, bank.begin() + kEpcOffset + kEpcBytes};
+}
+
+void SetEpc(Tag& tag, const std::vector<std::uint8_t>& epc) {
+  if (epc.size() != static_cast<std::size_t>(kEpcBytes)) return;
+  std::copy(epc.begin(), epc.end(), tag.banks[kEpcBank].begin() + kEpcOffset);
+  StoreCrc(tag);
+}
+
+void SetTid(Tag& tag, const std::vector<std::uint8_t>& tid) {
+  if (!tid.empty() && tid.size() % 2 == 0) tag.banks[kTidBank] = tid;
 }
 
 }  // namespace sim

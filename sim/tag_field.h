@@ -25,6 +25,11 @@ Tag MakeTag(int index);
 // The 12 EPC bytes of a tag (EPC bank words 2 to 7).
 std::vector<std::uint8_t> EpcOf(const Tag& tag);
 
+// Gives a tag a chosen EPC (12 bytes; the stored CRC follows it) or TID
+// (whole words; the bank takes its length, so reads past it are refused).
+void SetEpc(Tag& tag, const std::vector<std::uint8_t>& epc);
+void SetTid(Tag& tag, const std::vector<std::uint8_t>& tid);
+
 // CRC-16 of Gen2 tags (polynomial 0x1021, preset 0xFFFF, result inverted),
 // so the EPC bank's first word looks like a real tag's stored CRC.
 std::uint16_t Gen2Crc16(const std::uint8_t* bytes, int n);

@@ -49,6 +49,8 @@ VirtualReader::VirtualReader(Options options)
     : options_(std::move(options)), paced_(options_.paced) {
   state_.address = options_.address;
   state_.version = options_.version;
+  state_.chosenEpcs = options_.epcs;
+  state_.chosenTids = options_.tids;
   state_.SetTagCount(options_.tagCount);
 }
 
@@ -87,6 +89,11 @@ bool VirtualReader::StartInProcess(const std::string& name) {
     return AttachClient(std::move(deviceEnd));
   });
   return true;
+}
+
+bool VirtualReader::StartForClients() {
+  if (thread_.joinable()) return false;
+  return StartServing(nullptr, Lines::InProcess, {});
 }
 
 bool VirtualReader::AttachClient(std::unique_ptr<port::Port> deviceEnd) {

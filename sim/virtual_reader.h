@@ -36,6 +36,9 @@ struct Options {
   std::ostream* log = nullptr;
   // Shows the encryption password bytes in the log instead of "**".
   bool revealSecrets = false;
+  // Chosen EPCs (12 bytes each) and TIDs (whole words) for tags 0, 1, ...;
+  // the others keep their made-up contents.
+  std::vector<std::vector<std::uint8_t>> epcs, tids;
 };
 
 // Something published about the reader's line (a COMn link) that Stop()
@@ -70,6 +73,12 @@ class VirtualReader {
   // open is served. False when already running or name is not such a name
   // or another reader serves it.
   bool StartInProcess(const std::string& name = "sim");
+  // Serves the lines handed over by AttachClient (a network listener's
+  // connections), one client at a time; false when already running.
+  bool StartForClients();
+  // A new client's line: taken unless the last client's line is still
+  // there (then false, and the caller refuses the client).
+  bool AttachClient(std::unique_ptr<port::Port> deviceEnd);
   // Serves one given line (say, one end of port::MakeLoopbackLine()) until
   // Stop(); false when already running.
   bool Serve(std::unique_ptr<port::Port> deviceEnd);
@@ -120,11 +129,11 @@ class VirtualReader {
 
  private:
   // A fixed line (the pseudo-terminal, a given one) is served for the
-  // reader's life; in-process lines come and go with their clients.
+  // reader's life; clients' lines (in-process, network) come and go with
+  // their clients.
   enum class Lines { Fixed, InProcess };
 
   bool StartServing(std::shared_ptr<port::Port> line, Lines lines, std::string slavePath);
-  bool AttachClient(std::unique_ptr<port::Port> deviceEnd);
   void StopThread();
   void Run();
   std::shared_ptr<port::Port> CurrentLine();

@@ -4,6 +4,7 @@
 
 #include "reader/address_security.h"
 #include "reader/session.h"
+#include "ui/display_text.h"
 #include "ui/exchange.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -33,6 +34,11 @@ void TmainFrm::btnSetAddressClick() {
   const bool edited = reader::AcceptedFrom(exchanged).ok();
   // ReaderAddress and the old-address boxes stay: the next "Connect reader"
   // reads the address afresh.
+  if (edited) {
+    const std::int32_t now = NewAddressIn(std::get<CommandFrame>(result));
+    NoteAction(
+        texts::AddressNowAnswers(AddressHighText(now) + QLatin1Char(' ') + AddressLowText(now)));
+  }
   ShowMessage(this, edited ? texts::kAddressEdited : texts::kAddressEditFailed);
 }
 

@@ -1,4 +1,5 @@
 // "Connect reader" and "Disconnect" on the "System setup" page.
+#include <QTimer>
 #include <algorithm>
 #include <span>
 
@@ -10,6 +11,7 @@
 #include "ui/exchange.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/network_reader_dialog.h"
 #include "ui/operator_texts.h"
 #include "ui/port_choices.h"
 #include "ui/port_combo_box.h"
@@ -40,11 +42,34 @@ void TmainFrm::SetUpPortBox() {
   SelectPort(com_port, RememberedPort());
   com_port->SetBeforePopup([this] { RefreshPortBox(com_port); });
   com_port->setMaxVisibleItems(20);  // COM1-COM8 and a dozen more without scrolling
+  OfferNetworkReaders(com_port, [this] { ConnectClick(); });
+}
+
+void TmainFrm::SetUpLineWatch() {
+  LineWatch = new QTimer(this);
+  LineWatch->setObjectName(QStringLiteral("LineWatch"));
+  LineWatch->setInterval(kLineWatchMs);
+  connect(LineWatch, &QTimer::timeout, this, &TmainFrm::WatchLine);
+}
+
+void TmainFrm::WatchLine() {
+  // During an exchange the exchange itself notices a lost device, and the
+  // handler waiting for it reports it once.
+  if (Connect->isEnabled() || ExchangeRunning()) return;
+  if (!SerialPort->CheckPortLost()) return;
+  DisConnectClick();
+  ShowMessage(this, texts::ReaderDisconnected(connectedPort_));
 }
 
 void TmainFrm::ConnectClick() {
+  LineWatch->stop();
   SerialPort->Close();
   connectedPort_ = com_port->currentText();
+  // Nothing of an earlier connection stays on the status line during the wait.
+  lastExchange_.clear();
+  lastAction_.clear();
+  StatusLine->setText(texts::Connecting(connectedPort_));
+  StatusLine->setToolTip(StatusLine->text());
   const int chosen = com_port->currentIndex();
   const QString name = com_port->currentData().toString();
   if (name == QLatin1String(kVirtualReaderPort) && !virtualReader_) {
@@ -59,6 +84,7 @@ void TmainFrm::ConnectClick() {
     SetReaderOperationsEnabled(false);
     DisConnect->setEnabled(false);
     StopPolling();
+    ShowStatus();
     ShowMessage(this, texts::kConnectFailed,
                 QString::fromStdString(port::Describe(SerialPort->LastOpenError())));
     return;
@@ -86,10 +112,12 @@ void TmainFrm::ConnectClick() {
   DisConnect->setEnabled(true);
   ShowStatus();
   RememberPort(name);
+  LineWatch->start();
   ShowMessage(this, texts::kConnectSucceeded);
 }
 
 void TmainFrm::DisConnectClick() {
+  LineWatch->stop();
   SerialPort->Close();
   SetReaderOperationsEnabled(false);
   Connect->setEnabled(true);

@@ -34,6 +34,7 @@ void FrameLogModel::OnFrame(const exchange::TapEvent& e) {
     row.outcome = e.outcome;
     row.roundTrip = e.roundTrip;
     row.strayReplies = e.strayReplies;
+    row.lineErrors = e.lineErrors;
     row.limitMs = e.limitMs;
     if (e.kind != framelog::Kind::Command) {
       row.answersCode = lastCode_;

@@ -39,8 +39,17 @@ FrameLogWindow::FrameLogWindow(QWidget* mainWindow)
   Save = new QPushButton(QStringLiteral("Save…"), this);
   RevealSecrets = new QCheckBox(QStringLiteral("Reveal secrets"), this);  // off at every start
   RowCount = new QLabel(this);
+  // Their tooltips and accessible names come with the main window's
+  // (control_descriptions.cpp), by these names.
+  Pause->setObjectName(QStringLiteral("FrameLogPause"));
+  ClearRows->setObjectName(QStringLiteral("FrameLogClear"));
+  Copy->setObjectName(QStringLiteral("FrameLogCopy"));
+  Save->setObjectName(QStringLiteral("FrameLogSave"));
+  RevealSecrets->setObjectName(QStringLiteral("FrameLogRevealSecrets"));
+  RowCount->setObjectName(QStringLiteral("FrameLogRowCount"));
 
   Table = new QTableView(this);
+  Table->setObjectName(QStringLiteral("FrameLogTable"));
   Table->setModel(model_);
   Table->setSelectionBehavior(QAbstractItemView::SelectRows);
   Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -104,7 +113,6 @@ FrameLogWindow::~FrameLogWindow() {
 void FrameLogWindow::AddOpener(QWidget* mainWindow, QLabel* statusLine) {
   Opener = new QPushButton(QStringLiteral("Frame log"), mainWindow);
   Opener->setObjectName(QStringLiteral("FrameLogOpener"));
-  Opener->setToolTip(QStringLiteral("Every frame on the line, decoded (F12)"));
   Opener->setFocusPolicy(Qt::NoFocus);
   const QRect line = statusLine->geometry();
   const int width = Opener->sizeHint().width();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "gs1/epc_decode.h"
 #include "link/trace_writer.h"
 #include "reader/identity.h"
 #include "reader/inventory.h"
@@ -135,6 +136,17 @@ std::string CommandMeaning(const FrameRow& row, bool revealSecrets) {
   return Join(parts);
 }
 
+// The GS1 identities among EPCs, joined; empty when none is a GS1
+// encoding (the raw form would only repeat the bytes).
+std::string Identities(const std::vector<std::vector<std::uint8_t>>& epcs) {
+  std::string text;
+  for (const auto& epc : epcs) {
+    const gs1::Epc decoded = gs1::DecodeEpc(epc);
+    if (decoded.decoded()) text += (text.empty() ? "" : ", ") + decoded.uri;
+  }
+  return text;
+}
+
 // What the reply carries, by the command it answers.
 std::string ReplyContents(const FrameRow& row, bool revealSecrets) {
   const bool ok = At(row, wire::kStatusPosition) == wire::kStatusOk;
@@ -142,21 +154,23 @@ std::string ReplyContents(const FrameRow& row, bool revealSecrets) {
   const bool fetch = row.answersAccess == wire::kAccessFetch ||
                      (row.answersAccess == 0 && code != wire::kCodeReaderInfo);
   const int length = At(row, wire::kReplyLengthPosition);
-  // The reply in a zeroed receive buffer, as the reader's decoders take it.
-  std::array<std::uint8_t, wire::kRxBufferSize> buffer{};
-  std::copy_n(row.bytes.begin(), std::min<int>(Size(row), wire::kRxBufferSize), buffer.begin());
-
   if (code == wire::kCodeInventory) {
     if (!ok) return {};
     const int records = length;
     const int recordLength = At(row, wire::kInventoryRecordLengthPosition);
-    const auto valid = DecodeInventory(buffer.data(), Size(row));
-    return Join({std::to_string(records) + (records == 1 ? " record" : " records") + " of " +
-                     std::to_string(recordLength) + " bytes",
-                 std::to_string(valid.size()) + " valid"});
+    const auto valid = DecodeInventory(row.bytes);
+    std::vector<std::vector<std::uint8_t>> epcs;  // a record: the EPC, then one byte
+    for (const auto& record : valid)
+      if (!record.bytes.empty()) epcs.emplace_back(record.bytes.begin(), record.bytes.end() - 1);
+    std::vector<std::string> parts = {std::to_string(records) +
+                                          (records == 1 ? " record" : " records") + " of " +
+                                          std::to_string(recordLength) + " bytes",
+                                      std::to_string(valid.size()) + " valid"};
+    if (const std::string ids = Identities(epcs); !ids.empty()) parts.push_back(ids);
+    return Join(parts);
   }
   if (code == wire::kCodeReaderInfo && row.answersAccess != wire::kAccessSet) {
-    const ReaderIdentity id = DecodeIdentity(buffer.data());
+    const ReaderIdentity id = DecodeIdentity(row.bytes);
     return Join({"version " + (id.version.empty() ? std::string("(none)") : id.version),
                  "address " + std::to_string(id.address)});
   }
@@ -165,7 +179,16 @@ std::string ReplyContents(const FrameRow& row, bool revealSecrets) {
   if (code == wire::kCodeEpcRead || code == wire::kCodeTagMemory) {
     const int dataBytes = std::max(0, length - 1);  // data from position 7
     const std::string data = DataText(row, 7, dataBytes);
-    return (code == wire::kCodeEpcRead ? "EPC " : "data ") + (data.empty() ? "(none)" : data);
+    std::string text =
+        (code == wire::kCodeEpcRead ? "EPC " : "data ") + (data.empty() ? "(none)" : data);
+    if (code == wire::kCodeEpcRead) {
+      const int from = 7, to = std::min(Size(row), from + dataBytes);
+      if (to > from) {
+        const std::string id = Identities({{row.bytes.begin() + from, row.bytes.begin() + to}});
+        if (!id.empty()) text += kSeparator + id;
+      }
+    }
+    return text;
   }
   return {};
 }
@@ -203,7 +226,8 @@ std::string DirectionText(const FrameRow& row) {
     case Kind::Command: return "cmd";
     case Kind::Reply: return "rep";
     case Kind::Failure: return row.bytes.empty() ? "---" : "rep";
-    case Kind::Stray: return "---";
+    case Kind::Stray:
+    case Kind::LineError: return "---";
   }
   return "---";
 }
@@ -224,6 +248,7 @@ std::string FrameMeaning(const FrameRow& row, bool revealSecrets) {
     case Kind::Reply: return ReplyMeaning(row, revealSecrets);
     case Kind::Failure: return FailureMeaning(row);
     case Kind::Stray: return exchange::StrayText(row.strayReplies);
+    case Kind::LineError: return exchange::LineErrorText(row.lineErrors);
   }
   return {};
 }
@@ -235,6 +260,7 @@ std::string TraceText(const FrameRow& row, bool revealSecrets) {
   event.outcome = row.outcome;
   event.roundTrip = row.roundTrip;
   event.strayReplies = row.strayReplies;
+  event.lineErrors = row.lineErrors;
   event.limitMs = row.limitMs;
   return exchange::TraceText(event, row.ms, revealSecrets);
 }

@@ -21,6 +21,7 @@ struct FrameRow {
   exchange::Outcome outcome = exchange::Outcome::Reply;  // Reply and Failure rows
   std::chrono::microseconds roundTrip{0};                // Reply and Failure rows
   int strayReplies = 0;                                  // Stray rows
+  unsigned lineErrors = 0;                               // LineError rows
   int limitMs = 0;                                       // the reply limit in force
   // The command this row answers (Reply and Failure rows): a reply echoes
   // only the code, and 0x82 is both identify and set address.

@@ -8,15 +8,18 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
 #include "ui/batched_list.h"
 #include "ui/caption_fit.h"
+#include "ui/control_descriptions.h"
 #include "ui/exchange.h"
 #include "ui/frame_log_model.h"
 #include "ui/frame_log_window.h"
+#include "ui/gs1_single_page.h"
 #include "ui/jpeg_image.h"
 #include "ui/key_filter.h"
 #include "ui/message_box.h"
@@ -95,11 +98,25 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
   ApplyLooks();
   ShowLogo();
   ConnectHandlers();
+  new Gs1SinglePage(this);  // the GS1 view beside the single-tag page's controls
   FormCreate();
 
   FrameLog = new FrameLogWindow(this);
   FrameLog->AddOpener(this, StatusLine);
+  FitStatusRow();
   serial_->AddTap(FrameLog->Model());
+  DescribeControls(this);
+}
+
+void TmainFrm::FitStatusRow() {
+  // The row is as tall as its tallest part: the button's edges stay whole
+  // at any font resolution.
+  QWidget* opener = FrameLog->Opener;
+  const int top = StatusLine->y();
+  const int height = std::max(StatusLine->height(), opener->sizeHint().height());
+  StatusLine->setGeometry(StatusLine->x(), top, StatusLine->width(), height);
+  opener->setGeometry(opener->x(), top, opener->width(), height);
+  setFixedSize(width(), top + height);
 }
 
 TmainFrm::~TmainFrm() {
@@ -201,6 +218,7 @@ void TmainFrm::FormCreate() {
   serial_ = std::make_unique<TSerial>();
   SerialPort = serial_.get();
   SetUpPortBox();
+  SetUpLineWatch();
   FillLists();
   LoadDefaults();
   GroupBox10->setVisible(true);     // "Antenna Setting"
@@ -230,6 +248,12 @@ void TmainFrm::NoteExchange(const exchange::Result& result) {
                         static_cast<qsizetype>(exchange::OutcomeName(result.outcome).size()));
   lastExchange_ = result.Replied() ? QStringLiteral("reply in %1 ms").arg(ms)
                                    : QStringLiteral("%1 after %2 ms").arg(outcome).arg(ms);
+  lastAction_.clear();
+  ShowStatus();
+}
+
+void TmainFrm::NoteAction(const QString& what) {
+  lastAction_ = what;
   ShowStatus();
 }
 
@@ -241,9 +265,18 @@ void TmainFrm::ShowStatus() {
     parts << connectedPort_
           << QStringLiteral("address %1 %2").arg(edtOldSerialNo1->text(), edtOldSerialNo2->text())
           << VerNumber->text();
+    // A network line: other hosts may share it.
+    if (const std::string note = SerialPort->PortNote(); !note.empty())
+      parts << QString::fromStdString(note);
   }
   if (!lastExchange_.isEmpty()) parts << QStringLiteral("last exchange: ") + lastExchange_;
-  StatusLine->setText(parts.join(QStringLiteral("   |   ")));
+  QStringList shown = parts;
+  if (!lastAction_.isEmpty()) {
+    shown = QStringList{parts.first(), lastAction_};
+    parts << lastAction_;
+  }
+  StatusLine->setText(shown.join(QStringLiteral("   |   ")));
+  StatusLine->setToolTip(parts.join(QLatin1Char('\n')));
 }
 
 void TmainFrm::FormClose() { SerialPort->Close(); }

@@ -13,6 +13,7 @@
 #include "ui_system_setup_page.h"
 
 class BatchedList;
+struct MemoryWrite;
 class FrameLogWindow;
 class QLabel;
 class QTimer;
@@ -27,7 +28,7 @@ class VirtualReader;
 // listData, ...), so each handler file works with the controls directly.
 // The handlers are spread over files by page:
 //   main_window.cpp               start-up, shutdown, page guard, key filters
-//   connection_handlers.cpp       ConnectClick, DisConnectClick
+//   connection_handlers.cpp       ConnectClick, DisConnectClick, the line watch
 //   parameter_handlers.cpp        FillLists, LoadDefaults, Read/Write/DefaultParaClick
 //   tag_memory_handlers.cpp       Identify6CClick, Read6CClick, Write6CClick
 //   inventory_handlers.cpp        btnReadClick, ClearClick, btnPollClick, Timer1Timer
@@ -56,6 +57,11 @@ class TmainFrm : public QWidget,
   std::int32_t ListedTagCount = 0;
   // The window timer switched by "Poll"; disabled at start.
   QTimer* Timer1 = nullptr;
+  // Looks at the open port while connected and no exchange runs, so a
+  // reader that goes away while the window is idle is noticed within a
+  // second, without a click.
+  QTimer* LineWatch = nullptr;
+  static constexpr int kLineWatchMs = 200;
   // How lines reach listData: a Poll read's lines in batches, at most
   // kTagLineBatchMs late; stopping Poll and every other read flush them.
   BatchedList* TagLines = nullptr;
@@ -120,11 +126,17 @@ class TmainFrm : public QWidget,
 
  private:
   void ApplyLooks();
+  // The status line and the "Frame log" button beside it, tall enough for both.
+  void FitStatusRow();
   void ShowLogo();
   void ConnectHandlers();
   // The port box's list, refilled when it opens, with the remembered port
   // chosen (connection_handlers.cpp).
   void SetUpPortBox();
+  // LineWatch's tick: the reader gone while idle ends the connection as a
+  // failed exchange would (connection_handlers.cpp).
+  void SetUpLineWatch();
+  void WatchLine();
   // Enter in a field runs its page's main action; F5 reads on the
   // multi-tag page (keyboard_handlers.cpp).
   void SetUpKeyboard();
@@ -141,8 +153,14 @@ class TmainFrm : public QWidget,
   bool ReaderGone(const exchange::Result& result);
   // The status line under the pages: the port, address and version while
   // connected, and how the last exchange ended and its round trip.
+  // While an action's note is fresh (until the next exchange) it takes the
+  // place of the address, version and last exchange; the status line's
+  // tooltip keeps the whole account.
   void ShowStatus();
   void NoteExchange(const exchange::Result& result);
+  void NoteAction(const QString& what);
+  // "wrote 01 02 00 00 to EPC word 2" after "Edit" (tag_memory_handlers.cpp).
+  void NoteWrite(const MemoryWrite& write, bool confirmed);
 
   // The reader behind "Virtual reader", started on first use; it outlives
   // the link to it.
@@ -150,4 +168,5 @@ class TmainFrm : public QWidget,
   std::unique_ptr<TSerial> serial_;  // SerialPort points here
   QString connectedPort_;            // the port chosen at the last connect
   QString lastExchange_;             // "reply in 45 ms", "no reply after 2000 ms"
+  QString lastAction_;               // "wrote 01 02 00 00 to EPC word 2"
 };

@@ -23,6 +23,10 @@ inline const QString kNotWrittenDetail = QStringLiteral("the command could not b
 inline QString ReaderDisconnected(const QString& port) {
   return QStringLiteral("Reader disconnected: ") + port;
 }
+// The status line while "Connect reader" waits for the reader.
+inline QString Connecting(const QString& port) {
+  return QStringLiteral("Connecting to ") + port + QChar(0x2026);
+}
 // What the identification shows before the version characters.
 inline const QString kVersionPrefix = QStringLiteral("Ver");
 // Shown on every visit to pages 1 to 4 while connected (the colon is the
@@ -44,10 +48,33 @@ inline const std::array<QString, 4> kTagBankNames = {
     QStringLiteral("Reserve"), QStringLiteral("EPC Bank"), QStringLiteral("TID Bank"),
     QStringLiteral("User Bank")};
 
+// The status line after "Edit": which bytes went where. Long data shows
+// its first bytes and its size; the status line's tooltip has them all.
+inline const std::array<QString, 4> kBankWords = {QStringLiteral("Reserved"), QStringLiteral("EPC"),
+                                                  QStringLiteral("TID"), QStringLiteral("User")};
+inline QString BankWord(int bank, int word) {
+  const QString name = bank >= 0 && bank < static_cast<int>(kBankWords.size())
+                           ? kBankWords[static_cast<std::size_t>(bank)]
+                           : QStringLiteral("bank %1").arg(bank);
+  return QStringLiteral("%1 word %2").arg(name).arg(word);
+}
+inline QString Wrote(const QString& bytesHex, const QString& where) {
+  return QStringLiteral("wrote %1 to %2").arg(bytesHex, where);
+}
+inline QString WriteNotConfirmed(const QString& where) {
+  return QStringLiteral("write to %1 not confirmed").arg(where);
+}
+
 // Device address and card security.
 inline const QString kAddressEdited = QStringLiteral("Edit address successfully!");
 inline const QString kAddressEditFailed = QStringLiteral("Fail to edit address!");
 inline const QString kAddressBoxWrong = QStringLiteral("New serial Number is wrong!");
+// The status line after "Edit address": the window keeps sending to the
+// old address until the next "Connect reader" reads the new one.
+inline QString AddressNowAnswers(const QString& address) {
+  return QStringLiteral("the reader now answers at address %1: \"Connect reader\" reaches it there")
+      .arg(address);
+}
 inline const QString kEncryptSucceeded = QStringLiteral("Encrypt card is successful");
 inline const QString kEncryptFailed = QStringLiteral("Encrypt card is failed");
 

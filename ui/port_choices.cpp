@@ -8,6 +8,8 @@
 #include <set>
 
 #include "port/loopback.h"
+#include "ui/port_combo_box.h"
+#include "port/net_port.h"
 #include "ui/window_state.h"
 
 namespace {
@@ -16,6 +18,7 @@ std::string devRoot = "/dev";
 std::string sysClassTty = "/sys/class/tty";
 
 constexpr char kLastPortKey[] = "connection/lastPort";
+constexpr char kNetworkPortsKey[] = "network/recent";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -30,6 +33,31 @@ QString ShortName(const std::string& device) {
 
 QString Caption(const QString& head, const std::string& note) {
   return note.empty() ? head : head + QString::fromUtf8(" \u2013 ") + Q(note);
+}
+
+// Nothing to open there now: no device, or a device node that is gone. A
+// Windows device name (\\.\COMn) is only known to exist by opening it.
+bool Missing(const port::PortEntry& e) {
+  if (e.device.empty()) return true;
+  if (e.device == "in-process" || e.device.rfind("\\\\.\\", 0) == 0) return false;
+  std::error_code ec;
+  return !std::filesystem::exists(e.device, ec);
+}
+
+// The tooltip: the device and the note, as `uhfctl ports` prints them.
+QString Tip(const std::string& device, const std::string& note, bool missing) {
+  QString tip = device.empty() ? QStringLiteral("no device") : Q(device);
+  if (!note.empty()) tip += QLatin1Char('\n') + Q(note);
+  const bool noteSaysSo =
+      note.find("missing") != std::string::npos || note.find("no such") != std::string::npos;
+  if (missing && !noteSaysSo) tip += QStringLiteral("\n(missing)");
+  return tip;
+}
+
+PortChoice Choice(const QString& head, const std::string& open, const port::PortEntry& e,
+                  const std::string& device) {
+  const bool missing = Missing(e);
+  return {Caption(head, e.note), Q(open), Tip(device, e.note, missing), head, missing};
 }
 
 // A by-id name is the stable one: it stays the same whichever ttyUSB
@@ -48,22 +76,25 @@ std::vector<PortChoice> PortChoices(const std::vector<port::PortEntry>& entries)
   for (const auto& e : entries) {
     if (IsComName(e.name)) {
       if (fixed.size() < kFixedComChoices) {
-        fixed.push_back({Q(e.name), Q(e.name), Q(e.note)});
+        // COM1 to COM8 keep their plain captions.
+        PortChoice c = Choice(Q(e.name), e.name, e, e.device);
+        c.caption = c.shortCaption;
+        fixed.push_back(c);
       } else if (std::error_code ec; !e.device.empty() && std::filesystem::exists(e.device, ec)) {
         // A higher COMn is a per-user link, usually a published virtual reader.
-        higherCom.push_back({Caption(Q(e.name), e.note), Q(e.name), Q(e.device)});
+        higherCom.push_back(Choice(Q(e.name), e.name, e, e.device));
       }
     } else if (port::IsLoopbackName(e.name)) {
+      PortChoice c = Choice(Q(e.name), e.name, e, e.device);
       if (e.name == kVirtualReaderPort)
-        readers.push_back({QString::fromLatin1(kVirtualReaderCaption), Q(e.name), Q(e.note)});
-      else
-        readers.push_back({Caption(Q(e.name), e.note), Q(e.name), Q(e.note)});
+        c.caption = c.shortCaption = QString::fromLatin1(kVirtualReaderCaption);
+      readers.push_back(c);
     } else if (!IsById(e.name)) {
       std::error_code ec;
       const std::string real = std::filesystem::canonical(e.device, ec).string();
       const auto byId = byIdOf.find(ec ? e.device : real);
       const std::string open = byId != byIdOf.end() ? byId->second->name : e.name;
-      devices.push_back({Caption(ShortName(e.device), e.note), Q(open), Q(e.device)});
+      devices.push_back(Choice(ShortName(e.device), open, e, e.device));
       shownDevices.insert(open);
     }
   }
@@ -71,7 +102,7 @@ std::vector<PortChoice> PortChoices(const std::vector<port::PortEntry>& entries)
   // device that is gone has no device and is left out.
   for (const auto& [device, e] : byIdOf)
     if (!shownDevices.count(e->name))
-      devices.push_back({Caption(ShortName(device), e->note), Q(e->name), Q(device)});
+      devices.push_back(Choice(ShortName(device), e->name, *e, device));
 
   std::vector<PortChoice> choices = fixed;
   for (auto* part : {&higherCom, &devices, &readers})
@@ -90,8 +121,26 @@ void RefreshPortBox(QComboBox* box) {
   box->clear();
   for (const PortChoice& c : PortChoices(port::ListPorts(devRoot, sysClassTty))) {
     box->addItem(c.caption, c.name);
-    box->setItemData(box->count() - 1, c.note, Qt::ToolTipRole);
+    const int at = box->count() - 1;
+    box->setItemData(at, c.note, Qt::ToolTipRole);
+    box->setItemData(at, c.shortCaption, PortComboBox::kShortCaptionRole);
+    box->setItemData(at, c.missing ? QStringLiteral("missing. ") + c.note : c.note,
+                     Qt::AccessibleDescriptionRole);
+    if (c.missing)
+      box->setItemData(at, box->palette().color(QPalette::Disabled, QPalette::Text),
+                       Qt::ForegroundRole);
   }
+  for (const QString& name : RememberedNetworkPorts()) {
+    box->addItem(name, name);
+    box->setItemData(box->count() - 1,
+                     name.startsWith(QLatin1String("rfc2217://"))
+                         ? QStringLiteral("network reader, RFC 2217 (Telnet COM port)")
+                         : QStringLiteral("network reader, raw TCP"),
+                     Qt::ToolTipRole);
+  }
+  box->addItem(QString::fromUtf8(kNetworkReaderCaption), QLatin1String(kNetworkReaderItem));
+  box->setItemData(box->count() - 1, QStringLiteral("a reader behind a serial device server"),
+                   Qt::ToolTipRole);
   if (!SelectPort(box, chosen)) box->setCurrentIndex(0);
   // The box keeps its place and width; the open list is as wide as its
   // longest name.
@@ -112,3 +161,21 @@ bool SelectPort(QComboBox* box, const QString& name) {
 QString RememberedPort() { return WindowStateValue(QLatin1String(kLastPortKey)).toString(); }
 
 void RememberPort(const QString& name) { StoreWindowState(QLatin1String(kLastPortKey), name); }
+
+QStringList RememberedNetworkPorts() {
+  QStringList names;
+  for (const QString& name :
+       WindowStateValue(QLatin1String(kNetworkPortsKey)).toString().split(QLatin1Char(' ')))
+    if (port::ParseNetworkName(name.toStdString()) && !names.contains(name)) names << name;
+  return names.mid(0, kRecentNetworkPorts);
+}
+
+void RememberNetworkPort(const QString& name) {
+  QStringList names = RememberedNetworkPorts();
+  names.removeAll(name);
+  names.prepend(name);
+  // One line of names separated by blanks (no name holds one), so uhfctl
+  // can list them without an INI library.
+  StoreWindowState(QLatin1String(kNetworkPortsKey),
+                   names.mid(0, kRecentNetworkPorts).join(QLatin1Char(' ')));
+}

@@ -1,4 +1,5 @@
 // The "EPC(GEN 2) Single" page: one tag's EPC, memory read and write.
+#include <span>
 #include <variant>
 
 #include "reader/session.h"
@@ -8,6 +9,25 @@
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/operator_texts.h"
+
+void TmainFrm::NoteWrite(const MemoryWrite& write, bool confirmed) {
+  constexpr std::size_t kShownBytes = 8;  // the rest would run off the status line
+  const QString where = texts::BankWord(write.bank, write.wordAddress);
+  const QString all = HexText(write.data).trimmed();
+  if (!confirmed) {
+    NoteAction(texts::WriteNotConfirmed(where));
+    return;
+  }
+  if (write.data.size() <= kShownBytes) {
+    NoteAction(texts::Wrote(all, where));
+    return;
+  }
+  const QString head = HexText(std::span(write.data.data(), kShownBytes)).trimmed();
+  NoteAction(texts::Wrote(
+      QStringLiteral("%1 %2 (%3 bytes)").arg(head).arg(QChar(0x2026)).arg(write.data.size()),
+      where));
+  StatusLine->setToolTip(StatusLine->toolTip() + QLatin1Char('\n') + texts::Wrote(all, where));
+}
 
 void TmainFrm::Identify6CClick() {
   const CommandFrame frame = BuildEpcRead(static_cast<std::uint32_t>(ReaderAddress));
@@ -55,5 +75,6 @@ void TmainFrm::Write6CClick() {
   const exchange::Result result = RunExchange(std::get<CommandFrame>(frame));
   if (ReaderGone(result)) return;
   const bool written = reader::AcceptedFrom(result).ok();
+  NoteWrite(MemoryWriteIn(std::get<CommandFrame>(frame)), written);
   ShowMessage(this, written ? texts::kWriteSucceeded : texts::kWriteFailed);
 }

@@ -20,7 +20,8 @@
 
 namespace {
 
-const char* const kHeaders[] = {"EPC", "Reads", "First seen", "Last seen", "Reads/s (10 s)"};
+const char* const kHeaders[] = {"EPC",       "Reads",          "First seen",
+                                "Last seen", "Reads/s (10 s)", "GS1 identity"};
 constexpr int kRowPixels = 18;
 
 // Local time of day with milliseconds for the view; the export says the
@@ -106,6 +107,7 @@ QVariant TagTableModel::data(const QModelIndex& index, int role) const {
       return role == Qt::ToolTipRole ? QString::fromStdString(tags::IsoTime(row.lastSeen))
                                      : ShownTime(row.lastSeen);
     case tags::Column::Rate: return QString::number(row.readsPerSecond, 'f', 1);
+    case tags::Column::Identity: return QString::fromStdString(row.identity);
   }
   return {};
 }
@@ -126,7 +128,8 @@ void TagTableModel::sort(int column, Qt::SortOrder order) {
 TagTablePage::TagTablePage(QWidget* parent) : QWidget(parent), model_(new TagTableModel(this)) {
   TagFilter = new QLineEdit(this);
   TagFilter->setObjectName(QStringLiteral("TagFilter"));
-  TagFilter->setPlaceholderText(QStringLiteral("Filter: part of the EPC, or ^E200 for a prefix"));
+  TagFilter->setPlaceholderText(
+      QStringLiteral("Filter: part of the EPC or its GS1 identity, or ^E200 for a prefix"));
   TagFilter->setClearButtonEnabled(true);
   ResetCountsButton = new QPushButton(QStringLiteral("Reset counts"), this);
   ResetCountsButton->setObjectName(QStringLiteral("ResetCounts"));

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "gs1/epc_decode.h"
 #include "wire/hex_text.h"
 
 namespace tags {
@@ -39,6 +40,10 @@ bool Matches(std::string_view epc, std::string_view filter) {
   return epc.find(wanted) != std::string_view::npos;
 }
 
+bool Matches(std::string_view epc, std::string_view identity, std::string_view filter) {
+  return Matches(epc, filter) || Matches(Normalised(identity), filter);
+}
+
 void TagTally::Add(const std::vector<reader::TagRecord>& records, WallClock::time_point wall,
                    MonoClock::time_point mono) {
   const std::int64_t second = SecondOf(mono);
@@ -47,6 +52,8 @@ void TagTally::Add(const std::vector<reader::TagRecord>& records, WallClock::tim
     auto [it, inserted] = index_.try_emplace(epc, rows_.size());
     if (inserted) {
       Row row;
+      const auto& b = record.bytes;
+      row.identity = gs1::DecodeEpc(std::span(b.data(), b.empty() ? 0 : b.size() - 1)).uri;
       row.epc = std::move(epc);
       row.firstSeen = wall;
       row.newestSecond = second;
@@ -91,8 +98,9 @@ std::vector<TagView> TagTally::View(const Query& query, MonoClock::time_point no
   std::vector<Item> items;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const Row& row = rows_[i];
-    if (!Matches(row.epc, query.filter)) continue;
-    items.push_back({{row.epc, row.reads, row.firstSeen, row.lastSeen, Rate(row, nowSecond)}, i});
+    if (!Matches(row.epc, row.identity, query.filter)) continue;
+    items.push_back(
+        {{row.epc, row.reads, row.firstSeen, row.lastSeen, Rate(row, nowSecond), row.identity}, i});
   }
   // Compares by the column; the first sighting settles ties.
   auto less = [&](const Item& a, const Item& b) {
@@ -109,6 +117,9 @@ std::vector<TagView> TagTally::View(const Query& query, MonoClock::time_point no
       case Column::Rate:
         if (a.view.readsPerSecond != b.view.readsPerSecond)
           return a.view.readsPerSecond < b.view.readsPerSecond;
+        break;
+      case Column::Identity:
+        if (a.view.identity != b.view.identity) return a.view.identity < b.view.identity;
         break;
       case Column::FirstSeen: break;
     }

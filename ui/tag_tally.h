@@ -24,8 +24,8 @@ using MonoClock = std::chrono::steady_clock;  // the read rate
 // current second and the nine before it, divided by ten.
 inline constexpr int kRateSeconds = 10;
 
-enum class Column { Epc, Reads, FirstSeen, LastSeen, Rate };
-inline constexpr int kColumnCount = 5;
+enum class Column { Epc, Reads, FirstSeen, LastSeen, Rate, Identity };
+inline constexpr int kColumnCount = 6;
 
 // One row as shown and exported.
 struct TagView {
@@ -33,6 +33,7 @@ struct TagView {
   std::uint64_t reads = 0;
   WallClock::time_point firstSeen, lastSeen;
   double readsPerSecond = 0;
+  std::string identity;  // GS1 pure identity URI, or the raw form
 };
 
 struct Query {
@@ -48,6 +49,8 @@ std::string EpcOf(const reader::TagRecord& record);
 // True when the EPC passes the filter: blanks are ignored, case does not
 // matter; "^E200" asks for a prefix, anything else for a part anywhere.
 bool Matches(std::string_view epc, std::string_view filter);
+// The same for a row: its EPC or its GS1 identity ("sgtin:0614141").
+bool Matches(std::string_view epc, std::string_view identity, std::string_view filter);
 
 class TagTally {
  public:
@@ -66,6 +69,7 @@ class TagTally {
  private:
   struct Row {
     std::string epc;
+    std::string identity;  // decoded once, at the first sighting
     std::uint64_t reads = 0;
     WallClock::time_point firstSeen, lastSeen;
     std::array<std::uint32_t, kRateSeconds> perSecond{};  // by second mod kRateSeconds

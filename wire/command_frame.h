@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "wire/frame.h"
 
@@ -13,6 +14,10 @@ struct CommandFrame {
   int count = 0;  // bytes to send, checksum included
 
   const std::uint8_t* data() const { return bytes.data(); }
+  // The bytes to send.
+  std::span<const std::uint8_t> Bytes() const {
+    return {bytes.data(), static_cast<std::size_t>(count)};
+  }
   std::uint8_t code() const { return bytes[wire::kCodePosition]; }
 };
 

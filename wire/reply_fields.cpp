@@ -2,10 +2,10 @@
 
 namespace wire {
 
-bool ReplySucceeded(const std::uint8_t* reply) { return reply[kStatusPosition] == kStatusOk; }
+bool ReplySucceeded(ReplyView reply) { return reply.At(kStatusPosition) == kStatusOk; }
 
-bool ReplyReaches(const std::uint8_t* reply, int lastPosition) {
-  return kReplyDataPosition + reply[kReplyLengthPosition] - 1 >= lastPosition;
+bool ReplyReaches(ReplyView reply, int lastPosition) {
+  return kReplyDataPosition + reply.At(kReplyLengthPosition) - 1 >= lastPosition;
 }
 
 }  // namespace wire

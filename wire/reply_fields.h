@@ -2,15 +2,16 @@
 #include <cstdint>
 
 #include "wire/frame.h"
+#include "wire/reply_view.h"
 
 namespace wire {
 
 // The status byte is 0x00 (any other value is a failure).
-bool ReplySucceeded(const std::uint8_t* reply);
+bool ReplySucceeded(ReplyView reply);
 
 // The reply's length byte covers every position up to lastPosition. A
-// shorter reply leaves zeros from the cleared buffer there: data that never
-// arrived and must not be shown.
-bool ReplyReaches(const std::uint8_t* reply, int lastPosition);
+// shorter reply reads zeros there: data that never arrived and must not be
+// shown.
+bool ReplyReaches(ReplyView reply, int lastPosition);
 
 }  // namespace wire

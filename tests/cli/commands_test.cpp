@@ -131,7 +131,7 @@ TEST_F(CliReaderTest, InventoryFormats) {
   r = Cli({"inventory", "--csv"});
   lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "time,epc,extra");
+  EXPECT_EQ(lines[0], "time,epc,extra,uri");
 
   r = Cli({"inventory", "--json"});
   for (const auto& line : Lines(r.out)) {

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "link/serial.h"
+#include "link/trace_writer.h"
+#include "port/loopback.h"
 #include "test_support.h"
 #include "wire/checksum.h"
 
@@ -204,7 +206,7 @@ TEST_F(ExchangeTest, PeerVanishingMidReplyFailsWithinTheLimitAndReopenWorks) {
   t.join();
   // Noticed within the exchange, long before the 2000 ms limit.
   EXPECT_EQ(lost.outcome, exchange::Outcome::PortLost);
-  EXPECT_LE(lost.received, 20);  // the kernel may drop what was in flight at the hang-up
+  EXPECT_LE(lost.reply.size(), 20);  // the kernel may drop what was in flight at the hang-up
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kRoomMs));
   EXPECT_TRUE(serial.PortLost());
   // Another exchange on the dead port fails too, at once.
@@ -240,8 +242,10 @@ struct RecordingTap : exchange::Tap {
   std::vector<exchange::TapEvent::Kind> kinds;
   std::vector<Bytes> bytes;
   std::vector<exchange::Outcome> outcomes;
+  unsigned lineErrors = 0;
   void OnFrame(const exchange::TapEvent& e) override {
     kinds.push_back(e.kind);
+    lineErrors |= e.lineErrors;
     bytes.emplace_back(e.bytes.begin(), e.bytes.end());
     outcomes.push_back(e.outcome);
   }
@@ -259,7 +263,7 @@ TEST_F(ExchangeTest, TapSeesEveryFrameStrayAndFailure) {
   t.join();
   ASSERT_TRUE(r.Replied());
   EXPECT_EQ(r.strayReplies, 1);
-  EXPECT_EQ(r.received, 41);
+  EXPECT_EQ(r.reply.size(), 41);
   EXPECT_EQ((std::vector<Kind>{Kind::Command, Kind::Stray, Kind::Reply}), tap.kinds);
   EXPECT_EQ(tap.bytes[0], Bytes(kIdentify, kIdentify + 7));
   EXPECT_EQ(tap.bytes[2], IdentifyReply());
@@ -273,3 +277,43 @@ TEST_F(ExchangeTest, TapSeesEveryFrameStrayAndFailure) {
   serial.SendAndWait(kIdentify, 7);
   EXPECT_EQ(tap.kinds.size(), seen);
 }
+
+namespace {
+
+// Bytes lost or garbled on the wire are no frame, but the frame tap shows
+// that they happened, between the command and the exchange's end.
+TEST(ExchangeLineErrors, LineErrorsReachTheTapAsTheirOwnRow) {
+  using Kind = exchange::TapEvent::Kind;
+  std::unique_ptr<port::Port> device;
+  port::RegisterLoopback("sim:noisy", [&](std::unique_ptr<port::Port> end) {
+    device = std::move(end);
+    return true;
+  });
+  TSerial serial;
+  ASSERT_TRUE(serial.Open("sim:noisy", 9600));
+  ASSERT_TRUE(device);
+  serial.SetReplyLimitForTesting(50);
+  RecordingTap tap;
+  serial.AddTap(&tap);
+
+  ASSERT_TRUE(port::DisturbLoopback(*device, port::kOverrun | port::kFraming));
+  EXPECT_FALSE(serial.Exchange(kIdentify, 7).Replied());
+  EXPECT_EQ((std::vector<Kind>{Kind::Command, Kind::LineError, Kind::Failure}), tap.kinds);
+  EXPECT_EQ(tap.lineErrors, port::kOverrun | port::kFraming);
+
+  // Taken once: a quiet line adds no row to the next exchange.
+  EXPECT_FALSE(serial.Exchange(kIdentify, 7).Replied());
+  EXPECT_EQ(tap.kinds.size(), 5u);
+  serial.RemoveTap(&tap);
+  port::UnregisterLoopback("sim:noisy");
+}
+
+TEST(ExchangeLineErrors, TraceNamesEachError) {
+  exchange::TapEvent e;
+  e.kind = exchange::TapEvent::Kind::LineError;
+  e.lineErrors = port::kOverrun | port::kParity | port::kInputOverflow;
+  EXPECT_EQ(exchange::TraceText(e, 12.5, false).substr(10),
+            " --- line errors: overrun, parity, input queue overflow");
+}
+
+}  // namespace

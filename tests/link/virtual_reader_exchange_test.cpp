@@ -74,7 +74,7 @@ TEST(VirtualReaderExchange, BytesThatArrivedAreKeptEvenWithoutAReply) {
   reader.ReplyNextWith(garbage);
   const exchange::Result noise = serial.Exchange(identify, 7);
   EXPECT_EQ(noise.outcome, exchange::Outcome::NoReply);
-  EXPECT_EQ(noise.received, 0);
+  EXPECT_EQ(noise.reply.size(), 0);
   EXPECT_EQ(noise.arrived, 40);
   EXPECT_TRUE(std::equal(noise.firstArrived.begin(), noise.firstArrived.end(), garbage.begin()));
 

@@ -131,6 +131,8 @@ TEST(ComLinkResolution, PseudoTerminalCountsOnlyWhilePublishedByALiveHolder) {
     const std::uint8_t frame[] = {0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2};
     EXPECT_EQ(s.Send(frame, 7), c.accepted ? 7 : 0);
     if (!c.accepted) {
+      EXPECT_EQ(port::Describe(s.LastOpenError()),
+                "COM2: no virtual reader publishes this link any more");
       termios after{};
       ::tcgetattr(fd, &after);
       EXPECT_TRUE(after.c_lflag & ICANON) << "the stranger's terminal was set raw";

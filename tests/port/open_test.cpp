@@ -1,5 +1,7 @@
 // Opening ports by name: why an open fails, and the in-process loopback.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,6 +51,64 @@ TEST(PortOpen, SecondOpenerIsBusy) {
   EXPECT_NE(port::Open(pty.slavePath, 9600), nullptr);
 }
 
+// A child process that runs body, then waits until the test closes the
+// stop pipe (stop[1]). body writes one line to the test through out.
+pid_t Child(const char* name, int out, const int stop[2], void (*body)(int out)) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(stop[1]);
+    ::prctl(PR_SET_NAME, name);
+    body(out);
+    char c;
+    while (::read(stop[0], &c, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  return pid;
+}
+
+std::string ReadLine(int fd) {
+  std::string line;
+  char c;
+  while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+// The virtual reader keeps the terminal end of its line open as well as
+// its own end; the busy message must name the program that uses the line
+// (holds it open for use, with its lock), not the one that serves it.
+TEST(PortOpen, BusyNamesTheProgramUsingTheLineNotItsPublisher) {
+  int talk[2], stop[2];
+  ASSERT_EQ(::pipe(talk), 0);
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t publisher = Child("uhf-publisher", talk[1], stop, [](int out) {
+    static sim::PseudoTerminal pty;
+    const std::string line = pty.Open() ? pty.slavePath + "\n" : "\n";
+    (void)!::write(out, line.data(), line.size());
+  });
+  const std::string slave = ReadLine(talk[0]);
+  ASSERT_FALSE(slave.empty());
+  static std::string path;
+  path = slave;
+  const pid_t user = Child("uhf-user", talk[1], stop, [](int out) {
+    static std::unique_ptr<port::Port> held;
+    held = port::Open(path, 9600);
+    (void)!::write(out, held ? "held\n" : "failed\n", held ? 5 : 7);
+  });
+  EXPECT_EQ(ReadLine(talk[0]), "held");
+
+  port::OpenError error;
+  EXPECT_EQ(port::Open(slave, 9600, &error), nullptr);
+  EXPECT_EQ(error.failure, port::OpenFailure::Busy);
+  EXPECT_EQ(error.holder, "uhf-user (pid " + std::to_string(user) + ")");
+  EXPECT_EQ(port::Describe(error),
+            slave + ": in use by another program (uhf-user (pid " + std::to_string(user) + "))");
+
+  ::close(stop[1]);
+  for (const pid_t pid : {publisher, user}) ::waitpid(pid, nullptr, 0);
+  for (const int fd : {talk[0], talk[1], stop[0]}) ::close(fd);
+}
+
 TEST(PortOpen, FarEndClosingIsAHangUp) {
   sim::PseudoTerminal pty;
   ASSERT_TRUE(pty.Open());
@@ -58,6 +118,22 @@ TEST(PortOpen, FarEndClosingIsAHangUp) {
   EXPECT_FALSE(line->HungUp());
   pty.Close();
   EXPECT_EQ(line->WaitReadable(1000), port::WaitResult::HungUp);
+  EXPECT_TRUE(line->HungUp());
+}
+
+// The watch between exchanges: a look at the line that reads nothing
+// notices a far end that closed, with no read or wait before it.
+TEST(PortOpen, CheckLineSeesTheFarEndClose) {
+  sim::PseudoTerminal pty;
+  ASSERT_TRUE(pty.Open());
+  auto line = port::Open(pty.slavePath, 9600);
+  ASSERT_NE(line, nullptr);
+  const std::uint8_t stray = 0x55;
+  ASSERT_EQ(::write(pty.master, &stray, 1), 1);
+  EXPECT_TRUE(line->CheckLine());
+  EXPECT_TRUE(line->CheckLine()) << "looking twice changes nothing";
+  pty.Close();
+  EXPECT_FALSE(line->CheckLine());
   EXPECT_TRUE(line->HungUp());
 }
 

@@ -197,13 +197,19 @@ TEST(HangUpLine, AReaderThatGoesAwayIsReportedHungUp) {
   EXPECT_EQ(p->WaitReadable(50), port::WaitResult::TimedOut);
   EXPECT_FALSE(p->HungUp());
 
+  EXPECT_TRUE(p->CheckLine());
   std::ofstream(control) << "quit\n";
-  port::WaitResult result = port::WaitResult::TimedOut;
+  // The window's watch between exchanges: a look that reads nothing
+  // notices the line gone (ClearCommError fails, whatever its code).
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (result != port::WaitResult::HungUp && Clock::now() < deadline)
-    result = p->WaitReadable(100);
-  EXPECT_EQ(result, port::WaitResult::HungUp);
+  bool there = true;
+  while (there && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    there = p->CheckLine();
+  }
+  EXPECT_FALSE(there);
   EXPECT_TRUE(p->HungUp());
+  EXPECT_EQ(p->WaitReadable(100), port::WaitResult::HungUp);
   EXPECT_EQ(p->InQueue(), 0);
   EXPECT_EQ(Write(*p, kIdentify), 0);
 }

@@ -9,7 +9,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Sent(const CommandFrame& f) { return Bytes(f.data(), f.data() + f.count); }
+Bytes Sent(const CommandFrame& f) { return {f.Bytes().begin(), f.Bytes().end()}; }
 
 TEST(SetAddressFrame, NewAddressFromTheHexBoxes) {
   struct Case {

@@ -10,13 +10,13 @@ namespace {
 
 TEST(Identity, FrameGoesToTheBroadcastAddress) {
   const CommandFrame f = BuildIdentify();
-  EXPECT_EQ(std::vector<std::uint8_t>(f.data(), f.data() + f.count),
+  EXPECT_EQ(std::vector<std::uint8_t>(f.Bytes().begin(), f.Bytes().end()),
             (std::vector<std::uint8_t>{0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2}));
 }
 
-// A cleared receive buffer holding a reply with these bytes at 25-29 and 35-39.
+// A 41-byte reply (length byte 0x22) with these bytes at 25-29 and 35-39.
 std::vector<std::uint8_t> Reply(const char* version, const char* digits) {
-  std::vector<std::uint8_t> rx(1024, 0);
+  std::vector<std::uint8_t> rx(41, 0);
   const std::uint8_t head[] = {0xCC, 0xFF, 0xFF, 0x82, 0x00, 0x22};
   std::memcpy(rx.data(), head, sizeof head);
   std::memcpy(rx.data() + 25, version, std::strlen(version));
@@ -39,7 +39,7 @@ TEST(Identity, DecodesVersionAndAddress) {
   };
   for (const auto& c : cases) {
     const auto rx = Reply(c.version, c.digits);
-    const ReaderIdentity id = DecodeIdentity(rx.data());
+    const ReaderIdentity id = DecodeIdentity(rx);
     EXPECT_EQ(id.version, c.decodedVersion) << c.digits;
     EXPECT_EQ(id.address, c.address) << c.digits;
   }
@@ -50,8 +50,8 @@ TEST(Identity, VersionBytesAreTakenAsTheyAre) {
   const std::uint8_t bytes[] = {'v', 0xB0, '2', 0x7F, '!'};
   std::memcpy(rx.data() + 25, bytes, sizeof bytes);
   rx[30] = 'X';  // beyond the five version bytes
-  EXPECT_EQ(DecodeIdentity(rx.data()).version, std::string("v\xB0"
-                                                           "2\x7F!"));
+  EXPECT_EQ(DecodeIdentity(rx).version, std::string("v\xB0"
+                                                    "2\x7F!"));
 }
 
 TEST(Identity, AddressCarriedInLaterFramesIsItsLow16Bits) {

@@ -2,21 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <vector>
-
-#include "wire/reply_assembler.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The RxBuffer as the exchange leaves it: cleared, then the reply's bytes.
-std::array<std::uint8_t, TReplyAssembler::kRxBufferSize> RxBufferWith(const Bytes& bytes) {
-  std::array<std::uint8_t, TReplyAssembler::kRxBufferSize> buffer{};
-  std::copy(bytes.begin(), bytes.end(), buffer.begin());
-  return buffer;
+// A reply of size bytes: these, then zeros.
+Bytes ZerosAfter(Bytes bytes, std::size_t size) {
+  bytes.resize(size, 0x00);
+  return bytes;
 }
 
 // Two records of 5 bytes: the first passes (9A is the checksum of 11 22 33),
@@ -26,55 +21,49 @@ const Bytes kTwoRecords = {0xCC, 0x01, 0x00, 0x11, 0x00, 0x02, 0x05, 0x11, 0x22,
 
 TEST(InventoryFrame, AsSent) {
   const CommandFrame f = BuildInventory(1);
-  EXPECT_EQ(Bytes(f.data(), f.data() + f.count), (Bytes{0x7C, 0x01, 0x00, 0x11, 0x32, 0x00, 0x40}));
+  EXPECT_EQ(Bytes(f.Bytes().begin(), f.Bytes().end()),
+            (Bytes{0x7C, 0x01, 0x00, 0x11, 0x32, 0x00, 0x40}));
 }
 
 TEST(InventoryRecords, TheRecordsThatArrivedWholeAndPassTheirTest) {
   struct Case {
     const char* name;
-    Bytes reply;
-    int receivedCount;
+    Bytes reply;                 // as it arrived
     std::vector<Bytes> records;  // each without its checksum byte
   };
   const Case cases[] = {
-      {"one passing record of two", kTwoRecords, 17, {{0x11, 0x22, 0x33, 0x44}}},
+      {"one passing record of two", kTwoRecords, {{0x11, 0x22, 0x33, 0x44}}},
       {"two passing records",
        {0xCC, 0x01, 0x00, 0x11, 0x00, 0x02, 0x04, 0xE2, 0x30, 0x55, 0xEE, 0x11, 0x22, 0x77, 0xCD},
-       15,
        {{0xE2, 0x30, 0x55}, {0x11, 0x22, 0x77}}},
       {"shortest record: nothing checked, one byte kept",
        {0xCC, 0x01, 0x00, 0x11, 0x00, 0x01, 0x02, 0x7E, 0x00},
-       9,
        {{0x7E}}},
-      {"no records", {0xCC, 0x01, 0x00, 0x11, 0x00, 0x00, 0x05, 0x00}, 8, {}},
-      {"status 01", {0xCC, 0x01, 0x00, 0x11, 0x01, 0x01, 0x02, 0x7E, 0x00}, 9, {}},
+      {"no records", {0xCC, 0x01, 0x00, 0x11, 0x00, 0x00, 0x05, 0x00}, {}},
+      {"status 01", {0xCC, 0x01, 0x00, 0x11, 0x01, 0x01, 0x02, 0x7E, 0x00}, {}},
       // All-zero records would pass their test; the record length rules them out.
-      {"record length 1", {0xCC, 0x01, 0x00, 0x11, 0x00, 0x01, 0x01}, 8, {}},
-      {"record length 102", {0xCC, 0x01, 0x00, 0x11, 0x00, 0x01, 102}, 7 + 102, {}},
+      {"record length 1", {0xCC, 0x01, 0x00, 0x11, 0x00, 0x01, 0x01, 0x00}, {}},
+      {"record length 102", ZerosAfter({0xCC, 0x01, 0x00, 0x11, 0x00, 0x01, 102}, 7 + 102), {}},
       // The second record never arrived: its zeros are not a tag.
       {"record beyond the received bytes",
        {0xCC, 0x01, 0x00, 0x11, 0x00, 0x02, 0x05, 0x11, 0x22, 0x33, 0x44, 0x9A},
-       12,
        {{0x11, 0x22, 0x33, 0x44}}},
       {"last byte of the record missing",
        {0xCC, 0x01, 0x00, 0x11, 0x00, 0x01, 0x05, 0x00, 0x00, 0x00, 0x00},
-       11,
        {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto buffer = RxBufferWith(c.reply);
     std::vector<Bytes> records;
-    for (const reader::TagRecord& r : DecodeInventory(buffer.data(), c.receivedCount))
-      records.push_back(r.bytes);
+    for (const reader::TagRecord& r : DecodeInventory(c.reply)) records.push_back(r.bytes);
     EXPECT_EQ(records, c.records);
   }
 }
 
 TEST(InventoryRecords, RecordsReachingPastTheBufferAreSkipped) {
   // 255 all-zero records of 101 bytes: only the first ten fit in 1024 bytes.
-  const auto buffer = RxBufferWith({0xCC, 0x01, 0x00, 0x11, 0x00, 255, 101});
-  const std::vector<reader::TagRecord> records = DecodeInventory(buffer.data(), 5000);
+  const std::vector<reader::TagRecord> records =
+      DecodeInventory(ZerosAfter({0xCC, 0x01, 0x00, 0x11, 0x00, 255, 101}, 5000));
   ASSERT_EQ(records.size(), 10u);
   EXPECT_EQ(records[9].bytes, Bytes(100, 0x00));
 }

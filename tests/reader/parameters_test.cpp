@@ -183,7 +183,7 @@ TEST(ParameterDecode, ReplyBytesSetTheControls) {
     if (c.before) c.before(before);
     ParameterControls expected = defaults;
     c.expected(expected);
-    EXPECT_EQ(DecodeParameterBlock(reply.data(), before), expected) << c.what;
+    EXPECT_EQ(DecodeParameterBlock(reply, before), expected) << c.what;
   }
 }
 
@@ -212,7 +212,7 @@ TEST(ParameterDecode, NonDefaultValuesRoundTripThroughTheBlock) {
     ParameterControls sent = c;
     sent.*type = true;
     const std::vector<std::uint8_t> reply = Reply(Encode(sent));
-    EXPECT_EQ(DecodeParameterBlock(reply.data(), Defaults()), sent);
+    EXPECT_EQ(DecodeParameterBlock(reply, Defaults()), sent);
   }
 }
 

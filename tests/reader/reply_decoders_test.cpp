@@ -2,8 +2,7 @@
 // failures, the status byte, and replies too short for what they carry.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
+#include <utility>
 #include <vector>
 
 #include "reader/session.h"
@@ -12,17 +11,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A result as the link leaves it: the cleared receive buffer holding the
-// reply's bytes.
+// A result as the link leaves it: the reply's bytes as they arrived.
 struct Exchanged {
-  explicit Exchanged(const Bytes& reply, exchange::Outcome outcome = exchange::Outcome::Reply) {
-    std::copy(reply.begin(), reply.end(), buffer.begin());
+  explicit Exchanged(Bytes reply, exchange::Outcome outcome = exchange::Outcome::Reply)
+      : bytes(std::move(reply)) {
     result.outcome = outcome;
-    result.buffer = buffer.data();
-    result.bufferSize = static_cast<int>(buffer.size());
-    result.received = static_cast<int>(reply.size());
+    result.reply = bytes;
   }
-  std::array<std::uint8_t, wire::kRxBufferSize> buffer{};
+  Exchanged(const Exchanged&) = delete;  // the result views the bytes
+  Bytes bytes;
   exchange::Result result;
 };
 

@@ -12,7 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Sent(const CommandFrame& f) { return Bytes(f.data(), f.data() + f.count); }
+Bytes Sent(const CommandFrame& f) { return {f.Bytes().begin(), f.Bytes().end()}; }
 
 Bytes Sent(const Converted<CommandFrame>& built) {
   const auto* frame = std::get_if<CommandFrame>(&built);
@@ -22,15 +22,6 @@ Bytes Sent(const Converted<CommandFrame>& built) {
   }
   return Sent(*frame);
 }
-
-// The RxBuffer as the exchange leaves it: cleared, then the reply's bytes.
-struct Reply {
-  std::array<std::uint8_t, TReplyAssembler::kRxBufferSize> buffer{};
-  explicit Reply(std::initializer_list<std::uint8_t> bytes) {
-    std::copy(bytes.begin(), bytes.end(), buffer.begin());
-  }
-  const std::uint8_t* data() const { return buffer.data(); }
-};
 
 TEST(TagMemoryFrames, ReadFramesAsSent) {
   EXPECT_EQ(Sent(BuildEpcRead(1)), (Bytes{0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}));

@@ -148,3 +148,27 @@ TEST(UhfsimProcess, KilledReadersLinkIsNotFollowedToAReusedTerminal) {
 
 }  // namespace
 }  // namespace simtest
+
+namespace {
+
+// uhfsim --listen 0: on loopback, at the port it prints; the tool reaches
+// it over tcp://, and a second client is told the reader is taken.
+TEST(UhfsimProcess, ListensOnLoopbackForOneClient) {
+  simtest::UhfsimProcess sim({{"--listen", "0", "--unpaced"}, {}, {}});
+  const std::string out = sim.ReadOutput("reader at ");
+  const auto at = out.find("reader at tcp://127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string name = out.substr(at + 10, out.find(' ', at + 10) - (at + 10));
+  TSerial first;
+  ASSERT_TRUE(first.Open(name, 9600)) << port::Describe(first.LastOpenError());
+  const std::uint8_t identify[] = {0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2};
+  EXPECT_TRUE(first.SendAndWait(identify, 7));
+  TSerial second;
+  ASSERT_TRUE(second.Open(name, 9600));
+  EXPECT_NE(sim.ReadOutput("refused").find("refused: the reader has a client already"),
+            std::string::npos);
+  sim.Signal(SIGTERM);
+  EXPECT_EQ(sim.WaitExit(), 0);
+}
+
+}  // namespace

@@ -120,7 +120,7 @@ TEST(Soak, MixedCommandsAndFaults) {
     }
     const Command cmd = PickCommand(which, bank, twin);
     if (which == 4) ++banksRead[bank];
-    const Bytes frame(cmd.frame.bytes.begin(), cmd.frame.bytes.begin() + cmd.frame.count);
+    const Bytes frame(cmd.frame.Bytes().begin(), cmd.frame.Bytes().end());
     const auto expected = ExpectedReply(fault, longDelay, sim::AnswerCommand(twin, frame));
     if (faulty) reader.SetFault(fault, longDelay ? kLongDelayMs : kShortDelayMs, 1);
     const auto repliesBefore = reader.RepliesSent();

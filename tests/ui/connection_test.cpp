@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "link/serial.h"
+#include "sim/pseudo_terminal.h"
 #include "sim/virtual_reader.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -271,6 +272,20 @@ TEST_F(ConnectionTest, FailedConnectSaysWhy) {
     EXPECT_TRUE(messages.Details()[0].endsWith("/com1: not a serial device"))
         << Text(messages.Details()[0]);
   }
+  {
+    // A reader killed long ago left its link; the terminal it named may
+    // be anybody's now.
+    SCOPED_TRACE("link no virtual reader publishes");
+    Forget();
+    sim::PseudoTerminal stranger;
+    ASSERT_TRUE(stranger.Open());
+    std::filesystem::remove(ComLinkFolder() + "/com1");
+    std::filesystem::create_symlink(stranger.slavePath, ComLinkFolder() + "/com1");
+    w->Connect->click();
+    EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+    EXPECT_EQ(messages.Details(),
+              QStringList{"COM1: no virtual reader publishes this link any more"});
+  }
   StartReader();
   {
     SCOPED_TRACE("in use by another program");
@@ -320,6 +335,32 @@ TEST_F(ConnectionTest, FailedConnectSaysWhy) {
 constexpr char kChildDevice[] = "UHF_TEST_UNPRIVILEGED_DEVICE";
 constexpr char kChildReportFd[] = "UHF_TEST_UNPRIVILEGED_REPORT_FD";
 
+// A copy of this test program that any user can run: in a fresh folder
+// under /tmp, both open to all; removed again with the object.
+class UnprivilegedCopy {
+ public:
+  UnprivilegedCopy() {
+    char folder[] = "/tmp/uhfdesk-unprivileged-XXXXXX";
+    if (!::mkdtemp(folder)) return;
+    folder_ = folder;
+    const std::string program = folder_ + "/ui_tests";
+    std::error_code ec;
+    std::filesystem::copy_file("/proc/self/exe", program, ec);
+    if (ec || ::chmod(folder, 0755) != 0 || ::chmod(program.c_str(), 0755) != 0) return;
+    path_ = program;
+  }
+  ~UnprivilegedCopy() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+  UnprivilegedCopy(const UnprivilegedCopy&) = delete;
+  UnprivilegedCopy& operator=(const UnprivilegedCopy&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string folder_, path_;
+};
+
 void ExpectPermissionDetail(const std::string& device, TempConfigHome& home,
                             MessageCapture& messages, TmainFrm& w) {
   home.MapCom(1, device);
@@ -347,7 +388,11 @@ TEST_F(ConnectionTest, PermissionDeniedSaysHowToGetAccess) {
     return;
   }
   // Root: the terminal stays root's (mode 620, group tty); nobody may not open it.
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  // The checkout may sit where only root may enter (/root, a 0700 folder):
+  // nobody runs a copy of this program from a folder made for it.
+  const UnprivilegedCopy copy;
+  ASSERT_FALSE(copy.path().empty()) << "cannot copy the test program for nobody";
+  std::string self = copy.path();
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
   // Everything the child needs is made before the fork: between fork and
@@ -370,6 +415,7 @@ TEST_F(ConnectionTest, PermissionDeniedSaysHowToGetAccess) {
   if (child == 0) {
     ::close(report[0]);
     if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    if (::chdir("/") != 0) ::_exit(4);  // the working folder may be out of reach too
     ::execve(self.c_str(), argv, envp.data());
     ::_exit(3);
   }
@@ -432,6 +478,42 @@ TEST_F(ConnectionTest, UnpluggedReaderDisconnectsTheWindowOnce) {
   messages.Clear();
   w->Connect->click();
   EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+}
+
+// A reader that dies while the window is idle: no click, no exchange; the
+// window's watch of the open line notices the hang-up and goes back to the
+// not-connected state with the one message.
+TEST_F(ConnectionTest, ReaderThatDiesWhileIdleIsNoticedWithoutAClick) {
+  for (const bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "reader killed" : "reader stopped");
+    StartReader();
+    Forget();
+    w->Connect->click();
+    ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+    messages.Clear();
+    ExchangeCounter exchanges;
+    if (killed)
+      reader->Vanish();  // the line's other end closes, the link stays behind
+    else
+      reader->Stop();
+
+    ProcessEventsUntil([&] { return w->Connect->isEnabled(); }, 10000);
+
+    EXPECT_EQ(messages.Messages(), QStringList{"Reader disconnected: COM1"});
+    ExpectConnected(false);
+    EXPECT_FALSE(SerialPort->IsOpen());
+    EXPECT_EQ(exchanges.Count(), 0) << "noticed without an exchange";
+    EXPECT_TRUE(w->StatusLine->text().startsWith("not connected")) << Text(w->StatusLine->text());
+    ProcessEventsUntil([] { return false; }, 3 * TmainFrm::kLineWatchMs);
+    EXPECT_EQ(messages.Messages().size(), 1) << "said once";
+  }
+  // While the reader lives, the watch leaves the connection alone.
+  StartReader();
+  messages.Clear();
+  w->Connect->click();
+  ProcessEventsUntil([] { return false; }, 3 * TmainFrm::kLineWatchMs);
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+  ExpectConnected(true);
 }
 
 // The status line under the pages: port, address and version while

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/trace_writer.h"
+#include "port/port.h"
 #include "wire/checksum.h"
 
 namespace {
@@ -155,6 +156,12 @@ TEST(FrameMeaning, TimeoutsStraysAndFailures) {
   stray.strayReplies = 2;
   EXPECT_EQ(framelog::FrameMeaning(stray, false), "2 reply(ies) to another command dropped");
   EXPECT_EQ(framelog::HexText(stray, false), "");
+
+  FrameRow noisy;
+  noisy.kind = Kind::LineError;
+  noisy.lineErrors = port::kOverrun | port::kFraming;
+  EXPECT_EQ(framelog::FrameMeaning(noisy, false), "line errors: overrun, framing");
+  EXPECT_EQ(framelog::DirectionText(noisy), "---");
 }
 
 TEST(FrameMeaning, PasswordShownOnlyWhenRevealed) {

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "port/com_names.h"
 #include "ui/port_choices.h"
+#include "ui/port_combo_box.h"
 #include "window_fixture.h"
 
 namespace {
@@ -111,6 +113,7 @@ TEST_F(PortListTest, OffersComPortsThenWhatIsThere) {
   expected.push_back({"AMA0" + kDash + "serial device", devices.Path("ttyAMA0")});
   expected.push_back({"USB0" + kDash + "FT232R USB UART", devices.Path(kFtdiById)});
   expected.push_back({"Virtual reader", "sim"});
+  expected.push_back({QString::fromUtf8("Network reader\u2026"), "?network"});
   EXPECT_EQ(Items(w->com_port), expected);
   EXPECT_EQ(w->com_port->currentIndex(), 0);
   EXPECT_GT(w->com_port->view()->minimumWidth(), w->com_port->width()) << "names fit the open list";
@@ -202,6 +205,64 @@ TEST_F(PortListTest, VirtualReaderServesEveryPage) {
   messages.Clear();
   ASSERT_NO_FATAL_FAILURE(ConnectReader());
   EXPECT_EQ(w->edtOldSerialNo2->text(), "02");
+}
+
+// Missing ports are greyed; every item's tooltip has the device and note
+// that `uhfctl ports` prints.
+TEST_F(PortListTest, ItemsSayWhatIsThere) {
+  devices.Plug("ttyUSB0", "FT232R USB UART");
+  devices.ById(kFtdiById, "ttyUSB0");
+  ASSERT_NO_FATAL_FAILURE(StartReader({}, 9));
+  home.MapCom(2, "/nonexistent/uhfdesk-tty");
+  OpenWindow();
+  const QComboBox* box = w->com_port;
+  auto tip = [&](const QString& name) {
+    return box->itemData(box->findData(name), Qt::ToolTipRole).toString();
+  };
+  auto greyed = [&](const QString& name) {
+    return box->itemData(box->findData(name), Qt::ForegroundRole).isValid();
+  };
+  for (int i = 0; i < box->count(); ++i)
+    EXPECT_FALSE(box->itemData(i, Qt::ToolTipRole).toString().isEmpty()) << i;
+
+  EXPECT_TRUE(greyed("COM2"));
+  EXPECT_TRUE(tip("COM2").contains("/nonexistent/uhfdesk-tty (missing)"))
+      << tip("COM2").toStdString();
+  EXPECT_FALSE(greyed("COM9"));
+  EXPECT_EQ(tip("COM9"), QString::fromStdString(ComLinkFolder() + "/com9\nvirtual reader on " +
+                                                reader->SlavePath()));
+  EXPECT_FALSE(greyed(devices.Path(kFtdiById)));
+  EXPECT_EQ(tip(devices.Path(kFtdiById)), devices.Path("ttyUSB0") + "\nFT232R USB UART");
+  EXPECT_FALSE(greyed("sim"));
+  EXPECT_EQ(tip("sim"), "in-process\nvirtual reader in this process (started on demand)");
+  // COM1 to COM8 stand for the built-in ports, there or not.
+  for (int n : {1, 3, 4, 5, 6, 7, 8}) {
+    const std::string device = port::ComDeviceName(n);
+    EXPECT_EQ(greyed(QString("COM%1").arg(n)), !fs::exists(device)) << n;
+    EXPECT_TRUE(tip(QString("COM%1").arg(n)).startsWith(QString::fromStdString(device))) << n;
+  }
+}
+
+// The closed box shows a port's whole caption when it fits and else the
+// port's own name, never a cut one; the open list is as wide as the
+// longest caption.
+TEST_F(PortListTest, ClosedBoxShowsWholeNames) {
+  devices.Plug("ttyUSB0", "Prolific Technology Inc. USB-Serial Controller D");
+  ASSERT_NO_FATAL_FAILURE(StartReader({}, 9));
+  OpenWindow();
+  w->show();
+  PortComboBox* box = w->com_port;
+  const QFontMetrics metrics = box->fontMetrics();
+  for (int i = 0; i < box->count(); ++i) {
+    box->setCurrentIndex(i);
+    const QString caption = box->itemText(i), shown = box->ClosedText();
+    SCOPED_TRACE(caption.toStdString());
+    EXPECT_LE(metrics.horizontalAdvance(shown), box->ClosedTextRoom());
+    EXPECT_TRUE(shown == caption || caption.startsWith(shown + kDash)) << shown.toStdString();
+    EXPECT_LT(metrics.horizontalAdvance(caption), box->view()->minimumWidth());
+  }
+  ASSERT_TRUE(SelectPort(box, "sim"));
+  EXPECT_EQ(box->ClosedText(), "Virtual reader");
 }
 
 // Not a check: with UHF_SCREENSHOT_DIR set, saves the window with the port

@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <iostream>
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
+#include "ui/frame_log_window.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "window_support.h"
@@ -47,10 +50,13 @@ TEST(Window, StartState) {
     EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
   }
   EXPECT_TRUE(w.TabSheet2->isEnabled());
-  // COM1 to COM8 first; what else is there follows them, "Virtual reader" last.
-  ASSERT_GT(w.com_port->count(), 8);
+  // COM1 to COM8 first; what else is there follows them, then "Virtual
+  // reader" and (no network reader remembered yet) "Network reader…" last.
+  ASSERT_GT(w.com_port->count(), 9);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(w.com_port->itemText(i), QString("COM%1").arg(i + 1));
-  EXPECT_EQ(w.com_port->itemText(w.com_port->count() - 1), "Virtual reader");
+  EXPECT_EQ(w.com_port->itemText(w.com_port->count() - 2), "Virtual reader");
+  EXPECT_EQ(w.com_port->itemText(w.com_port->count() - 1),
+            QString::fromUtf8("Network reader\u2026"));
   EXPECT_EQ(w.com_port->currentText(), "COM1");
   EXPECT_FALSE(w.com_port->isEditable());
 
@@ -123,6 +129,50 @@ TEST(Window, EveryControlAndCaptionFullyVisible) {
   EXPECT_LE(tabs->tabRect(5).right(), tabs->width());
   EXPECT_LE(CaptionShortfall(w.Label1), 0);
   EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "fixed size";
+}
+
+// At this process's font resolution (see the test below for others).
+TEST(Window, FrameLogButtonShowsWhole) {
+  TmainFrm w;
+  w.show();
+  QApplication::processEvents();
+  const QPushButton* opener = w.FrameLog->Opener;
+  EXPECT_GE(opener->height(), opener->sizeHint().height()) << "lower edge cut off";
+  EXPECT_GE(opener->width(), opener->sizeHint().width());
+  EXPECT_TRUE(w.rect().contains(opener->geometry()));
+  EXPECT_EQ(w.StatusLine->geometry().bottom(), opener->geometry().bottom());
+  EXPECT_LE(w.StatusLine->sizeHint().height(), w.StatusLine->height());
+  std::cout << "device pixel ratio " << w.devicePixelRatioF() << ", logical dpi " << w.logicalDpiY()
+            << "\n";
+}
+
+// The layout checks once more in child processes at 96 and 120 dpi (the
+// resolution is fixed when a program's QApplication starts). Qt 6 shows
+// 120 dpi as a device pixel ratio of 1.25 over the same layout.
+TEST(Window, WholeAtCommonFontResolutions) {
+  if (qEnvironmentVariableIsSet("QT_FONT_DPI")) GTEST_SKIP() << "already a child";
+  const struct {
+    const char* dpi;
+    const char* pixelRatio;
+  } resolutions[] = {{"96", "1"}, {"120", "1.25"}};
+  for (const auto& r : resolutions) {
+    SCOPED_TRACE(r.dpi);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_FONT_DPI", r.dpi);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=Window.FrameLogButtonShowsWhole:Window."
+                 "EveryControlAndCaptionFullyVisible:PortListTest.ClosedBoxShowsWholeNames"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
+    EXPECT_TRUE(output.contains(QString("device pixel ratio %1,").arg(r.pixelRatio)))
+        << output.toStdString();
+  }
 }
 
 TEST(Window, BannerShowsTheLogo) {

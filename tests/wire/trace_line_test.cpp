@@ -28,7 +28,7 @@ TEST(TraceLine, PasswordOfParameterFramesIsMaskedUnlessRevealed) {
   block[26] = 0xD3;
   block[27] = 0x20;
   const CommandFrame write = BuildCommand(1, 0x81, 0x31, block.data(), 28);
-  const Bytes frame(write.bytes.begin(), write.bytes.begin() + write.count);
+  const Bytes frame(write.Bytes().begin(), write.Bytes().end());
   Bytes reply = {0xCC, 0x01, 0x00, 0x81, 0x00, 0x1C};
   reply.insert(reply.end(), block.begin(), block.end());
   reply.push_back(0x00);

@@ -1,0 +1,212 @@
+// The GS1 view of tags: decode, tid, epc --decode, and the numbering of
+// encode --sgtin/--sscc/--grai/--giai.
+#include "cli/commands_gs1.h"
+
+#include "cli/command_table.h"
+
+#include "cli/encode_batch.h"
+#include "cli/gs1_output.h"
+#include "cli/hex.h"
+#include "gs1/epc_encode.h"
+#include "gs1/gs1_digits.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int kTidBank = 2;
+constexpr int kTidMostWords = 16;  // class, model, XTID header and the longest serial fit
+
+Preparation Decode(const CommandLine& line) {
+  std::vector<std::vector<std::uint8_t>> epcs;
+  for (const auto& a : line.arguments) {
+    const auto bytes = ParseHexBytes(a);
+    if (!bytes) return "decode: '" + a + "' is not hexadecimal bytes";
+    epcs.push_back(*bytes);
+  }
+  return Prepared{[epcs, json = line.Has("--json")](Context& c) {
+                    for (const auto& bytes : epcs) {
+                      const auto epc = gs1::DecodeEpc(bytes);
+                      if (json)
+                        c.out() << json::Emit(EpcJson(bytes, epc)) << '\n';
+                      else
+                        c.out() << HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
+                    }
+                    return static_cast<int>(kExitOk);
+                  },
+                  false};
+}
+
+// TIDs differ in length and a read past the end is refused whole: the
+// longest read that succeeds, found by halving between what was read and
+// what was refused.
+reader::Outcome<std::vector<std::uint8_t>> ReadWholeTid(Context& c) {
+  auto read = c.session->ReadMemory(kTidBank, 0, kTidMostWords);
+  if (read.ok() || read.failure != reader::Failure::Refused) return read;
+  reader::Outcome<std::vector<std::uint8_t>> best = read;
+  int readable = 0, refused = kTidMostWords;
+  while (refused - readable > 1 && !c.Stopped()) {
+    const int words = (readable + refused) / 2;
+    auto shorter = c.session->ReadMemory(kTidBank, 0, words);
+    if (shorter.ok()) {
+      readable = words;
+      best = std::move(shorter);
+    } else if (shorter.failure == reader::Failure::Refused) {
+      refused = words;
+    } else {
+      return shorter;
+    }
+  }
+  return best;
+}
+
+Prepared Tid(bool json) {
+  return {[json](Context& c) {
+    const auto tid = ReadWholeTid(c);
+    if (!tid.ok()) return c.Fail("tid", tid.failure);
+    const auto decoded = gs1::DecodeTid(tid.value);
+    if (json)
+      c.out() << json::Emit(TidJson(tid.value, decoded)) << '\n';
+    else
+      c.out() << HexCompact(tid.value) << ' ' << decoded.text << '\n';
+    return static_cast<int>(kExitOk);
+  }};
+}
+
+// --- encode with a GS1 key ---
+
+struct KeyKind {
+  const char* option;  // "--sgtin"
+  gs1::Scheme narrow;  // the 96-bit scheme, the default
+  const char* idName;  // "sgtin": which --scheme names fit
+};
+constexpr KeyKind kKeyKinds[] = {
+    {"--sgtin", gs1::Scheme::Sgtin96, "sgtin"},
+    {"--sscc", gs1::Scheme::Sscc96, "sscc"},
+    {"--grai", gs1::Scheme::Grai96, "grai"},
+    {"--giai", gs1::Scheme::Giai96, "giai"},
+};
+
+}  // namespace
+
+bool IsGs1Encode(const CommandLine& line) {
+  for (const auto& k : kKeyKinds)
+    if (line.Has(k.option)) return true;
+  return false;
+}
+
+std::variant<Gs1Numbering, std::string> PrepareGs1Numbering(const CommandLine& line) {
+  const KeyKind* kind = nullptr;
+  for (const auto& k : kKeyKinds) {
+    if (!line.Has(k.option)) continue;
+    if (kind) return "encode: give one of --sgtin, --sscc, --grai and --giai";
+    kind = &k;
+  }
+  if (line.Has("--template")) return std::string("encode: --template goes without a GS1 key");
+  const std::string key = *line.Value(kind->option);
+  const auto* prefix = line.Value("--prefix-digits");
+  const auto* filterText = line.Value("--filter");
+  const auto* fromText = line.Value("--from");
+  if (!prefix || !filterText || !fromText)
+    return "encode: " + std::string(kind->option) +
+           " needs --prefix-digits N, --filter F and --from SERIAL";
+  const auto digits = ParseInteger(*prefix, 6, 12);
+  if (!digits) return "encode: --prefix-digits must be 6 to 12, got '" + *prefix + "'";
+  const auto filter = ParseInteger(*filterText, 0, 7);
+  if (!filter) return "encode: --filter must be 0 to 7, got '" + *filterText + "'";
+  const auto from = ParseInteger(*fromText, 0, 999999999999999999LL);
+  if (!from || !gs1::AllDigits(*fromText))
+    return "encode: --from must be a decimal serial, got '" + *fromText + "'";
+
+  gs1::Scheme scheme = kind->narrow;
+  if (const auto* name = line.Value("--scheme")) {
+    if (!gs1::SchemeFromName(*name, &scheme) ||
+        std::string(gs1::SchemeName(scheme)).rfind(kind->idName, 0) != 0)
+      return "encode: --scheme '" + *name + "' does not go with " + kind->option;
+  }
+  const int n = static_cast<int>(*digits);
+  const bool sscc = scheme == gs1::Scheme::Sscc96;
+  if (sscc && key.size() != static_cast<std::size_t>(n) + 1)
+    return "encode: --sscc takes the extension digit and the " + std::to_string(n) +
+           "-digit company prefix";
+  // A serial written with leading zeros keeps its width; an SSCC's serial
+  // reference always fills its digits.
+  const std::size_t width =
+      sscc ? static_cast<std::size_t>(16 - n)
+           : (fromText->size() > 1 && (*fromText)[0] == '0' ? fromText->size() : 0);
+  const std::uint64_t most = sscc ? gs1::PowerOfTen(16 - n) - 1
+                             : scheme == gs1::Scheme::Sgtin96 || scheme == gs1::Scheme::Grai96
+                                 ? (std::uint64_t{1} << 38) - 1
+                                 : 999999999999999999ULL;
+  const auto serialOf = [width](std::uint64_t number) {
+    return width ? gs1::PaddedDigits(number, static_cast<int>(width)) : std::to_string(number);
+  };
+  auto epcOf = [=](std::uint64_t number, std::string* why) {
+    gs1::Encoded e;
+    if (sscc) {
+      const std::string body = key + serialOf(number);
+      e = gs1::EncodeKey(scheme, body + gs1::CheckDigit(body), n, static_cast<int>(*filter), "");
+    } else {
+      e = gs1::EncodeKey(scheme, key, n, static_cast<int>(*filter), serialOf(number));
+    }
+    if (!e.ok() && why) *why = e.error;
+    return e.bytes;
+  };
+  std::string why;
+  const auto first = epcOf(static_cast<std::uint64_t>(*from), &why);
+  if (first.empty()) return "encode: " + why;
+  // A tag of this batch: same scheme and company prefix, and the same
+  // reference up to where the serial starts.
+  const auto firstEpc = gs1::DecodeEpc(first);
+  const std::size_t fixedReference =
+      sscc ? 1
+           : (scheme == gs1::Scheme::Giai96 || scheme == gs1::Scheme::Giai202
+                  ? key.size() - static_cast<std::size_t>(n)
+                  : firstEpc.reference.size());
+  const std::string cp = firstEpc.companyPrefix,
+                    reference = firstEpc.reference.substr(0, fixedReference);
+  auto matches = [scheme, cp, reference](const std::vector<std::uint8_t>& bytes) {
+    const auto e = gs1::DecodeEpc(bytes);
+    return e.scheme == scheme && e.companyPrefix == cp && e.reference.rfind(reference, 0) == 0;
+  };
+  auto describe = [](const std::vector<std::uint8_t>& bytes) { return gs1::DecodeEpc(bytes).uri; };
+  return Gs1Numbering{EpcNumbering{epcOf, matches, most, describe},
+                      static_cast<std::uint64_t>(*from)};
+}
+
+Prepared EpcDecoded(bool asJson) {
+  return {[asJson](Context& c) {
+    const auto epc = c.session->ReadEpc();
+    if (!epc.ok()) return c.Fail("epc", epc.failure);
+    const auto decoded = gs1::DecodeEpc(epc.value);
+    if (asJson)
+      c.out() << json::Emit(EpcJson(epc.value, decoded)) << '\n';
+    else
+      c.out() << HexCompact(epc.value) << ' ' << EpcLine(decoded) << '\n';
+    return static_cast<int>(kExitOk);
+  }};
+}
+
+void DeclareGs1Commands(CommandTable& t) {
+  auto& decode = t.Add(
+      {"decode", "decode HEX... [--json]", "show the GS1 identity of EPCs given in hexadecimal",
+       "Output: 'HEX TAG_URI KEY=VALUE...' per EPC, e.g.\n"
+       "3074257BF7194E4000001A85 urn:epc:tag:sgtin-96:3.0614141.812345.6789 "
+       "gtin=80614141123458 serial=6789\n"
+       "What is no valid GS1 encoding shows as urn:epc:raw:BITS.xHEX.\n"
+       "--json: one object per EPC: epc, scheme, filter, tag_uri, uri, company_prefix\n"
+       "and the key fields (gtin, serial, sscc, gln, extension, grai, giai).\n"
+       "No reader is needed.\n",
+       1, -1},
+      [](const CommandLine& line, const auto&) { return Decode(line); });
+  decode.add_flag("--json")->disable_flag_override();
+  auto& tid = t.Add(
+      {"tid", "tid [--json]", "read and decode the TID of the single tag in the field",
+       "Output: 'HEX DECODED', e.g. E280110C2000778CF552094E designer 001h Impinj,\n"
+       "model 10Ch, serial 778CF552094E. A read past the TID's end is read again\n"
+       "shorter. --json: tid, class, mdid, maker, model_number, xtid, serial, text.\n"},
+      [](const CommandLine& line, const auto&) -> Preparation { return Tid(line.Has("--json")); });
+  tid.add_flag("--json")->disable_flag_override();
+}
+
+}  // namespace cli

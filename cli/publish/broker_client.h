@@ -1,0 +1,37 @@
+#pragma once
+// The broker as the publisher sees it: one session at a time, messages
+// handed over and later reported delivered. Behind this small interface so
+// the queue, the backoff and the order of messages are tested without a
+// network (the real one is cli/publish/mosquitto_client.h).
+#include <string>
+#include <vector>
+
+namespace cli::publish {
+
+struct Message {
+  std::string topic;
+  std::string payload;
+  int qos = 1;
+  bool retain = false;
+};
+
+class BrokerClient {
+ public:
+  virtual ~BrokerClient() = default;
+  // Opens a new session (the last will included) and waits for the broker
+  // to accept it; false with the reason when it did not.
+  virtual bool Connect(std::string* why) = 0;
+  // Hands one message over; *id names it in the ids Service reports once
+  // the broker has it (QoS 0: once it left). False when it could not go.
+  virtual bool Publish(const Message& message, int* id) = 0;
+  // Moves traffic for up to timeoutMs or until Wake(); appends the ids of
+  // messages delivered since the last call. False when the session is lost.
+  virtual bool Service(int timeoutMs, std::vector<int>* delivered, std::string* why) = 0;
+  // Ends the session: clean (the broker drops the last will) or by closing
+  // the connection (the broker publishes the will).
+  virtual void Disconnect(bool clean) = 0;
+  // From any thread: makes a waiting Service return at once.
+  virtual void Wake() = 0;
+};
+
+}  // namespace cli::publish

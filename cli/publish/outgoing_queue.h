@@ -1,0 +1,68 @@
+#pragma once
+// What waits for the broker: the current status message (only the newest
+// kept; it goes out after the rounds queued before it, so "offline" comes
+// after the last round) and the rounds (each one reads message and its events),
+// at most a given number of rounds. When full, the oldest round not yet
+// handed over is dropped and counted. A message handed over stays until
+// the broker has it; when the session is lost it is handed over again on
+// the next one (a consumer may see it twice, never not at all).
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "cli/publish/broker_client.h"
+
+namespace cli::publish {
+
+class OutgoingQueue {
+ public:
+  // capacity: rounds kept; window: messages handed over and not yet delivered.
+  OutgoingQueue(std::size_t capacity, std::size_t window);
+
+  // Adds a round; true when an older one had to be dropped for it.
+  bool PushRound(std::vector<Message> messages);
+  void SetStatus(Message status);
+
+  // The next message to hand over, or null (nothing waits, or the window is
+  // full); Handed() must follow before the next call.
+  const Message* Next();
+  void Handed(int id);
+  void Delivered(int id);
+  // The session is gone: everything not delivered is handed over again.
+  void SessionLost();
+
+  bool AllDelivered() const { return rounds_.empty() && (!status_ || statusDelivered_); }
+  std::size_t rounds() const { return rounds_.size(); }
+  std::uint64_t dropped() const { return dropped_; }
+
+ private:
+  enum class State : std::uint8_t { Waiting, Handed, Delivered };
+  struct Round {
+    std::vector<Message> messages;
+    std::vector<State> states;  // one per message
+    std::size_t delivered = 0;
+    bool touched = false;  // something of it was handed over
+  };
+  struct Where {
+    std::uint64_t round;  // kStatus for the status message
+    std::size_t index;
+  };
+  static constexpr std::uint64_t kStatus = ~std::uint64_t{0};
+
+  void DropOldest();
+
+  const std::size_t capacity_, window_;
+  std::map<std::uint64_t, Round> rounds_;  // by serial number, oldest first
+  std::uint64_t nextSerial_ = 0;
+  std::optional<Message> status_;
+  std::uint64_t statusAfter_ = 0;  // rounds from this serial number on wait for the status
+  bool statusHanded_ = false, statusDelivered_ = false;
+  std::unordered_map<int, Where> inFlight_;
+  std::optional<Where> pending_;  // what Next() returned
+  std::uint64_t dropped_ = 0;
+};
+
+}  // namespace cli::publish

@@ -1,0 +1,66 @@
+#pragma once
+// The thread between the inventory loop and the broker: it opens a session
+// (again and again, with backoff, while the broker is away), hands over
+// the queued messages and takes the deliveries. The inventory loop only
+// queues; it never waits for the network.
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "cli/publish/backoff.h"
+#include "cli/publish/broker_client.h"
+#include "cli/publish/outgoing_queue.h"
+
+namespace cli::publish {
+
+class Publisher {
+ public:
+  // Messages handed over and not yet delivered, at most.
+  static constexpr std::size_t kWindow = 64;
+
+  Publisher(std::unique_ptr<BrokerClient> client, std::size_t queueRounds,
+            Backoff backoff = Backoff());
+  ~Publisher();  // Close()
+  Publisher(const Publisher&) = delete;
+  Publisher& operator=(const Publisher&) = delete;
+
+  void SetStatus(Message status);
+  // True when the oldest waiting round was dropped for this one.
+  bool PushRound(std::vector<Message> messages);
+  // Waits up to ms for everything queued (status included) to be delivered.
+  bool WaitDelivered(std::chrono::milliseconds ms);
+  // Ends the thread: a clean disconnect when everything was delivered, else
+  // the connection is dropped so the broker publishes the last will.
+  void Close();
+
+  std::uint64_t dropped() const;
+  std::size_t waiting() const;  // rounds not yet delivered
+  bool connected() const;
+  // What happened with the broker since the last call, one line each.
+  std::vector<std::string> TakeNotes();
+
+ private:
+  void Run();
+  void Note(std::string text);  // with mutex_ held
+
+  std::unique_ptr<BrokerClient> client_;
+  Backoff backoff_;
+
+  mutable std::mutex mutex_;  // everything below
+  std::condition_variable changed_;
+  OutgoingQueue queue_;
+  bool connected_ = false;
+  bool everConnected_ = false;
+  bool closing_ = false;
+  std::string lastFailure_;
+  std::vector<std::string> notes_;
+
+  std::thread thread_;
+};
+
+}  // namespace cli::publish

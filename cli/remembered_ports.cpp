@@ -1,0 +1,37 @@
+#include "cli/remembered_ports.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "port/com_names.h"
+#include "port/net_port.h"
+
+namespace cli {
+
+std::vector<std::string> RememberedNetworkPorts(const std::string& windowIni) {
+  std::ifstream file(windowIni);
+  std::vector<std::string> names;
+  std::string line, section;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      section = line;
+      continue;
+    }
+    if (section != "[network]" || line.rfind("recent=", 0) != 0) continue;
+    std::string value = line.substr(7);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    std::istringstream words(value);
+    for (std::string name; words >> name;)
+      if (port::ParseNetworkName(name)) names.push_back(name);
+  }
+  return names;
+}
+
+std::string WindowIniPath() {
+  const std::string folder = UserConfigFolder();
+  return folder.empty() ? folder : folder + "/window.ini";
+}
+
+}  // namespace cli

@@ -1,0 +1,157 @@
+// uhfctl's GS1 view against a virtual reader holding chosen EPCs and TIDs:
+// decode, epc --decode, tid (and its shorter re-read), the uri in
+// inventory, and encoding SGTINs through the batch.
+#include <thread>
+
+#include "cli/json.h"
+#include "cli_fixture.h"
+
+namespace {
+
+constexpr const char* kSgtin = "3074257BF7194E4000001A85";
+constexpr const char* kSscc = "311BA1B300CE0A6A83000000";
+constexpr const char* kBlank = "E2801160200055E1A8B5001D";
+constexpr const char* kSgtinTag = "urn:epc:tag:sgtin-96:3.0614141.812345.6789";
+constexpr const char* kSgtinId = "urn:epc:id:sgtin:0614141.812345.6789";
+
+std::vector<std::uint8_t> Bytes(const std::string& hex) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+class Gs1CliTest : public ::testing::Test {
+ protected:
+  sim::VirtualReader reader{[] {
+    sim::Options o;
+    o.paced = false;
+    o.epcs = {Bytes(kSgtin), Bytes(kSscc), Bytes(kBlank)};
+    // 14 bytes: reads of more are refused, so tid must read again shorter.
+    o.tids = {Bytes("E280110C2000778CF552094E0000")};
+    return o;
+  }()};
+
+  void SetUp() override { ASSERT_TRUE(reader.Start()); }
+
+  CliResult Cli(std::vector<std::string> args, const std::atomic<bool>* stop = nullptr) {
+    args.insert(args.begin(), {"--port", reader.SlavePath(), "--timeout", "400"});
+    return RunCli(args, "", stop);
+  }
+};
+
+TEST(Gs1Cli, DecodeNeedsNoReader) {
+  auto r = RunCli({"decode", kSgtin, "e2 80 11 60 20 00 55 e1 a8 b5 00 1d"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, std::string(kSgtin) + " " + kSgtinTag + " gtin=80614141123458 serial=6789\n" +
+                       kBlank + " urn:epc:raw:96.x" + kBlank + "\n");
+
+  r = RunCli({"decode", "--json", kSscc, kBlank});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  const auto sscc = cli::json::Parse(lines[0]);
+  ASSERT_TRUE(sscc) << lines[0];
+  EXPECT_EQ(cli::json::Emit(*sscc),
+            R"({"epc":"311BA1B300CE0A6A83000000","scheme":"sscc-96","filter":0,)"
+            R"("tag_uri":"urn:epc:tag:sscc-96:0.952012.03456789123",)"
+            R"("uri":"urn:epc:id:sscc:952012.03456789123","company_prefix":"952012",)"
+            R"("sscc":"095201234567891235"})");
+  EXPECT_NE(lines[1].find(R"("scheme":"raw","filter":null)"), std::string::npos) << lines[1];
+
+  r = RunCli({"decode", "30zz"});
+  EXPECT_EQ(r.rc, 2);
+  EXPECT_NE(r.err.find("'30zz' is not hexadecimal"), std::string::npos) << r.err;
+}
+
+TEST_F(Gs1CliTest, EpcDecodeAndInventoryCarryTheIdentity) {
+  auto r = Cli({"epc", "--decode"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, std::string(kSgtin) + " " + kSgtinTag + " gtin=80614141123458 serial=6789\n");
+
+  r = Cli({"inventory", "--csv"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[1].find(std::string(",") + kSgtinId), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find(",urn:epc:id:sscc:952012.03456789123"), std::string::npos);
+  EXPECT_NE(lines[3].find(std::string(",urn:epc:raw:96.x") + kBlank), std::string::npos);
+
+  r = Cli({"inventory", "--json"});
+  lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u);
+  const auto first = cli::json::Parse(lines[0]);
+  ASSERT_TRUE(first && first->contains("uri")) << lines[0];
+  EXPECT_EQ(cli::json::Emit((*first)["uri"]), std::string("\"") + kSgtinId + "\"");
+
+  r = Cli({"inventory", "--unique"});
+  lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(lines[0].size() - std::string(kSgtinId).size()), kSgtinId);
+}
+
+TEST_F(Gs1CliTest, TidIsReadAgainShorterAndDecoded) {
+  auto r = Cli({"tid"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "E280110C2000778CF552094E0000 designer 001h Impinj, model 10Ch, serial "
+            "778CF552094E\n");
+  r = Cli({"tid", "--json"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find(R"("mdid":1,"maker":"Impinj","model_number":268,"xtid":true,)"
+                       R"("serial":"778CF552094E")"),
+            std::string::npos)
+      << r.out;
+
+  reader.SetTagCount(0);
+  r = Cli({"tid"});
+  EXPECT_EQ(r.rc, 5) << r.err;  // refused at every length: no tag
+}
+
+TEST_F(Gs1CliTest, EncodeWritesSgtinsAndLeavesThemAlone) {
+  reader.SetTagCount(1);
+  ASSERT_EQ(Cli({"write-epc", kBlank}).rc, 0);  // the first tag: not yet of this GTIN
+  auto r = Cli({"encode", "--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "3",
+                "--from", "6789", "--count", "1", "--verify", "--interval", "10"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, std::string("6789 ") + kSgtin + " " + kSgtinId + "\n");
+  EXPECT_NE(r.err.find("next number 6790"), std::string::npos) << r.err;
+
+  // The tag now carries this GTIN: a second batch waits for another tag.
+  std::atomic<bool> stop{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+  });
+  r = Cli({"encode", "--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "1", "--from",
+           "7000", "--interval", "10"},
+          &stop);
+  stopper.join();
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("already has the pattern"), std::string::npos) << r.err;
+}
+
+TEST(Gs1Cli, EncodeRefusesWhatTheSchemeCannotHoldBeforeSendingAnything) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+      {{"--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "3", "--from",
+        "274877906944"},
+       "sgtin-198 holds it"},
+      {{"--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "3", "--from", "0123"},
+       "sgtin-198 holds it"},
+      {{"--sgtin", "80614141123459", "--prefix-digits", "7", "--filter", "3", "--from", "1"},
+       "check digit 9, expected 8"},
+      {{"--sgtin", "80614141123458", "--filter", "3", "--from", "1"}, "needs --prefix-digits"},
+      {{"--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "3", "--from", "1",
+        "--scheme", "sscc-96"},
+       "does not go with --sgtin"},
+  };
+  for (const auto& [options, says] : rows) {
+    std::vector<std::string> args = {"--port", "/dev/null/none", "encode"};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.rc, 2) << r.err;
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace

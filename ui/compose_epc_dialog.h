@@ -1,0 +1,34 @@
+#pragma once
+// "Compose EPC…": a GS1 EPC from scheme, GS1 key, company prefix length,
+// filter and serial, shown with its identity or the reason it cannot be
+// encoded; "OK" only for an EPC that encodes.
+#include <QDialog>
+#include <cstdint>
+#include <vector>
+
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+class ComposeEpcDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit ComposeEpcDialog(QWidget* parent = nullptr);
+  // The encoded EPC (empty while the fields do not encode).
+  const std::vector<std::uint8_t>& Epc() const { return epc_; }
+
+  QComboBox* Scheme = nullptr;
+  QLineEdit* Key = nullptr;
+  QSpinBox* PrefixDigits = nullptr;
+  QSpinBox* Filter = nullptr;
+  QLineEdit* Serial = nullptr;
+  QLabel* Result = nullptr;
+  QDialogButtonBox* Buttons = nullptr;
+
+ private:
+  void Update();
+  std::vector<std::uint8_t> epc_;
+};

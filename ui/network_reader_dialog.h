@@ -1,0 +1,34 @@
+#pragma once
+// "Network reader…" in the port box: a small dialog asking for a device
+// server's host, port and kind (raw TCP or RFC 2217); the answer becomes
+// a port of the list, remembered in window.ini, and is connected at once.
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QDialogButtonBox;
+class QLineEdit;
+class QSpinBox;
+
+class NetworkReaderDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit NetworkReaderDialog(QWidget* parent = nullptr);
+  // "tcp://HOST:PORT" or "rfc2217://HOST:PORT"; empty while the host is not
+  // a plain name or address.
+  QString PortName() const;
+
+ private:
+  void Check();
+
+  QLineEdit* host_;
+  QSpinBox* port_;
+  QComboBox* kind_;
+  QDialogButtonBox* buttons_;
+};
+
+// Makes choosing "Network reader…" in box ask for a reader with the dialog:
+// once answered, the reader joins the list (and the recent ones), is chosen,
+// and connect runs; cancelled, the earlier choice comes back.
+void OfferNetworkReaders(QComboBox* box, std::function<void()> connect);

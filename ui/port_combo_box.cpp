@@ -1,0 +1,30 @@
+#include "ui/port_combo_box.h"
+
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+int PortComboBox::ClosedTextRoom() const {
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  return style()
+      ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
+      .width();
+}
+
+QString PortComboBox::ClosedText() const {
+  const QString whole = currentText();
+  if (fontMetrics().horizontalAdvance(whole) <= ClosedTextRoom()) return whole;
+  const QString shortCaption = currentData(kShortCaptionRole).toString();
+  return shortCaption.isEmpty() ? whole : shortCaption;
+}
+
+void PortComboBox::paintEvent(QPaintEvent*) {
+  // As QComboBox paints itself, with the text that fits.
+  QStylePainter painter(this);
+  painter.setPen(palette().color(QPalette::Text));
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  option.currentText = ClosedText();
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
