@@ -11,13 +11,18 @@ _uhfctl() {
     cword=$COMP_CWORD
   fi
   local global="-p --port -a --address -t --timeout --trace --reveal-secrets -q --quiet -h --help -V --version"
-  local commands="ports identify epc read write write-epc set-address encrypt params inventory encode help"
+  local commands="ports identify epc read write write-epc set-address encrypt params inventory encode decode tid help"
 
   case $prev in
     -p | --port)
       COMPREPLY=($(compgen -W "$(uhfctl ports 2>/dev/null | cut -f1) sim" -- "$cur"))
       return ;;
-    -a | --address | -t | --timeout | --interval | --rounds | --from | --count | --template)
+    -a | --address | -t | --timeout | --interval | --rounds | --from | --count | --template | \
+      --sgtin | --sscc | --grai | --giai | --prefix-digits | --filter | --scheme | --publish | \
+      --reader-id | --client-id | --mqtt-user | --qos | --queue | --depart-after)
+      return ;;
+    --mqtt-password-file | --ca-file | --cert | --key)
+      COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
   esac
 
@@ -25,7 +30,10 @@ _uhfctl() {
   local command="" i
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
-      -p | --port | -a | --address | -t | --timeout | --interval | --rounds | --from | --count | --template) ((i++)) ;;
+      -p | --port | -a | --address | -t | --timeout | --interval | --rounds | --from | --count | \
+        --template | --sgtin | --sscc | --grai | --giai | --prefix-digits | --filter | --scheme | \
+        --publish | --reader-id | --client-id | --mqtt-user | --mqtt-password-file | --ca-file | \
+        --cert | --key | --qos | --queue | --depart-after) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z $command ]]; then command=${words[i]}
@@ -41,12 +49,16 @@ _uhfctl() {
     params) arguments="get set defaults" ;;
     "params get") options="--json" ;;
     "params defaults") options="--save --json" ;;
-    identify | ports | epc) options="--json" ;;
+    identify | ports | tid | decode) options="--json" ;;
+    epc) options="--json --decode" ;;
     read) options="--json"; arguments="reserved epc tid user" ;;
     write) options="--verify"; arguments="reserved epc tid user" ;;
     write-epc) options="--verify" ;;
-    inventory) options="--once --watch --interval --rounds --unique --csv --json" ;;
-    encode) options="--from --template --verify --count --interval" ;;
+    inventory) options="--once --watch --interval --rounds --unique --csv --json --publish
+      --reader-id --client-id --mqtt-user --mqtt-password-file --ca-file --cert --key --qos
+      --queue --depart-after" ;;
+    encode) options="--from --template --verify --count --interval --sgtin --sscc --grai --giai
+      --prefix-digits --filter --scheme" ;;
     help) arguments=$commands ;;
   esac
   if [[ $cur == -* ]]; then
