@@ -2,6 +2,7 @@
 // the range; a COMn that is taken ends the start before anything is
 // printed; the help says what each fault does.
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 
@@ -13,6 +14,12 @@
 namespace simtest {
 namespace {
 
+// The program's exit code, -1 when it did not end by exit().
+int ExitCode(UhfsimProcess& p) {
+  const auto status = p.WaitExit();
+  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
 TEST(SimOptions, ABadValueNamesOptionValueAndRange) {
   for (const auto& [args, text] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"--tags", "300"}, "uhfsim: --tags: expected 0 to 255, got '300'"},
@@ -22,7 +29,7 @@ TEST(SimOptions, ABadValueNamesOptionValueAndRange) {
     SCOPED_TRACE(text);
     UhfsimProcess p({args, {}, {}});
     const std::string out = p.ReadOutput();
-    EXPECT_EQ(p.WaitExit(), 2);
+    EXPECT_EQ(ExitCode(p), 2);
     EXPECT_EQ(out.rfind(text, 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;  // no usage dump
   }
@@ -36,14 +43,14 @@ TEST(SimOptions, ATakenComFailsBeforePrintingAnything) {
   UhfsimProcess p(
       {{"--com", "7"}, {"XDG_CONFIG_HOME=" + std::string(::getenv("XDG_CONFIG_HOME"))}, {}});
   const std::string out = p.ReadOutput();
-  EXPECT_EQ(p.WaitExit(), 1);
+  EXPECT_EQ(ExitCode(p), 1);
   EXPECT_EQ(out.rfind("uhfsim: cannot publish COM7", 0), 0u) << out;
 }
 
 TEST(SimOptions, HelpSaysWhatEachFaultDoes) {
   UhfsimProcess p({{"--help"}, {}, {}});
   const std::string out = p.ReadOutput();
-  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(ExitCode(p), 0);
   for (const sim::Fault f : sim::kAllFaults) {
     const std::string name = sim::FaultName(f);
     const auto at = out.find("      " + name);
