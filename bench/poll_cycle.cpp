@@ -2,10 +2,16 @@
 // window (offscreen, multi-tag page shown) polls at 1 ms for a fixed number
 // of reads. Prints the gap from a reply's end (the link has the whole
 // reply) to the next inventory command going out, as median and p99, the
-// reads per second, and the process's memory after 10,000 and after all
-// reads, with what each line of the inventory list costs.
+// reads per second, and the process's memory (RSS) after 10,000, 100,000
+// and 1,000,000 reads and after all of them, with what each line of the
+// inventory list costs (the list keeps its newest lines only, so past its
+// limit the memory stays flat).
 //
-//   poll_cycle [reads=100000] [tags=3] [interval-ms=1]
+//   poll_cycle [reads=100000] [tags=3] [interval-ms=1] [paced=0]
+//
+// paced=1: the reader replies at the line rate of 9600 baud, as a real
+// reader does (about 51 ms a reply of 3 tags): the gap is then what an
+// operator's reader sees between a reply and the next command.
 //
 // With Poll at 1 ms a read that comes back sooner than 1 ms waits for the
 // next tick, so the gap is at least the interval less the round trip.
@@ -22,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/percentile.h"
@@ -39,6 +46,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kEarlyMemoryReads = 10000;
+constexpr int kMemoryCheckpoints[] = {10000, 100000, 1000000};
 
 // The resident set size in kB ("VmRSS" of /proc/self/status).
 long ResidentKb() {
@@ -79,7 +87,10 @@ class CycleTap : public exchange::Tap {
     lastReplyEnd_ = event.at;
     roundTripsMs_.push_back(std::chrono::duration<double, std::milli>(event.roundTrip).count());
     haveReply_ = true;
-    if (++replies_ == kEarlyMemoryReads) earlyKb_ = ResidentKb();
+    ++replies_;
+    for (int at : kMemoryCheckpoints)
+      if (replies_ == at) checkpointsKb_.emplace_back(at, ResidentKb());
+    if (replies_ == kEarlyMemoryReads) earlyKb_ = checkpointsKb_.back().second;
     // exit(), not quit(): quitting would close the window first.
     if (replies_ == reads_)
       QMetaObject::invokeMethod(
@@ -91,6 +102,7 @@ class CycleTap : public exchange::Tap {
   int Replies() const { return replies_; }
   int Failures() const { return failures_; }
   long EarlyKb() const { return earlyKb_; }
+  const std::vector<std::pair<int, long>>& CheckpointsKb() const { return checkpointsKb_; }
 
  private:
   const int reads_;
@@ -101,6 +113,7 @@ class CycleTap : public exchange::Tap {
   std::vector<double> gapsMs_;
   std::vector<double> roundTripsMs_;
   long earlyKb_ = -1;
+  std::vector<std::pair<int, long>> checkpointsKb_;  // reads, RSS
 };
 
 // The frame log window is open beside the pages and follows every frame;
@@ -119,13 +132,14 @@ int main(int argc, char** argv) {
   const int reads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
   const int tags = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
   const int intervalMs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 1;
+  const bool paced = argc > 4 && std::atoi(argv[4]) != 0;
   const std::string home = PrepareWindowBench();
 
   QApplication app(argc, argv);
   const long startKb = ResidentKb();
 
   sim::Options options;
-  options.paced = false;
+  options.paced = paced;
   options.tagCount = tags;
   sim::VirtualReader reader(options);
 
@@ -158,8 +172,8 @@ int main(int argc, char** argv) {
 
   const int lines = window.listData->count();
   const std::vector<double>& gaps = tap.GapsMs();
-  std::printf("poll cycle: %d reads of %d tags, Poll at %d ms, unpaced in-process reader\n",
-              tap.Replies(), tags, intervalMs);
+  std::printf("poll cycle: %d reads of %d tags, Poll at %d ms, %s in-process reader\n",
+              tap.Replies(), tags, intervalMs, paced ? "9600-baud paced" : "unpaced");
   std::printf(
       "gap reply end -> next command: median %.3f ms  p90 %.3f ms  p99 %.3f ms  max %.3f ms\n",
       Percentile(gaps, 0.5), Percentile(gaps, 0.9), Percentile(gaps, 0.99),
@@ -174,10 +188,13 @@ int main(int argc, char** argv) {
   for (const QString& text : messages.Messages()) std::printf("  message: %s\n", qPrintable(text));
   std::printf("memory (RSS): at start %ld kB, window open %ld kB", startKb, openKb);
   if (tap.EarlyKb() >= 0) std::printf(", after %d reads %ld kB", kEarlyMemoryReads, tap.EarlyKb());
+  for (const auto& [at, kb] : tap.CheckpointsKb())
+    if (at != kEarlyMemoryReads) std::printf(", after %d reads %ld kB", at, kb);
   std::printf(", after %d reads %ld kB\n", tap.Replies(), endKb);
   if (tap.EarlyKb() >= 0 && tap.Replies() > kEarlyMemoryReads && tags > 0) {
     const double laterLines = static_cast<double>(tap.Replies() - kEarlyMemoryReads) * tags;
-    std::printf("inventory list: %d lines, about %.0f bytes per line\n", lines,
+    std::printf("inventory list: %d lines (newest %d kept), about %.0f bytes per read line\n",
+                lines, TmainFrm::kTagLineLimit,
                 static_cast<double>(endKb - tap.EarlyKb()) * 1024.0 / laterLines);
   } else {
     std::printf("inventory list: %d lines\n", lines);

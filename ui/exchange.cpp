@@ -1,12 +1,18 @@
 #include "ui/exchange.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -30,13 +36,16 @@ constexpr auto kQuietWait = std::chrono::milliseconds(3);
 constexpr auto kWaitCursorAfter = std::chrono::milliseconds(100);
 
 ExchangeHook exchangeHook;
-bool waiting = false;  // window thread only
+bool waiting = false;          // window thread only
+bool lastWaitPutOff = false;   // the last wait held input or put calls off
+bool lastWaitRanLoop = false;  // the last wait ran the event loop
 
 struct Deferred {
   QPointer<QObject> context;
   std::function<void()> fn;
 };
-std::vector<Deferred> deferred;  // window thread only
+std::vector<Deferred> deferred;         // window thread only
+std::vector<const void*> deferredKeys;  // of WhenNoExchangeOnce, during this wait
 
 // Keyboard, mouse, wheel, touch and tablet events: what makes a handler run.
 bool IsUserInput(QEvent::Type type) {
@@ -67,24 +76,157 @@ bool IsUserInput(QEvent::Type type) {
   }
 }
 
-// While it lives, drops every input event the application gets, whether
-// it came from the window system or was sent straight to a widget.
-class InputBlocker : public QObject {
+// Input that came during a wait: delivered, in order, once the wait is
+// over. Repeats of a button's press during one wait are dropped with
+// their releases, so impatient clicks count once.
+struct HeldInput {
+  QPointer<QObject> receiver;
+  std::unique_ptr<QEvent> event;
+};
+std::vector<HeldInput> heldInput;                    // window thread only
+std::vector<QPointer<QAbstractButton>> pressedOnce;  // buttons pressed during this wait
+std::vector<QPointer<QAbstractButton>> repeatsOpen;  // a dropped repeat whose release follows
+
+bool Holds(const std::vector<QPointer<QAbstractButton>>& buttons, const QAbstractButton* button) {
+  return std::any_of(buttons.begin(), buttons.end(),
+                     [button](const QPointer<QAbstractButton>& b) { return b == button; });
+}
+
+bool IsButtonKey(QEvent* event) {
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
+         key == Qt::Key_Select;
+}
+
+// The widget of a top-level window (the window system hands input to it).
+QWidget* WidgetOf(QWindow* window) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowHandle() == window) return top;
+  return nullptr;
+}
+
+// The button an event presses or releases, if any: for the mouse the one
+// under the pointer, for keys the receiver or the focus.
+QAbstractButton* ButtonOf(QObject* receiver, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(receiver);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) return nullptr;
+      if (!widget)
+        if (auto* window = qobject_cast<QWindow*>(receiver)) widget = WidgetOf(window);
+      if (widget)
+        if (QWidget* child = widget->childAt(mouse->position().toPoint())) widget = child;
+      break;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      if (!IsButtonKey(event)) return nullptr;
+      if (!widget) widget = QApplication::focusWidget();
+      break;
+    case QEvent::Shortcut: break;
+    default: return nullptr;
+  }
+  return qobject_cast<QAbstractButton*>(widget);
+}
+
+// False when the event repeats a press already held for the same button
+// during this wait (or is the release of such a repeat).
+bool WorthHolding(QObject* receiver, QEvent* event) {
+  QAbstractButton* const button = ButtonOf(receiver, event);
+  if (!button) return true;
+  const bool release =
+      event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease;
+  if (release) {
+    const auto open = std::find(repeatsOpen.begin(), repeatsOpen.end(), button);
+    if (open == repeatsOpen.end()) return true;
+    repeatsOpen.erase(open);
+    return false;
+  }
+  if (!Holds(pressedOnce, button)) {
+    pressedOnce.emplace_back(button);
+    return true;
+  }
+  if (event->type() != QEvent::Shortcut) repeatsOpen.emplace_back(button);
+  return false;
+}
+
+// While it lives, holds back every input event the application gets,
+// whether it came from the window system or was sent straight to a widget.
+// A shortcut's question whether the focus wants the key is only answered
+// "no" (nothing to deliver later): the key then goes on as a shortcut or
+// as a key press, and that is held.
+class InputHolder : public QObject {
  public:
-  InputBlocker() { qApp->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* event) override { return IsUserInput(event->type()); }
+  InputHolder() { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (!IsUserInput(event->type())) return false;
+    if (event->type() != QEvent::ShortcutOverride && WorthHolding(receiver, event))
+      heldInput.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
+    return true;
+  }
 };
 
+// A call posted ahead of the events already waiting (the paints and
+// layouts a wait leaves behind), so that what the wait put off (Poll's
+// next read above all) comes first once it is over, and the window lays
+// out and paints while the next command travels.
+class CallEvent : public QEvent {
+ public:
+  explicit CallEvent(std::function<void()> fn) : QEvent(Type()), fn_(std::move(fn)) {}
+  static QEvent::Type Type() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  void Run() { fn_(); }
+
+ private:
+  std::function<void()> fn_;
+};
+
+// Runs the call it is sent, then goes; a child of the call's context, so
+// the call is dropped with the context.
+class Caller : public QObject {
+ public:
+  using QObject::QObject;
+  bool event(QEvent* event) override {
+    if (event->type() != CallEvent::Type()) return QObject::event(event);
+    deleteLater();
+    static_cast<CallEvent*>(event)->Run();
+    return true;
+  }
+};
+
+void PostAhead(QObject* context, std::function<void()> fn) {
+  QCoreApplication::postEvent(new Caller(context), new CallEvent(std::move(fn)),
+                              Qt::HighEventPriority);
+}
+
+// Hands the held input back to the event loop, in the order it came.
+void ReleaseHeldInput() {
+  pressedOnce.clear();
+  repeatsOpen.clear();
+  for (HeldInput& held : std::exchange(heldInput, {}))
+    if (held.receiver)
+      QCoreApplication::postEvent(held.receiver, held.event.release(), Qt::HighEventPriority);
+}
+
 // Marks the window thread as waiting; when the outermost wait ends, queues
-// what was deferred until then.
+// what was held and deferred until then.
 class WaitingScope {
  public:
   WaitingScope() : outer_(!waiting) { waiting = true; }
   ~WaitingScope() {
     if (!outer_) return;
     waiting = false;
+    lastWaitPutOff = !heldInput.empty() || !deferred.empty();
+    // The operator's input first: it came before the calls the wait put off.
+    ReleaseHeldInput();
+    deferredKeys.clear();
     for (Deferred& d : std::exchange(deferred, {}))
-      if (d.context) QMetaObject::invokeMethod(d.context, std::move(d.fn), Qt::QueuedConnection);
+      if (d.context) PostAhead(d.context, std::move(d.fn));
   }
   WaitingScope(const WaitingScope&) = delete;
   WaitingScope& operator=(const WaitingScope&) = delete;
@@ -94,13 +236,13 @@ class WaitingScope {
 };
 
 // Runs loop until done() holds: the window paints and its timers fire,
-// input is dropped, and the wait cursor shows once the wait has lasted
+// input is held for later, and the wait cursor shows once the wait has lasted
 // kWaitCursorAfter since start. Returns early when the event loop cannot
 // run any more (the application is quitting); the caller then waits
 // without it.
 template <typename Done>
 void RunInputBlockedLoop(QEventLoop& loop, Done done, Clock::time_point start) {
-  const InputBlocker blocker;
+  const InputHolder holder;
   struct CursorShown {
     bool shown = false;
     ~CursorShown() {
@@ -227,6 +369,8 @@ void SetExchangeHookForTesting(ExchangeHook hook) { exchangeHook = std::move(hoo
 
 bool ExchangeRunning() { return waiting; }
 
+bool NextExchangeMayFollowAtOnce() { return lastWaitRanLoop && !lastWaitPutOff; }
+
 exchange::Result RunExchange(const CommandFrame& frame) {
   if (waiting) {
     // A programming slip (a tick or queued call that did not check
@@ -238,10 +382,12 @@ exchange::Result RunExchange(const CommandFrame& frame) {
   if (!SerialPort) return {};  // outcome: port closed
   const WaitingScope scope;
   const auto start = Clock::now();
+  lastWaitRanLoop = false;
   ExchangeThread& exchanger = Exchanger();
   exchanger.Start(SerialPort, frame);
   if (!exchanger.WaitFor(kQuietWait)) {
     QEventLoop loop;
+    lastWaitRanLoop = true;
     if (exchanger.QuitOnEnd(&loop))
       RunInputBlockedLoop(
           loop, [&exchanger] { return exchanger.Done(); }, start);
@@ -273,5 +419,15 @@ void WhenNoExchange(QObject* context, std::function<void()> fn) {
     QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
     return;
   }
+  deferred.push_back({context, std::move(fn)});
+}
+
+void WhenNoExchangeOnce(QObject* context, const void* key, std::function<void()> fn) {
+  if (!waiting) {
+    fn();
+    return;
+  }
+  if (std::find(deferredKeys.begin(), deferredKeys.end(), key) != deferredKeys.end()) return;
+  deferredKeys.push_back(key);
   deferred.push_back({context, std::move(fn)});
 }

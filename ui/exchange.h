@@ -25,8 +25,10 @@ class WaitCursor {
 // thread waits for it here: a reply that comes back within a few
 // milliseconds is simply waited for; a longer wait runs the window's event
 // loop, so the window keeps painting and timers keep firing, but every
-// keyboard and mouse event is dropped (no handler can re-enter through
-// input), and the wait cursor shows once the wait has lasted 100 ms. Ticks
+// keyboard and mouse event is held back (no handler can re-enter through
+// input) and delivered, in the order it came, once the wait is over; a
+// button pressed again and again meanwhile is pressed once. The wait
+// cursor shows once the wait has lasted 100 ms. Ticks
 // and queued calls that arrive meanwhile must not start a second exchange:
 // they check ExchangeRunning(). A nested call returns at once with
 // Outcome::PortClosed and sends nothing.
@@ -40,8 +42,14 @@ exchange::Result RunExchange(const CommandFrame& frame);
 // True while RunExchange (or PauseWithInputBlocked) waits.
 bool ExchangeRunning();
 
+// True when the last exchange's wait ran the event loop (the window
+// painted, its timers fired) and held back no input and put off no call:
+// the next exchange may then start straight away, without the event loop
+// in between, and nothing waits longer for it.
+bool NextExchangeMayFollowAtOnce();
+
 // Waits the given time as RunExchange waits for a reply: painting goes on,
-// input is dropped, and ExchangeRunning() is true meanwhile.
+// input is held for later, and ExchangeRunning() is true meanwhile.
 void PauseWithInputBlocked(std::chrono::milliseconds pause);
 
 // Runs fn on context's thread once no exchange runs: queued at once when
@@ -49,6 +57,12 @@ void PauseWithInputBlocked(std::chrono::milliseconds pause);
 // handler that waited has returned. Dropped when context is gone by then.
 // Used for what must not happen under a waiting handler (closing the window).
 void WhenNoExchange(QObject* context, std::function<void()> fn);
+
+// Runs fn now when no exchange runs; otherwise as WhenNoExchange, and
+// once however often it is asked for with the same key meanwhile. For the
+// buttons' handlers: a click that still comes during a wait (a mnemonic
+// clicks 100 ms after its key) then counts once, after the wait.
+void WhenNoExchangeOnce(QObject* context, const void* key, std::function<void()> fn);
 
 // Test seam: called with the frame at the start of every exchange, before
 // anything is sent (nullptr: none). Lets tests count the exchanges the window

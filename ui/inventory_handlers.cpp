@@ -1,4 +1,5 @@
 // The "EPC(GEN2)  Multi" page: inventory list, "Clear" and "Poll".
+#include <QElapsedTimer>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -46,9 +47,10 @@ void TmainFrm::btnReadClick() {
   // The numbering runs on across reads until "Clear".
   for (const reader::TagRecord& record : records.value)
     TagLines->Append(TagLine(++ListedTagCount, record.bytes));
-  // A read of its own shows its lines at once; Poll's go in per batch.
+  // A read of its own shows its lines at once; Poll's go in per batch,
+  // laid out after the next read's command has gone.
   if (readingForPoll)
-    TagLines->FlushIfDue();
+    TagLines->FlushSoonIfDue();
   else
     TagLines->Flush();
 }
@@ -89,18 +91,34 @@ void TmainFrm::StopPolling() {
 // A tick during an exchange (the window keeps running its timers while it
 // waits) starts no second one; the read it stands for follows as soon as
 // the exchange is over, as when a read takes longer than the interval.
+// A Poll read that took the interval or longer goes straight on to the
+// next one, before the window lays out and paints what it listed (it does
+// so while the next command travels), unless its wait held the operator's
+// input or put other work off: that comes first, through the event loop.
 void TmainFrm::Timer1Timer() {
   if (Connect->isEnabled()) return;
+  const auto readWhenOver = [this] {
+    WhenNoExchange(this, [this] {
+      if (pollReadOwed && Timer1->isActive()) Timer1Timer();
+    });
+  };
   if (ExchangeRunning()) {
     if (!pollReadOwed) {
       pollReadOwed = true;
-      WhenNoExchange(this, [this] {
-        if (pollReadOwed && Timer1->isActive()) Timer1Timer();
-      });
+      if (!readingForPoll) readWhenOver();  // a Poll read goes on by itself (below)
     }
     return;
   }
-  pollReadOwed = false;  // this read is the one owed
   const QScopedValueRollback<bool> forPoll(readingForPoll, true);
-  btnReadClick();
+  QElapsedTimer sinceRead;
+  do {
+    pollReadOwed = false;  // this read is the one owed
+    sinceRead.start();
+    btnReadClick();
+    // The window timer does not tick while its own handler waits: a read
+    // as long as the interval owes the next one too.
+    pollReadOwed = pollReadOwed || sinceRead.elapsed() >= Timer1->interval();
+  } while (pollReadOwed && Timer1->isActive() && !Connect->isEnabled() &&
+           NextExchangeMayFollowAtOnce());
+  if (pollReadOwed) readWhenOver();
 }

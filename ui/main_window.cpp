@@ -84,7 +84,7 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
   Timer1->setTimerType(Qt::PreciseTimer);  // a short Poll interval is kept to the ms
-  TagLines = new BatchedList(listData, std::chrono::milliseconds(kTagLineBatchMs));
+  TagLines = new BatchedList(listData, std::chrono::milliseconds(kTagLineBatchMs), kTagLineLimit);
   StatusLine = new QLabel(this);
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
   StatusLine->setFrameShape(QFrame::StyledPanel);
@@ -188,20 +188,27 @@ void TmainFrm::ShowLogo() {
 
 void TmainFrm::ConnectHandlers() {
   connect(PageControl1, &QTabWidget::currentChanged, this, &TmainFrm::PageControl1Change);
-  connect(Connect, &QPushButton::clicked, this, &TmainFrm::ConnectClick);
-  connect(DisConnect, &QPushButton::clicked, this, &TmainFrm::DisConnectClick);
-  connect(ReadPara, &QPushButton::clicked, this, &TmainFrm::ReadParaClick);
-  connect(WritePara, &QPushButton::clicked, this, &TmainFrm::WriteParaClick);
-  connect(DefaultPara, &QPushButton::clicked, this, &TmainFrm::DefaultParaClick);
-  connect(Identify6C, &QPushButton::clicked, this, &TmainFrm::Identify6CClick);
-  connect(Read6C, &QPushButton::clicked, this, &TmainFrm::Read6CClick);
-  connect(Write6C, &QPushButton::clicked, this, &TmainFrm::Write6CClick);
-  connect(btnRead, &QPushButton::clicked, this, &TmainFrm::btnReadClick);
-  connect(Clear, &QPushButton::clicked, this, &TmainFrm::ClearClick);
-  connect(btnPoll, &QCheckBox::clicked, this, &TmainFrm::btnPollClick);
+  // A click that comes while an exchange runs (a mnemonic clicks its
+  // button 100 ms after the key) runs its handler once, after the exchange.
+  const auto onClick = [this](QAbstractButton* button, void (TmainFrm::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this, [this, button, handler] {
+      WhenNoExchangeOnce(this, button, [this, handler] { (this->*handler)(); });
+    });
+  };
+  onClick(Connect, &TmainFrm::ConnectClick);
+  onClick(DisConnect, &TmainFrm::DisConnectClick);
+  onClick(ReadPara, &TmainFrm::ReadParaClick);
+  onClick(WritePara, &TmainFrm::WriteParaClick);
+  onClick(DefaultPara, &TmainFrm::DefaultParaClick);
+  onClick(Identify6C, &TmainFrm::Identify6CClick);
+  onClick(Read6C, &TmainFrm::Read6CClick);
+  onClick(Write6C, &TmainFrm::Write6CClick);
+  onClick(btnRead, &TmainFrm::btnReadClick);
+  onClick(Clear, &TmainFrm::ClearClick);
+  onClick(btnPoll, &TmainFrm::btnPollClick);
   connect(Timer1, &QTimer::timeout, this, &TmainFrm::Timer1Timer);
-  connect(btnSetAddress, &QPushButton::clicked, this, &TmainFrm::btnSetAddressClick);
-  connect(btnSecurity, &QPushButton::clicked, this, &TmainFrm::btnSecurityClick);
+  onClick(btnSetAddress, &TmainFrm::btnSetAddressClick);
+  onClick(btnSecurity, &TmainFrm::btnSecurityClick);
 
   InstallKeyPress(ReadInterval, [this](QChar& key) { ReadIntervalKeyPress(key); });
   InstallKeyPress(Offset, [this](QChar& key) { OffsetKeyPress(key); });

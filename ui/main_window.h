@@ -64,8 +64,11 @@ class TmainFrm : public QWidget,
   static constexpr int kLineWatchMs = 200;
   // How lines reach listData: a Poll read's lines in batches, at most
   // kTagLineBatchMs late; stopping Poll and every other read flush them.
+  // The list keeps the newest kTagLineLimit lines (about 35 MB of them):
+  // an hour of Poll against a real reader, and as much as the frame log.
   BatchedList* TagLines = nullptr;
   static constexpr int kTagLineBatchMs = 30;
+  static constexpr int kTagLineLimit = 100000;
   // The thin status line under the pages (not one of the form's controls).
   QLabel* StatusLine = nullptr;
   // The operator's views: every frame on the line (F12), and one row per

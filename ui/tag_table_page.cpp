@@ -56,31 +56,112 @@ QString Spaced(const std::string& compactHex) {
 
 }  // namespace
 
-void TagTableModel::SetRows(std::vector<tags::TagView> rows) {
-  // The same tags in the same order (the usual case while a field is read
-  // over and over): only the numbers change, so the selection and the
-  // scroll position stay.
-  const bool sameTags =
-      rows.size() == rows_.size() && !rows.empty() &&
-      std::equal(rows.begin(), rows.end(), rows_.begin(),
-                 [](const tags::TagView& a, const tags::TagView& b) { return a.epc == b.epc; });
-  if (sameTags) {
-    rows_ = std::move(rows);
-    emit dataChanged(index(0, 0), index(rowCount() - 1, tags::kColumnCount - 1));
+bool TagTableModel::OrderChangesWithReads() const {
+  return query_.column == tags::Column::Reads || query_.column == tags::Column::LastSeen ||
+         query_.column == tags::Column::Rate;
+}
+
+void TagTableModel::Reset() {
+  beginResetModel();
+  order_.clear();
+  seen_ = 0;
+  queryChanged_ = true;
+  endResetModel();
+}
+
+void TagTableModel::Refresh(tags::MonoClock::time_point now) {
+  now_ = now;
+  if (queryChanged_) {
+    // The operator asked for another filter or order: start over.
+    beginResetModel();
+    order_ = tally_.Order(query_, now_);
+    seen_ = tally_.Distinct();
+    queryChanged_ = false;
+    endResetModel();
     return;
   }
-  beginResetModel();
-  rows_ = std::move(rows);
-  endResetModel();
+  AddNewRows();
+  if (OrderChangesWithReads()) Reorder();
+  // The numbers: the view repaints the rows it shows, whatever the range.
+  if (!order_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, tags::kColumnCount - 1));
+}
+
+// New tags in at their place: at the end (or the top) by first sighting,
+// in order by EPC or identity; at the end when the order changes anyway.
+void TagTableModel::AddNewRows() {
+  if (tally_.Distinct() == seen_) return;
+  std::vector<std::uint32_t> added = tally_.Passing(query_, seen_);
+  seen_ = tally_.Distinct();
+  if (added.empty()) return;
+  const int count = static_cast<int>(added.size());
+  if (query_.column == tags::Column::FirstSeen && query_.descending) {
+    std::reverse(added.begin(), added.end());
+    beginInsertRows({}, 0, count - 1);
+    order_.insert(order_.begin(), added.begin(), added.end());
+    endInsertRows();
+    return;
+  }
+  if (query_.column == tags::Column::Epc && added.size() < 1000) {
+    const auto before = [this](std::uint32_t a, std::uint32_t b) {
+      return query_.descending ? tally_.EpcAt(b) < tally_.EpcAt(a)
+                               : tally_.EpcAt(a) < tally_.EpcAt(b);
+    };
+    for (std::uint32_t row : added) {
+      const auto at = std::lower_bound(order_.begin(), order_.end(), row, before);
+      const int place = static_cast<int>(at - order_.begin());
+      beginInsertRows({}, place, place);
+      order_.insert(at, row);
+      endInsertRows();
+    }
+    return;
+  }
+  const int first = rowCount();
+  beginInsertRows({}, first, first + count - 1);
+  order_.insert(order_.end(), added.begin(), added.end());
+  endInsertRows();
+  if (query_.column == tags::Column::Epc || query_.column == tags::Column::Identity) Reorder();
+}
+
+// Sorts all rows again and moves them as a layout change, carrying the
+// selection and the current row with their tags.
+void TagTableModel::Reorder() {
+  std::vector<std::uint32_t> order = tally_.Order(query_, now_);
+  if (order == order_) return;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  if (!before.isEmpty()) {
+    std::vector<int> placeOf(tally_.Distinct(), -1);
+    for (std::size_t i = 0; i < order.size(); ++i) placeOf[order[i]] = static_cast<int>(i);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before) {
+      const int place = placeOf[order_[static_cast<std::size_t>(old.row())]];
+      after.append(place < 0 ? QModelIndex() : index(place, old.column()));
+    }
+    changePersistentIndexList(before, after);
+  }
+  order_ = std::move(order);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+tags::TagView TagTableModel::Row(int row) const {
+  return tally_.ViewOf(order_[static_cast<std::size_t>(row)], now_);
+}
+
+std::vector<tags::TagView> TagTableModel::Rows() const {
+  std::vector<tags::TagView> rows;
+  for (int i = 0; i < rowCount(); ++i) rows.push_back(Row(i));
+  return rows;
 }
 
 void TagTableModel::SetFilter(const QString& filter) {
   query_.filter = filter.toStdString();
+  queryChanged_ = true;
   emit QueryChanged();
 }
 
 int TagTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }
 
 int TagTableModel::columnCount(const QModelIndex& parent) const {
@@ -89,7 +170,7 @@ int TagTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TagTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const tags::TagView& row = rows_[static_cast<std::size_t>(index.row())];
+  const tags::TagView row = Row(index.row());
   const auto column = static_cast<tags::Column>(index.column());
   if (role == Qt::TextAlignmentRole) {
     return column == tags::Column::Reads || column == tags::Column::Rate
@@ -122,10 +203,12 @@ void TagTableModel::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= tags::kColumnCount) return;
   query_.column = static_cast<tags::Column>(column);
   query_.descending = order == Qt::DescendingOrder;
+  queryChanged_ = true;
   emit QueryChanged();
 }
 
-TagTablePage::TagTablePage(QWidget* parent) : QWidget(parent), model_(new TagTableModel(this)) {
+TagTablePage::TagTablePage(QWidget* parent)
+    : QWidget(parent), model_(new TagTableModel(tally_, this)) {
   TagFilter = new QLineEdit(this);
   TagFilter->setObjectName(QStringLiteral("TagFilter"));
   TagFilter->setPlaceholderText(
@@ -173,7 +256,7 @@ TagTablePage::TagTablePage(QWidget* parent) : QWidget(parent), model_(new TagTab
     if (isVisible()) Refresh();
   });
   connect(&rateTick_, &QTimer::timeout, this, [this] {
-    if (tally_.Distinct() > 0) Refresh();
+    if (tally_.Distinct() > 0 && sinceRefresh_.elapsed() >= refreshGap_.count()) Refresh();
   });
   connect(model_, &TagTableModel::QueryChanged, this, &TagTablePage::Refresh);
   connect(TagFilter, &QLineEdit::textChanged, model_, &TagTableModel::SetFilter);
@@ -185,17 +268,25 @@ TagTablePage::TagTablePage(QWidget* parent) : QWidget(parent), model_(new TagTab
 void TagTablePage::AddReads(const std::vector<reader::TagRecord>& records) {
   if (records.empty()) return;
   tally_.Add(records, tags::WallClock::now(), tags::MonoClock::now());
-  if (!refresh_.isActive()) refresh_.start();
+  if (!refresh_.isActive())
+    refresh_.start(model_->OrderChangesWithReads() ? refreshGap_
+                                                   : std::chrono::milliseconds(kRefreshMs));
 }
 
 void TagTablePage::Refresh() {
   refresh_.stop();
-  model_->SetRows(tally_.View(model_->Query(), tags::MonoClock::now()));
+  const auto start = std::chrono::steady_clock::now();
+  model_->Refresh(tags::MonoClock::now());
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  refreshGap_ = std::max(std::chrono::milliseconds(kRefreshMs), 4 * took);
+  sinceRefresh_.start();
   ShowSummary();
 }
 
 void TagTablePage::ResetCounts() {
   tally_.Reset();
+  model_->Reset();
   Refresh();
 }
 

@@ -5,8 +5,11 @@
 // catches up in batches (kRefreshMs after new reads, and once a second
 // for the rates while the page is shown).
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "reader/inventory.h"
@@ -18,16 +21,28 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 
+// The tag table's rows: row numbers of the tally in the query's order; the
+// numbers shown are read from the tally when the view asks for them.
+// Refresh brings it up to the tally touching only what changed: new tags
+// go in as inserted rows, a changed order moves the rows (selection and
+// scroll position stay), and the numbers repaint what is visible.
 class TagTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit TagTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+  explicit TagTableModel(const tags::TagTally& tally, QObject* parent = nullptr)
+      : QAbstractTableModel(parent), tally_(tally) {}
 
-  void SetRows(std::vector<tags::TagView> rows);
-  const std::vector<tags::TagView>& Rows() const { return rows_; }
+  void Refresh(tags::MonoClock::time_point now);
+  // Starts over (after the tally was reset).
+  void Reset();
+  tags::TagView Row(int row) const;
+  std::vector<tags::TagView> Rows() const;  // as shown
   const tags::Query& Query() const { return query_; }
   void SetFilter(const QString& filter);
+  // True when the order depends on numbers that change with every read,
+  // so that every refresh sorts all rows again.
+  bool OrderChangesWithReads() const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -40,7 +55,14 @@ class TagTableModel : public QAbstractTableModel {
   void QueryChanged();
 
  private:
-  std::vector<tags::TagView> rows_;
+  void AddNewRows();
+  void Reorder();
+
+  const tags::TagTally& tally_;
+  std::vector<std::uint32_t> order_;  // tally rows shown, in the query's order
+  std::size_t seen_ = 0;              // tally rows looked at so far
+  tags::MonoClock::time_point now_;   // the rates shown are as of then
+  bool queryChanged_ = true;
   tags::Query query_;
 };
 
@@ -81,6 +103,11 @@ class TagTablePage : public QWidget {
 
   tags::TagTally tally_;
   TagTableModel* model_ = nullptr;
+  // A refresh that sorts every row waits this long at least after the last
+  // one, a few times what that one took, so that a big table sorted by a
+  // changing column leaves the window time for the operator.
+  std::chrono::milliseconds refreshGap_{kRefreshMs};
+  QElapsedTimer sinceRefresh_;
   QTimer refresh_;   // one refresh per batch of reads
   QTimer rateTick_;  // rates fall as time passes, while the page is shown
 };

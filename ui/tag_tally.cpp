@@ -89,48 +89,72 @@ double TagTally::Rate(const Row& row, std::int64_t nowSecond) {
   return static_cast<double>(sum) / kRateSeconds;
 }
 
-std::vector<TagView> TagTally::View(const Query& query, MonoClock::time_point now) const {
+std::vector<std::uint32_t> TagTally::Passing(const Query& query, std::size_t from) const {
+  std::vector<std::uint32_t> rows;
+  for (std::size_t i = from; i < rows_.size(); ++i)
+    if (Matches(rows_[i].epc, rows_[i].identity, query.filter)) rows.push_back(static_cast<std::uint32_t>(i));
+  return rows;
+}
+
+namespace {
+
+// Sorts rows by a key taken once per row (ties by first sighting, which is
+// the row number), then reverses for a descending order.
+template <typename KeyOf>
+void SortBy(std::vector<std::uint32_t>& rows, bool descending, KeyOf keyOf) {
+  using Key = decltype(keyOf(std::uint32_t{}));
+  std::vector<std::pair<Key, std::uint32_t>> keyed;
+  keyed.reserve(rows.size());
+  for (std::uint32_t row : rows) keyed.emplace_back(keyOf(row), row);
+  std::sort(keyed.begin(), keyed.end());
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
+  if (descending) std::reverse(rows.begin(), rows.end());
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> TagTally::Order(const Query& query, MonoClock::time_point now) const {
+  std::vector<std::uint32_t> rows = Passing(query, 0);
   const std::int64_t nowSecond = SecondOf(now);
-  struct Item {
-    TagView view;
-    std::size_t order;
-  };
-  std::vector<Item> items;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const Row& row = rows_[i];
-    if (!Matches(row.epc, row.identity, query.filter)) continue;
-    items.push_back(
-        {{row.epc, row.reads, row.firstSeen, row.lastSeen, Rate(row, nowSecond), row.identity}, i});
+  switch (query.column) {
+    case Column::FirstSeen:
+      if (query.descending) std::reverse(rows.begin(), rows.end());
+      break;
+    case Column::Epc:
+      // EPCs are distinct: no ties.
+      std::sort(rows.begin(), rows.end(), [this, &query](std::uint32_t a, std::uint32_t b) {
+        return query.descending ? rows_[b].epc < rows_[a].epc : rows_[a].epc < rows_[b].epc;
+      });
+      break;
+    case Column::Reads:
+      SortBy(rows, query.descending, [this](std::uint32_t r) { return rows_[r].reads; });
+      break;
+    case Column::LastSeen:
+      SortBy(rows, query.descending, [this](std::uint32_t r) { return rows_[r].lastSeen; });
+      break;
+    case Column::Rate:
+      SortBy(rows, query.descending,
+             [this, nowSecond](std::uint32_t r) { return Rate(rows_[r], nowSecond); });
+      break;
+    case Column::Identity:
+      SortBy(rows, query.descending,
+             [this](std::uint32_t r) { return std::string_view(rows_[r].identity); });
+      break;
   }
-  // Compares by the column; the first sighting settles ties.
-  auto less = [&](const Item& a, const Item& b) {
-    switch (query.column) {
-      case Column::Epc:
-        if (a.view.epc != b.view.epc) return a.view.epc < b.view.epc;
-        break;
-      case Column::Reads:
-        if (a.view.reads != b.view.reads) return a.view.reads < b.view.reads;
-        break;
-      case Column::LastSeen:
-        if (a.view.lastSeen != b.view.lastSeen) return a.view.lastSeen < b.view.lastSeen;
-        break;
-      case Column::Rate:
-        if (a.view.readsPerSecond != b.view.readsPerSecond)
-          return a.view.readsPerSecond < b.view.readsPerSecond;
-        break;
-      case Column::Identity:
-        if (a.view.identity != b.view.identity) return a.view.identity < b.view.identity;
-        break;
-      case Column::FirstSeen: break;
-    }
-    return a.order < b.order;
-  };
-  std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    return query.descending ? less(b, a) : less(a, b);
-  });
+  return rows;
+}
+
+TagView TagTally::ViewOf(std::uint32_t index, MonoClock::time_point now) const {
+  const Row& row = rows_[index];
+  return {row.epc, row.reads, row.firstSeen, row.lastSeen, Rate(row, SecondOf(now)),
+          row.identity};
+}
+
+std::vector<TagView> TagTally::View(const Query& query, MonoClock::time_point now) const {
   std::vector<TagView> views;
-  views.reserve(items.size());
-  for (auto& item : items) views.push_back(std::move(item.view));
+  const std::vector<std::uint32_t> rows = Order(query, now);
+  views.reserve(rows.size());
+  for (std::uint32_t row : rows) views.push_back(ViewOf(row, now));
   return views;
 }
 

@@ -66,6 +66,14 @@ class TagTally {
   // sighting), with the rate as of `now`.
   std::vector<TagView> View(const Query& query, MonoClock::time_point now) const;
 
+  // The same by row number (rows are numbered in order of first sighting,
+  // 0 on): all the rows, or those from `from` on, that pass the filter.
+  std::vector<std::uint32_t> Order(const Query& query, MonoClock::time_point now) const;
+  std::vector<std::uint32_t> Passing(const Query& query, std::size_t from) const;
+  // One row as shown, with the rate as of `now`.
+  TagView ViewOf(std::uint32_t row, MonoClock::time_point now) const;
+  const std::string& EpcAt(std::uint32_t row) const { return rows_[row].epc; }
+
  private:
   struct Row {
     std::string epc;

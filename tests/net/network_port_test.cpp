@@ -138,7 +138,7 @@ TEST(NetworkPort, TwoRepliesInOneSegmentEachMatchedToItsCommand) {
   reader.ReplyNextWith(both);
   const exchange::Result r = link.Exchange(kIdentify.data(), static_cast<int>(kIdentify.size()));
   ASSERT_TRUE(r.Replied());
-  EXPECT_EQ(Bytes(r.Bytes().begin(), r.Bytes().end()), identifyReply);
+  EXPECT_EQ(Bytes(r.reply.Bytes().begin(), r.reply.Bytes().end()), identifyReply);
   EXPECT_GE(r.strayReplies, 1);
 }
 

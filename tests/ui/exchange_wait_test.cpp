@@ -1,7 +1,8 @@
 // What the window does while it waits for a reply: it keeps painting and
-// shows the wait cursor, drops the operator's clicks and keys, starts no
-// second exchange from a Poll tick, and puts off a close until the wait is
-// over. Against the virtual reader on a pseudo-terminal.
+// shows the wait cursor, holds the operator's clicks and keys until the
+// wait is over, starts no second exchange from a Poll tick, and puts off a
+// close until the wait is over. Against the virtual reader on a
+// pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -67,9 +68,9 @@ class ExchangeWaitTest : public WindowTest {
 };
 
 // One "Read" that waits out the whole 2 s reply limit; meanwhile the
-// operator clicks "Disconnect", presses Space on "Clear" and asks the
-// window to close.
-TEST_F(ExchangeWaitTest, WindowPaintsButTakesNoInputAndClosesAfterTheWait) {
+// operator presses Space on "Clear", clicks "Disconnect" and asks the
+// window to close: all of it happens once the wait is over.
+TEST_F(ExchangeWaitTest, WindowPaintsAndTakesInputAndClosesAfterTheWait) {
   reader->SetFault(sim::Fault::NoReply, 0, 1);
   PaintCounter paints(w->StatusLine);
   w->Clear->setFocus();
@@ -83,8 +84,10 @@ TEST_F(ExchangeWaitTest, WindowPaintsButTakesNoInputAndClosesAfterTheWait) {
     w->StatusLine->update();
     if (clock.elapsed() > 300) {
       sawWaitCursor = sawWaitCursor || QApplication::overrideCursor() != nullptr;
-      Click(w->DisConnect);
-      TypeKey(w->Clear, Qt::Key_Space, " ");
+      if (!closeAsked) {
+        TypeKey(w->Clear, Qt::Key_Space, " ");
+        Click(w->DisConnect);
+      }
       if (!closeAsked) w->close();
       closeAsked = true;
       EXPECT_TRUE(w->isVisible()) << "closed under the waiting handler";
@@ -98,13 +101,16 @@ TEST_F(ExchangeWaitTest, WindowPaintsButTakesNoInputAndClosesAfterTheWait) {
   EXPECT_GE(paints.count, 20) << "painted during the 2 s wait";
   EXPECT_TRUE(sawWaitCursor);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "wait cursor left behind";
-  EXPECT_FALSE(w->Connect->isEnabled()) << "a click on Disconnect got through";
-  EXPECT_EQ(w->listData->count(), 1) << "a key on Clear got through";
+  EXPECT_FALSE(w->Connect->isEnabled()) << "a click on Disconnect took effect during the wait";
+  EXPECT_EQ(w->listData->count(), 1) << "a key on Clear took effect during the wait";
   EXPECT_EQ(reader->ReceivedFrames().size(), 1u);
   EXPECT_TRUE(SerialPort->IsOpen());
 
-  // The close asked for meanwhile comes once the handler has returned.
+  // The input and the close asked for meanwhile come once the handler has
+  // returned.
   ProcessEventsUntil([&] { return !w->isVisible(); }, 2000);
+  EXPECT_EQ(w->listData->count(), 0) << "Space on Clear was lost";
+  EXPECT_TRUE(w->Connect->isEnabled()) << "the click on Disconnect was lost";
   EXPECT_FALSE(w->isVisible());
   EXPECT_FALSE(SerialPort->IsOpen());
 }
