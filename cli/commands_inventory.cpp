@@ -52,8 +52,9 @@ void PrintRead(std::ostream& out, Format format, const std::string& time, const 
       out << time << ',' << read.epc << ',' << read.extra << ',' << uri << '\n';
       break;
     case Format::Json:
-      out << json::Emit({{"time", time}, {"epc", read.epc}, {"extra", read.extra}, {"uri", uri}})
-          << '\n';
+      // One line per read, written field by field: a watch prints many.
+      out << "{\"time\":" << json::Quoted(time) << ",\"epc\":" << json::Quoted(read.epc)
+          << ",\"extra\":" << json::Quoted(read.extra) << ",\"uri\":" << json::Quoted(uri) << "}\n";
       break;
   }
 }

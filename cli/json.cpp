@@ -183,6 +183,23 @@ std::optional<Value> Parse(std::string_view text, ParseError* error) {
   return std::nullopt;
 }
 
+std::string Quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+      out += ch;
+    } else {
+      // Anything else as nlohmann-json escapes it (and invalid UTF-8 replaced).
+      return Value(std::string(text)).dump(-1, ' ', false, Value::error_handler_t::replace);
+    }
+  }
+  out += '"';
+  return out;
+}
+
 std::string Emit(const Value& value, int indent) {
   std::string out;
   EmitValue(out, value, indent, 0);

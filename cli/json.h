@@ -22,6 +22,9 @@ struct ParseError {
 // The whole text must be one value (surrounding white space allowed).
 std::optional<Value> Parse(std::string_view text, ParseError* error = nullptr);
 
+// A string as a JSON string literal, quotes and escapes included.
+std::string Quoted(std::string_view text);
+
 // Compact when indent is 0, else pretty-printed with that many blanks.
 std::string Emit(const Value& value, int indent = 0);
 
