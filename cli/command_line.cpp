@@ -1,341 +1,289 @@
-#include "cli/command_line.h"
+// The global options, help, and the parse of uhfctl's command line.
+#include <algorithm>
 
-#include "cli/commands_gs1.h"
+#include "cli/command_table.h"
 #include "cli/hex.h"
 
 namespace cli {
 
 namespace {
 
-const std::vector<OptionSyntax> kGlobalOptions = {
-    {"--port", true},   {"--address", true},         {"--timeout", true},
-    {"--trace", false}, {"--reveal-secrets", false}, {"--quiet", false},
-    {"--help", false},  {"--version", false},
-};
-
-const OptionSyntax* FindOption(const std::vector<OptionSyntax>& table, std::string_view name) {
-  for (const auto& o : table)
-    if (o.name == name) return &o;
-  return nullptr;
-}
-
 constexpr std::string_view kGlobalHelp =
     "Global options (before or after the command):\n"
-    "  --port NAME        COMn, a device path, sim, tcp://HOST:PORT or\n"
-    "                     rfc2217://HOST:PORT (default: $UHFCTL_PORT, else COM1)\n"
-    "  --address N        the reader's bus address (else it is identified first)\n"
-    "  --timeout MS       how long to wait for each reply (default 2000)\n"
-    "  --trace            every frame on stderr\n"
-    "  --reveal-secrets   show the password in traces and parameters\n"
-    "  --quiet            no notes or summaries on stderr, errors only\n"
-    "  --help             this text, or the command's own with a command\n"
-    "  --version          the program's version\n";
+    "  -p, --port NAME     COMn, a device path, sim, tcp://HOST:PORT or\n"
+    "                      rfc2217://HOST:PORT (default: $UHFCTL_PORT, else COM1)\n"
+    "  -a, --address N     the reader's bus address (else it is identified first)\n"
+    "  -t, --timeout MS    how long to wait for each reply (default 2000)\n"
+    "      --trace         every frame on stderr\n"
+    "      --reveal-secrets  show the password in traces and parameters\n"
+    "  -q, --quiet         no notes or summaries on stderr, errors only\n"
+    "  -h, --help          this text, or the command's own with a command\n"
+    "  -V, --version       the program's version\n";
 
-}  // namespace
+constexpr std::string_view kExitHelp =
+    "\nExit status: 0 ok, 1 other failure (e.g. the output cannot be written),\n"
+    "2 usage, 3 port cannot be opened, 4 no reply, 5 reader refused, 6 verify\n"
+    "mismatch, 130 interrupted, 141 the reader of the output went away (as with\n"
+    "'| head'; quietly, as for any program a closed pipe ends).\n";
 
-namespace {
-
-std::vector<CommandSyntax> WithGs1Commands(std::vector<CommandSyntax> commands) {
-  for (auto& c : Gs1Commands()) commands.push_back(std::move(c));
-  return commands;
-}
-
-}  // namespace
-
-const std::vector<CommandSyntax>& Commands() {
-  static const std::vector<CommandSyntax> commands = WithGs1Commands({
-      {"ports",
-       "ports",
-       "list the ports that can be opened",
-       "Columns, tab-separated: name to pass to --port, what it opens, what it is.\n"
-       "The network readers the window remembers come last.\n",
-       {},
-       0,
-       0},
-      {"identify",
-       "identify",
-       "show the reader's version and bus address",
-       "Output: 'version TEXT' and 'address N' lines.\n",
-       {},
-       0,
-       0},
-      {"params get",
-       "params get [--json]",
-       "show the parameter block",
-       "Output: one NAME=VALUE line per field (the syntax 'params set' takes),\n"
-       "or one JSON object with --json. The password only with --reveal-secrets.\n",
-       {{"--json"}},
-       0,
-       0},
-      {"params set",
-       "params set KEY=VALUE... | params set FILE | params set -",
-       "change parameter fields, then read them back",
-       "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
-       "JSON object of the same names as 'params get --json' prints, at most\n"
-       "64 KiB. Fields the reader did not take are reported and the exit status\n"
-       "is 6. antennas=none switches every antenna off; a channel byte past\n"
-       "960 MHz, as 'params get' shows it, is byte:N.\n"
-       "Fields: power, frequency_mode, fixed_channel_mhz, hop_channels_mhz,\n"
-       "work_mode, read_interval_ms, trigger, output, wiegand_start_byte,\n"
-       "wiegand_interval_10ms, wiegand_pulse_width_10us,\n"
-       "wiegand_pulse_period_100us, antennas, reader_type, anti_collision_s,\n"
-       "buzzer, encryption, password.\n",
-       {},
-       1,
-       -1},
-      {"params defaults",
-       "params defaults [--save] [--json]",
-       "show the factory defaults, or write them to the reader",
-       "The encryption switch and password are not part of the defaults: --save\n"
-       "keeps the reader's own, and reads every field back.\n",
-       {{"--save"}, {"--json"}},
-       0,
-       0},
-      {"epc",
-       "epc [--decode]",
-       "read the EPC of the single tag in the field",
-       "Output: 24 hexadecimal digits; --decode adds its GS1 identity as\n"
-       "'uhfctl decode' shows it.\n",
-       {{"--decode"}},
-       0,
-       0},
-      {"read",
-       "read BANK WORDADDR COUNT",
-       "read COUNT words of a tag memory bank",
-       "BANK: reserved, epc, tid, user (or 0-3). COUNT: 1 to 120 words.\n"
-       "Output: the bytes as hexadecimal digits.\n",
-       {},
-       3,
-       3},
-      {"write",
-       "write BANK WORDADDR HEXDATA [--verify]",
-       "write words into a tag memory bank",
-       "HEXDATA: whole words, e.g. 0A0B or '0A 0B' (at most 90 bytes).\n"
-       "--verify reads the words back; a difference exits with 6.\n",
-       {{"--verify"}},
-       3,
-       3},
-      {"write-epc",
-       "write-epc EPC [--verify]",
-       "write a new EPC (12 bytes) to the tag",
-       "--verify reads the EPC back; a difference exits with 6.\n",
-       {{"--verify"}},
-       1,
-       1},
-      {"inventory",
-       "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique] [--csv|--json]\n"
-       "                        [--publish mqtt://HOST[:PORT]/PREFIX [publish options]]",
-       "list the tags the reader sees",
-       "--once (default) asks once; --watch asks every --interval MS (default 500)\n"
-       "until Ctrl-C or --rounds N rounds, then prints a summary on stderr.\n"
-       "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
-       "the EPC); --csv: time,epc,extra,uri; --json: one object per line.\n"
-       "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN URI.\n"
-       "URI: the EPC's GS1 pure identity (or its raw form), as 'uhfctl decode' shows.\n"
-       "--publish mqtt://HOST[:PORT]/PREFIX (or mqtts://): each round to the broker\n"
-       "instead of stdout, as PREFIX/READER/reads, arrivals and departures as\n"
-       "PREFIX/READER/events, the reader's state (retained) as PREFIX/READER/status.\n"
-       "  --reader-id NAME     READER (default: the port's base name and the address)\n"
-       "  --client-id ID       the MQTT client id (default: uhfctl-READER)\n"
-       "  --mqtt-user NAME     the broker user; the password only from\n"
-       "                       $UHFCTL_MQTT_PASSWORD or --mqtt-password-file FILE (mode 600)\n"
-       "  --ca-file, --cert, --key FILE   TLS (mqtts://): the CA, a client certificate\n"
-       "  --qos 0|1|2          (default 1)\n"
-       "  --queue ROUNDS       rounds kept while the broker is away (default 10000);\n"
-       "                       when full, the oldest is dropped and counted\n"
-       "  --depart-after MS    a tag departs when not read for MS (default 3000)\n",
-       {{"--once"},
-        {"--watch"},
-        {"--interval", true},
-        {"--rounds", true},
-        {"--unique"},
-        {"--csv"},
-        {"--json"},
-        // inventory --publish (cli/publish/)
-        {"--publish", true},
-        {"--reader-id", true},
-        {"--client-id", true},
-        {"--mqtt-user", true},
-        {"--mqtt-password-file", true},
-        {"--ca-file", true},
-        {"--cert", true},
-        {"--key", true},
-        {"--qos", true},
-        {"--queue", true},
-        {"--depart-after", true}},
-       0,
-       0},
-      {"encode",
-       "encode --from N --template PATTERN [--verify] [--count K] [--interval MS]\n"
-       "       uhfctl [OPTIONS] encode --sgtin GTIN14|--sscc DIGITS|--grai GRAI|--giai DIGITS\n"
-       "              --prefix-digits N --filter F --from SERIAL [--scheme NAME]\n"
-       "              [--verify] [--count K] [--interval MS]",
-       "write numbered EPCs to one tag after another",
-       "PATTERN: 24 characters, hexadecimal digits and one counter field of 'n'\n"
-       "(decimal digits) or 'x' (hexadecimal), e.g. E2801160000000000000nnnn.\n"
-       "Place one tag at a time: each new tag gets the next number, from N on; a tag\n"
-       "that already has the pattern's form is left alone, and no number is ever\n"
-       "written twice. Output: 'NUMBER EPC' per tag. Stops after K tags, on Ctrl-C,\n"
-       "or on a failure (--verify: a tag that does not read back exits with 6;\n"
-       "output that cannot be written exits with 1, naming the last number).\n"
-       "The next unused number is reported at the end.\n"
-       "With a GS1 key the EPCs are GS1 encodings, the number the serial:\n"
-       "  --sgtin GTIN-14 (serial: --from on), --grai GRAI without serial,\n"
-       "  --sscc the extension digit and company prefix (serial reference: --from\n"
-       "  on, zero-padded), --giai the company prefix and any fixed start of the\n"
-       "  asset reference (the number appended).\n"
-       "--prefix-digits: the company prefix's length (6 to 12); --filter: 0 to 7;\n"
-       "--scheme: sgtin-198, grai-170 or giai-202 for serials the 96-bit schemes\n"
-       "cannot hold (a leading zero keeps the serial's width). Output: 'NUMBER EPC URI'.\n",
-       {{"--from", true},
-        {"--template", true},
-        {"--sgtin", true},
-        {"--sscc", true},
-        {"--grai", true},
-        {"--giai", true},
-        {"--prefix-digits", true},
-        {"--filter", true},
-        {"--scheme", true},
-        {"--verify"},
-        {"--count", true},
-        {"--interval", true}},
-       0,
-       0},
-      {"set-address",
-       "set-address NEW",
-       "give the reader a new bus address (0 to 65535)",
-       "The new address is read back by identifying the reader.\n",
-       {},
-       1,
-       1},
-      {"encrypt", "encrypt", "send the card-encryption command", "", {}, 0, 0},
-  });
-  return commands;
-}
-
-const CommandSyntax* FindCommand(std::string_view name) {
-  for (const auto& c : Commands())
-    if (c.name == name) return &c;
-  return nullptr;
-}
-
-std::string GeneralHelp() {
-  std::string text = "Usage: uhfctl [OPTIONS] COMMAND [ARGUMENTS]\n\nCommands:\n";
-  for (const auto& c : Commands()) {
-    std::string name(c.name);
-    name.resize(18, ' ');
-    text += "  " + name + std::string(c.summary) + "\n";
-  }
-  text += "\n" + std::string(kGlobalHelp);
-  text +=
-      "\nExit status: 0 ok, 2 usage, 3 port cannot be opened, 4 no reply,\n"
-      "5 reader refused, 6 verify mismatch, 130 interrupted.\n";
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
   return text;
 }
 
-std::string CommandHelp(const CommandSyntax& c) {
-  return "Usage: uhfctl [OPTIONS] " + std::string(c.synopsis) + "\n" + std::string(c.summary) +
-         ".\n\n" + std::string(c.details) + (c.details.empty() ? "" : "\n") +
-         std::string(kGlobalHelp);
+std::string CommandHelp(const CommandInfo& c) {
+  return "Usage: uhfctl [OPTIONS] " + c.synopsis + "\n" + c.summary + ".\n\n" + c.details +
+         (c.details.empty() ? "" : "\n") + std::string(kGlobalHelp);
 }
 
-std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::string>& args,
-                                                        const std::string& defaultPort) {
-  CommandLine line;
-  line.global.port = defaultPort.empty() ? "COM1" : defaultPort;
-  const CommandSyntax* syntax = nullptr;
-  bool params = false;  // "params" seen, its verb not yet
-  bool onlyArguments = false;
-  std::string address, timeout;
+std::string GeneralHelp(const std::deque<CommandTable::Entry>& entries) {
+  std::string text = "Usage: uhfctl [OPTIONS] COMMAND [ARGUMENTS]\n\nCommands:\n";
+  for (const auto& e : entries) text += "  " + Padded(e.info.name, 18) + e.info.summary + "\n";
+  return text + "\n" + std::string(kGlobalHelp) + std::string(kExitHelp);
+}
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool isOption = !onlyArguments && a.size() > 1 && a[0] == '-' && a != "-";
-    if (!isOption) {
-      if (syntax) {
-        line.arguments.push_back(a);
-      } else if (params) {
-        line.command = "params " + a;
-        syntax = FindCommand(line.command);
-        if (!syntax) return "unknown params command '" + a + "' (get, set or defaults)";
-      } else if (a == "params") {
-        params = true;
-      } else if (a == "help" && !line.help) {
-        line.help = true;
-      } else {
-        syntax = FindCommand(a);
-        if (!syntax) return "unknown command '" + a + "' (see uhfctl --help)";
-        line.command = a;
+// "params get", "params set" ... under "Usage: uhfctl params VERB".
+std::string GroupHelp(const std::deque<CommandTable::Entry>& entries, const std::string& group) {
+  std::string text = "Usage: uhfctl [OPTIONS] " + group + " VERB ...\n\nVerbs:\n";
+  for (const auto& e : entries)
+    if (e.info.name.rfind(group + " ", 0) == 0)
+      text += "  " + Padded(e.info.synopsis, 44) + e.info.summary + "\n";
+  return text + "\nSee 'uhfctl " + group + " VERB --help' for each.\n\n" + std::string(kGlobalHelp);
+}
+
+ParsedLine HelpLine(std::string text) {
+  ParsedLine parsed;
+  parsed.help = std::move(text);
+  return parsed;
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// "; did you mean 'inventory'?" for a near miss, else nothing.
+std::string Suggestion(std::string_view word, const std::vector<std::string>& known) {
+  std::string best;
+  std::size_t bestDistance = std::max<std::size_t>(2, word.size() / 3) + 1;
+  for (const auto& k : known) {
+    const std::size_t d = EditDistance(word, k);
+    if (d < bestDistance) bestDistance = d, best = k;
+  }
+  return best.empty() ? "" : "; did you mean '" + best + "'?";
+}
+
+std::vector<std::string> OptionNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* o : app.get_options()) {
+    for (const auto& l : o->get_lnames()) names.push_back("--" + l);
+    for (const auto& s : o->get_snames()) names.push_back("-" + s);
+  }
+  return names;
+}
+
+// The first word of every command and group, for "did you mean".
+std::vector<std::string> TopNames(const std::deque<CommandTable::Entry>& entries) {
+  std::vector<std::string> names{"help"};
+  for (const auto& e : entries) names.push_back(e.info.name.substr(0, e.info.name.find(' ')));
+  return names;
+}
+
+}  // namespace
+
+CLI::App& CommandTable::Add(CommandInfo info, Prepare prepare) {
+  CLI::App* parent = &root_;
+  std::string leaf = info.name;
+  if (const auto space = info.name.find(' '); space != std::string::npos) {
+    const std::string group = info.name.substr(0, space);
+    leaf = info.name.substr(space + 1);
+    auto& g = groups_[group];
+    if (!g) {
+      g = root_.add_subcommand(group);
+      g->set_help_flag();
+      g->require_subcommand(0, 1);  // one verb; after it, words are its arguments
+    }
+    parent = g;
+  }
+  CLI::App* app = parent->add_subcommand(leaf, info.summary);
+  app->set_help_flag();
+  Entry& entry = entries_.emplace_back(Entry{std::move(info), app, std::move(prepare), {}});
+  if (entry.info.maxArguments != 0) app->add_option("ARGUMENTS", entry.arguments);
+  return *app;
+}
+
+CLI::App* CommandTable::Group(const std::string& name) const {
+  const auto it = groups_.find(name);
+  return it == groups_.end() ? nullptr : it->second;
+}
+
+CLI::Option* CommandTable::Flag(CLI::App& app, const std::string& name, bool& value,
+                                const std::string& description) {
+  return app.add_flag(name, value, description)->disable_flag_override();
+}
+
+CLI::Option* CommandTable::Value(CLI::App& app, const std::string& name, std::string& value,
+                                 const std::string& description) {
+  return app.add_option(name, value, description);
+}
+
+std::variant<ParsedLine, std::string> ParseCommandLine(const std::vector<std::string>& args,
+                                                       const Environment& env) {
+  CLI::App root("", "uhfctl");
+  root.set_help_flag();
+  // One command: after it, a word such as "tid" in "read tid 0 2" is an
+  // argument, not a second command.
+  root.require_subcommand(0, 1);
+  CommandTable table(root);
+  DeclareTagCommands(table);
+  DeclareParamsCommands(table);
+  DeclareInventory(table);
+  DeclareEncode(table);
+  DeclareGs1Commands(table);
+
+  // The global options, on every command too (after it), rather than
+  // CLI11's fallthrough: that would take an argument such as "tid" in
+  // "read tid 0 2" for a command.
+  std::string port, address, timeout;
+  bool portGiven = false, addressGiven = false, timeoutGiven = false;
+  bool help = false, version = false;
+  GlobalOptions g;
+  auto addGlobals = [&](CLI::App& app) {
+    CommandTable::Value(app, "-p,--port", port)->each([&](const std::string&) {
+      portGiven = true;
+    });
+    CommandTable::Value(app, "-a,--address", address)->each([&](const std::string&) {
+      addressGiven = true;
+    });
+    CommandTable::Value(app, "-t,--timeout", timeout)->each([&](const std::string&) {
+      timeoutGiven = true;
+    });
+    CommandTable::Flag(app, "--trace", g.trace);
+    CommandTable::Flag(app, "--reveal-secrets", g.revealSecrets);
+    CommandTable::Flag(app, "-q,--quiet", g.quiet);
+    CommandTable::Flag(app, "-h,--help", help);
+    CommandTable::Flag(app, "-V,--version", version);
+  };
+  std::vector<std::string> helpTopic;
+  CLI::App* helpCommand = root.add_subcommand("help");
+  helpCommand->set_help_flag();
+  helpCommand->add_option("TOPIC", helpTopic);
+  for (CLI::App* app : root.get_subcommands({})) {
+    addGlobals(*app);
+    for (CLI::App* verb : app->get_subcommands({})) addGlobals(*verb);
+  }
+  addGlobals(root);
+
+  auto& entries = table.entries();
+  // The command the line named, and the group it named without a verb.
+  auto chosen = [&]() -> CommandTable::Entry* {
+    for (auto& e : entries)
+      if (e.app->parsed()) return &e;
+    return nullptr;
+  };
+  auto chosenGroup = [&]() -> std::string {
+    for (const auto& e : entries) {
+      const auto space = e.info.name.find(' ');
+      if (space == std::string::npos) continue;
+      const std::string group = e.info.name.substr(0, space);
+      if (table.Group(group)->parsed()) return group;
+    }
+    return {};
+  };
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    root.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    if (help) return HelpLine(GeneralHelp(entries));
+    const auto extras = root.remaining(true);
+    if (extras.empty()) return std::string(e.what());
+    const std::string word = extras.front();
+    CommandTable::Entry* command = chosen();
+    if (word.size() > 1 && word[0] == '-') {
+      const std::string name = word.substr(0, word.find('='));
+      std::vector<std::string> known = OptionNames(root);
+      if (command) {
+        const auto own = OptionNames(*command->app);
+        known.insert(known.end(), own.begin(), own.end());
+        return "unknown option '" + name + "' for " + command->info.name + Suggestion(name, known);
       }
-      continue;
+      return "unknown option '" + name + "'" + Suggestion(name, known);
     }
-    if (a == "--") {
-      onlyArguments = true;
-      continue;
+    if (command) return "too many arguments: uhfctl " + command->info.synopsis;
+    if (const std::string group = chosenGroup(); !group.empty()) {
+      std::vector<std::string> verbs;
+      for (const auto& c : entries)
+        if (c.info.name.rfind(group + " ", 0) == 0)
+          verbs.push_back(c.info.name.substr(group.size() + 1));
+      return "unknown " + group + " command '" + word + "' (get, set or defaults)" +
+             Suggestion(word, verbs);
     }
-    if (a == "-h") {
-      line.help = true;
-      continue;
-    }
-    const auto eq = a.find('=');
-    const std::string name = a.substr(0, eq);
-    const OptionSyntax* option = FindOption(kGlobalOptions, name);
-    const bool global = option != nullptr;
-    if (!option && syntax) option = FindOption(syntax->options, name);
-    if (!option) {
-      return syntax ? "unknown option '" + name + "' for " + std::string(syntax->name)
-                    : "unknown option '" + name + "'";
-    }
-    std::string value;
-    if (option->takesValue) {
-      if (eq != std::string::npos)
-        value = a.substr(eq + 1);
-      else if (i + 1 < args.size())
-        value = args[++i];
-      else
-        return "option " + name + " needs a value";
-    } else if (eq != std::string::npos) {
-      return "option " + name + " takes no value";
-    }
-    if (!global) {
-      if (line.options.count(name)) return "option " + name + " given twice";
-      line.options[name] = value;
-    } else if (name == "--port") {
-      if (value.empty()) return "--port needs a name";
-      line.global.port = value;
-    } else if (name == "--address") {
-      address = value;
-      const auto n = ParseInteger(value, 0, 0xFFFF);
-      if (!n) return "--address: expected 0 to 65535, got '" + value + "'";
-      line.global.address = static_cast<std::uint16_t>(*n);
-    } else if (name == "--timeout") {
-      const auto n = ParseInteger(value, 1, 600000);
-      if (!n) return "--timeout: expected 1 to 600000 ms, got '" + value + "'";
-      line.global.timeoutMs = static_cast<int>(*n);
-    } else if (name == "--trace") {
-      line.global.trace = true;
-    } else if (name == "--reveal-secrets") {
-      line.global.revealSecrets = true;
-    } else if (name == "--quiet") {
-      line.global.quiet = true;
-    } else if (name == "--help") {
-      line.help = true;
-    } else if (name == "--version") {
-      line.version = true;
-    }
+    return "unknown command '" + word + "' (see uhfctl --help)" +
+           Suggestion(word, TopNames(entries));
   }
-  if (params && !syntax) {
-    if (line.help) return line;
-    return std::string("params needs get, set or defaults");
+
+  CommandTable::Entry* command = chosen();
+  const std::string group = chosenGroup();
+  if (help || helpCommand->parsed()) {
+    std::string topic = command ? command->info.name : group;
+    if (topic.empty() && !helpTopic.empty()) {
+      topic = helpTopic[0];
+      if (helpTopic.size() > 1) topic += " " + helpTopic[1];
+    }
+    for (const auto& e : entries)
+      if (e.info.name == topic) return HelpLine(CommandHelp(e.info));
+    if (table.Group(topic)) return HelpLine(GroupHelp(entries, topic));
+    if (!topic.empty() && table.Group(topic.substr(0, topic.find(' '))))
+      return HelpLine(GroupHelp(entries, topic.substr(0, topic.find(' '))));
+    return HelpLine(GeneralHelp(entries));
   }
-  if (line.help || line.version) return line;
-  if (!syntax) return std::string("no command given (see uhfctl --help)");
-  const int n = static_cast<int>(line.arguments.size());
-  if (n < syntax->minArguments || (syntax->maxArguments >= 0 && n > syntax->maxArguments)) {
-    return std::string(n < syntax->minArguments ? "missing arguments" : "too many arguments") +
-           ": uhfctl " + std::string(syntax->synopsis);
+  if (version) {
+    ParsedLine parsed;
+    parsed.version = true;
+    return parsed;
   }
-  return line;
+
+  g.port = !port.empty() ? port : env.defaultPort.empty() ? "COM1" : env.defaultPort;
+  if (portGiven && port.empty()) return std::string("--port needs a name");
+  if (addressGiven) {
+    const auto n = ParseInteger(address, 0, 0xFFFF);
+    if (!n) return "--address: expected 0 to 65535, got '" + address + "'";
+    g.address = static_cast<std::uint16_t>(*n);
+  }
+  if (timeoutGiven) {
+    const auto n = ParseInteger(timeout, 1, 600000);
+    if (!n) return "--timeout: expected 1 to 600000 ms, got '" + timeout + "'";
+    g.timeoutMs = static_cast<int>(*n);
+  }
+  if (!group.empty() && !command) return group + " needs get, set or defaults";
+  if (!command) return std::string("no command given (see uhfctl --help)");
+
+  const CommandInfo& info = command->info;
+  const int n = static_cast<int>(command->arguments.size());
+  if (n < info.minArguments || (info.maxArguments >= 0 && n > info.maxArguments)) {
+    return std::string(n < info.minArguments ? "missing arguments" : "too many arguments") +
+           ": uhfctl " + info.synopsis;
+  }
+  CommandLine line{g, info.name, command->arguments, {}};
+  for (const CLI::Option* o : command->app->get_options()) {
+    if (o->count() == 0 || o->get_lnames().empty()) continue;
+    const auto& given = o->results();
+    line.options["--" + o->get_lnames()[0]] = given.empty() ? "" : given.back();
+  }
+  auto prepared = command->prepare(line, env);
+  if (auto* error = std::get_if<std::string>(&prepared)) return *error;
+  return ParsedLine{std::move(line), {}, false, std::get<Prepared>(std::move(prepared))};
 }
 
 }  // namespace cli

@@ -1,14 +1,11 @@
 #pragma once
-// The command line of uhfctl: global options, the command, its options and
-// arguments. Parsing never touches the reader: a bad line is reported in
-// one plain sentence and nothing is sent.
+// What uhfctl's command line asked for, once parsed: the global options,
+// the command, its arguments and the options given to it. Commands are
+// declared in cli/command_table.h.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
 
 namespace cli {
@@ -24,11 +21,10 @@ struct GlobalOptions {
 
 struct CommandLine {
   GlobalOptions global;
-  std::string command;  // "identify", "params get", ...; empty for --version
+  std::string command;  // "identify", "params get", ...
   std::vector<std::string> arguments;
-  std::map<std::string, std::string> options;  // "--json" -> "" for a flag
-  bool help = false;
-  bool version = false;
+  // The command's options given, by long name: "--json" -> "" for a flag.
+  std::map<std::string, std::string> options;
 
   bool Has(const std::string& option) const { return options.count(option) != 0; }
   const std::string* Value(const std::string& option) const {
@@ -36,30 +32,5 @@ struct CommandLine {
     return it == options.end() ? nullptr : &it->second;
   }
 };
-
-struct OptionSyntax {
-  std::string_view name;  // "--interval"
-  bool takesValue = false;
-};
-
-struct CommandSyntax {
-  std::string_view name;      // "params get"
-  std::string_view synopsis;  // "params get [--json]"
-  std::string_view summary;
-  std::string_view details;  // option and argument notes for --help
-  std::vector<OptionSyntax> options;
-  int minArguments = 0, maxArguments = 0;  // -1: no upper bound
-};
-
-const std::vector<CommandSyntax>& Commands();
-const CommandSyntax* FindCommand(std::string_view name);
-
-// The parsed line, or a usage error message.
-std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::string>& args,
-                                                        const std::string& defaultPort);
-
-// "uhfctl --help", and "uhfctl COMMAND --help".
-std::string GeneralHelp();
-std::string CommandHelp(const CommandSyntax& command);
 
 }  // namespace cli

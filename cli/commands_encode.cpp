@@ -1,9 +1,10 @@
 // encode: numbered EPCs written to one tag after another.
 #include <set>
 
-#include "cli/context.h"
+#include "cli/command_table.h"
 #include "cli/encode_batch.h"
 #include "cli/epc_template.h"
+#include "cli/failure_text.h"
 #include "cli/hex.h"
 
 namespace cli {
@@ -109,8 +110,7 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
     }
     if (!c.Pause(plan.intervalMs)) break;
   }
-  c.Note("encode: " + std::to_string(written) + " tags written, next number " +
-         std::to_string(next));
+  c.Note("encode: " + Counted(written, "tag") + " written, next number " + std::to_string(next));
   return rc;
 }
 
@@ -133,6 +133,8 @@ std::optional<std::string> ParseBatchOptions(const CommandLine& line, EncodePlan
 }
 
 }  // namespace
+
+namespace {
 
 Preparation PrepareEncode(const CommandLine& line) {
   if (IsGs1Encode(line)) {
@@ -162,6 +164,39 @@ Preparation PrepareEncode(const CommandLine& line) {
   plan.from = static_cast<std::uint64_t>(*start);
   if (auto error = ParseBatchOptions(line, &plan)) return *error;
   return Prepared{[plan](Context& c) { return RunEncodeBatch(c, plan); }};
+}
+
+}  // namespace
+
+void DeclareEncode(CommandTable& t) {
+  auto& app = t.Add(
+      {"encode",
+       "encode --from N --template PATTERN [--verify] [--count K] [--interval MS]\n"
+       "       uhfctl [OPTIONS] encode --sgtin GTIN14|--sscc DIGITS|--grai GRAI|--giai DIGITS\n"
+       "              --prefix-digits N --filter F --from SERIAL [--scheme NAME]\n"
+       "              [--verify] [--count K] [--interval MS]",
+       "write numbered EPCs to one tag after another",
+       "PATTERN: 24 characters, hexadecimal digits and one counter field of 'n'\n"
+       "(decimal digits) or 'x' (hexadecimal), e.g. E2801160000000000000nnnn.\n"
+       "Place one tag at a time: each new tag gets the next number, from N on; a tag\n"
+       "that already has the pattern's form is left alone, and no number is ever\n"
+       "written twice. Output: 'NUMBER EPC' per tag. Stops after K tags, on Ctrl-C,\n"
+       "or on a failure (--verify: a tag that does not read back exits with 6;\n"
+       "output that cannot be written exits with 1, naming the last number).\n"
+       "The next unused number is reported at the end.\n"
+       "With a GS1 key the EPCs are GS1 encodings, the number the serial:\n"
+       "  --sgtin GTIN-14 (serial: --from on), --grai GRAI without serial,\n"
+       "  --sscc the extension digit and company prefix (serial reference: --from\n"
+       "  on, zero-padded), --giai the company prefix and any fixed start of the\n"
+       "  asset reference (the number appended).\n"
+       "--prefix-digits: the company prefix's length (6 to 12); --filter: 0 to 7;\n"
+       "--scheme: sgtin-198, grai-170 or giai-202 for serials the 96-bit schemes\n"
+       "cannot hold (a leading zero keeps the serial's width). Output: 'NUMBER EPC URI'.\n"},
+      [](const CommandLine& line, const auto&) { return PrepareEncode(line); });
+  for (const char* option : {"--from", "--template", "--sgtin", "--sscc", "--grai", "--giai",
+                             "--prefix-digits", "--filter", "--scheme", "--count", "--interval"})
+    app.add_option(option);
+  app.add_flag("--verify")->disable_flag_override();
 }
 
 }  // namespace cli

@@ -2,6 +2,8 @@
 // encode --sgtin/--sscc/--grai/--giai.
 #include "cli/commands_gs1.h"
 
+#include "cli/command_table.h"
+
 #include "cli/encode_batch.h"
 #include "cli/gs1_output.h"
 #include "cli/hex.h"
@@ -33,15 +35,6 @@ Preparation Decode(const CommandLine& line) {
                     return static_cast<int>(kExitOk);
                   },
                   false};
-}
-
-Prepared EpcDecoded() {
-  return {[](Context& c) {
-    const auto epc = c.session->ReadEpc();
-    if (!epc.ok()) return c.Fail("epc", epc.failure);
-    c.out() << HexCompact(epc.value) << ' ' << EpcLine(gs1::DecodeEpc(epc.value)) << '\n';
-    return static_cast<int>(kExitOk);
-  }};
 }
 
 // TIDs differ in length and a read past the end is refused whole: the
@@ -181,11 +174,22 @@ std::variant<Gs1Numbering, std::string> PrepareGs1Numbering(const CommandLine& l
                       static_cast<std::uint64_t>(*from)};
 }
 
-std::vector<CommandSyntax> Gs1Commands() {
-  return {
-      {"decode",
-       "decode HEX... [--json]",
-       "show the GS1 identity of EPCs given in hexadecimal",
+Prepared EpcDecoded(bool asJson) {
+  return {[asJson](Context& c) {
+    const auto epc = c.session->ReadEpc();
+    if (!epc.ok()) return c.Fail("epc", epc.failure);
+    const auto decoded = gs1::DecodeEpc(epc.value);
+    if (asJson)
+      c.out() << json::Emit(EpcJson(epc.value, decoded)) << '\n';
+    else
+      c.out() << HexCompact(epc.value) << ' ' << EpcLine(decoded) << '\n';
+    return static_cast<int>(kExitOk);
+  }};
+}
+
+void DeclareGs1Commands(CommandTable& t) {
+  auto& decode = t.Add(
+      {"decode", "decode HEX... [--json]", "show the GS1 identity of EPCs given in hexadecimal",
        "Output: 'HEX TAG_URI KEY=VALUE...' per EPC, e.g.\n"
        "3074257BF7194E4000001A85 urn:epc:tag:sgtin-96:3.0614141.812345.6789 "
        "gtin=80614141123458 serial=6789\n"
@@ -193,30 +197,16 @@ std::vector<CommandSyntax> Gs1Commands() {
        "--json: one object per EPC: epc, scheme, filter, tag_uri, uri, company_prefix\n"
        "and the key fields (gtin, serial, sscc, gln, extension, grai, giai).\n"
        "No reader is needed.\n",
-       {{"--json"}},
-       1,
-       -1},
-      {"tid",
-       "tid [--json]",
-       "read and decode the TID of the single tag in the field",
+       1, -1},
+      [](const CommandLine& line, const auto&) { return Decode(line); });
+  decode.add_flag("--json")->disable_flag_override();
+  auto& tid = t.Add(
+      {"tid", "tid [--json]", "read and decode the TID of the single tag in the field",
        "Output: 'HEX DECODED', e.g. E280110C2000778CF552094E designer 001h Impinj,\n"
        "model 10Ch, serial 778CF552094E. A read past the TID's end is read again\n"
-       "shorter. --json: tid, class, mdid, maker, model_number, xtid, serial, text.\n",
-       {{"--json"}},
-       0,
-       0},
-  };
-}
-
-bool IsGs1Command(const CommandLine& line) {
-  return line.command == "decode" || line.command == "tid" ||
-         (line.command == "epc" && line.Has("--decode"));
-}
-
-Preparation PrepareGs1Command(const CommandLine& line) {
-  if (line.command == "decode") return Decode(line);
-  if (line.command == "tid") return Tid(line.Has("--json"));
-  return EpcDecoded();
+       "shorter. --json: tid, class, mdid, maker, model_number, xtid, serial, text.\n"},
+      [](const CommandLine& line, const auto&) -> Preparation { return Tid(line.Has("--json")); });
+  tid.add_flag("--json")->disable_flag_override();
 }
 
 }  // namespace cli

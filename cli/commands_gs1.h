@@ -1,17 +1,11 @@
 #pragma once
-// uhfctl's GS1 commands: decode, tid, and epc --decode.
-#include <vector>
-
-#include "cli/command_line.h"
+// uhfctl's GS1 commands: decode and tid are declared in commands_gs1.cpp;
+// epc --decode (declared with epc) reads through here.
 #include "cli/context.h"
 
 namespace cli {
 
-// Their command-line syntax, joined to Commands().
-std::vector<CommandSyntax> Gs1Commands();
-
-// Whether the line is one of them.
-bool IsGs1Command(const CommandLine& line);
-Preparation PrepareGs1Command(const CommandLine& line);
+// epc --decode: the EPC and its GS1 identity, as a line or a JSON object.
+Prepared EpcDecoded(bool asJson);
 
 }  // namespace cli

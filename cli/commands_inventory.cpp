@@ -3,7 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "cli/context.h"
+#include "cli/command_table.h"
+#include "cli/failure_text.h"
 #include "cli/hex.h"
 #include "cli/inventory_tally.h"
 #include "cli/json.h"
@@ -51,12 +52,9 @@ void PrintRead(std::ostream& out, Format format, const std::string& time, const 
       out << time << ',' << read.epc << ',' << read.extra << ',' << uri << '\n';
       break;
     case Format::Json:
-      out << json::Emit(json::Value::Object()
-                            .Add("time", json::Value::String(time))
-                            .Add("epc", json::Value::String(read.epc))
-                            .Add("extra", json::Value::String(read.extra))
-                            .Add("uri", json::Value::String(uri)))
-          << '\n';
+      // One line per read, written field by field: a watch prints many.
+      out << "{\"time\":" << json::Quoted(time) << ",\"epc\":" << json::Quoted(read.epc)
+          << ",\"extra\":" << json::Quoted(read.extra) << ",\"uri\":" << json::Quoted(uri) << "}\n";
       break;
   }
 }
@@ -74,12 +72,11 @@ void PrintTable(std::ostream& out, Format format, const InventoryTally& tally) {
         out << row.epc << ',' << row.count << ',' << first << ',' << last << ',' << uri << '\n';
         break;
       case Format::Json:
-        out << json::Emit(json::Value::Object()
-                              .Add("epc", json::Value::String(row.epc))
-                              .Add("count", json::Value::Number(static_cast<long long>(row.count)))
-                              .Add("first_seen", json::Value::String(first))
-                              .Add("last_seen", json::Value::String(last))
-                              .Add("uri", json::Value::String(uri)))
+        out << json::Emit({{"epc", row.epc},
+                           {"count", row.count},
+                           {"first_seen", first},
+                           {"last_seen", last},
+                           {"uri", uri}})
             << '\n';
         break;
     }
@@ -127,8 +124,11 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
                     plan.format == Format::Text ? std::string() : UriOf(record));
       }
       if (publishing) publishing->Round(c, now, result.value);
-      c.out().flush();
-      if (!c.out()) {  // a closed pipe: nobody reads the lines any more
+      if (!plan.watch && result.value.empty()) c.Note("inventory: 0 tags");
+      if (!c.Flush()) {
+        // Nobody reads the lines any more: with "| head" that is the plan,
+        // and the watch ends quietly.
+        if (c.ReaderOfOutputGone()) return kExitOutputGone;
         rc = c.Error("inventory", "cannot write the output", kExitFailed);
         break;
       }
@@ -143,20 +143,18 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
 
   if (publishing) publishing->Finish(c, rc == kExitOk && (!plan.watch || plan.rounds > 0));
   if (plan.unique) PrintTable(c.out(), plan.format, tally);
-  c.out().flush();
+  if (!c.Flush() && c.ReaderOfOutputGone()) return kExitOutputGone;
   if (plan.watch) {
     const double seconds = std::chrono::duration<double>(Steady::now() - started).count();
-    char summary[200];
-    std::snprintf(
-        summary, sizeof summary,
-        "inventory: %lld rounds, %llu reads, %zu distinct tags, %lld missed rounds, %.1f s", rounds,
-        static_cast<unsigned long long>(tally.reads()), tally.size(), failedRounds, seconds);
-    c.Note(summary);
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.1f s", seconds);
+    c.Note("inventory: " + Counted(rounds, "round") + ", " +
+           Counted(static_cast<long long>(tally.reads()), "read") + ", " +
+           Counted(static_cast<long long>(tally.size()), "distinct tag") + ", " +
+           Counted(failedRounds, "missed round") + ", " + duration);
   }
   return rc;
 }
-
-}  // namespace
 
 Preparation PrepareInventory(const CommandLine& line) {
   InventoryPlan plan;
@@ -183,6 +181,44 @@ Preparation PrepareInventory(const CommandLine& line) {
   if (plan.publish && (plan.unique || plan.format != Format::Text))
     return std::string("inventory: --publish goes with none of --unique, --csv, --json");
   return Prepared{[plan](Context& c) { return RunInventory(c, plan); }};
+}
+
+}  // namespace
+
+void DeclareInventory(CommandTable& t) {
+  auto& app = t.Add(
+      {"inventory",
+       "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique] [--csv|--json]\n"
+       "                        [--publish mqtt://HOST[:PORT]/PREFIX [publish options]]",
+       "list the tags the reader sees",
+       "--once (default) asks once; --watch asks every --interval MS (default 500)\n"
+       "until Ctrl-C or --rounds N rounds, then prints a summary on stderr.\n"
+       "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
+       "the EPC); --csv: time,epc,extra,uri; --json: one object per line.\n"
+       "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN URI.\n"
+       "URI: the EPC's GS1 pure identity (or its raw form), as 'uhfctl decode' shows.\n"
+       "An empty field prints no lines and notes '0 tags' on stderr.\n"
+       "--publish mqtt://HOST[:PORT]/PREFIX (or mqtts://): each round to the broker\n"
+       "instead of stdout, as PREFIX/READER/reads, arrivals and departures as\n"
+       "PREFIX/READER/events, the reader's state (retained) as PREFIX/READER/status.\n"
+       "  --reader-id NAME     READER (default: the port's base name and the address)\n"
+       "  --client-id ID       the MQTT client id (default: uhfctl-READER)\n"
+       "  --mqtt-user NAME     the broker user; the password only from\n"
+       "                       $UHFCTL_MQTT_PASSWORD or --mqtt-password-file FILE (mode 600)\n"
+       "  --ca-file, --cert, --key FILE   TLS (mqtts://): the CA, a client certificate\n"
+       "  --qos 0|1|2          (default 1)\n"
+       "  --queue ROUNDS       rounds kept while the broker is away (default 10000);\n"
+       "                       when full, the oldest is dropped and counted\n"
+       "  --depart-after MS    a tag departs when not read for MS (default 3000)\n"},
+      [](const CommandLine& line, const auto&) { return PrepareInventory(line); });
+  for (const char* flag : {"--once", "--watch", "--unique", "--csv", "--json"})
+    app.add_flag(flag)->disable_flag_override();
+  for (const char* option :
+       {"--interval", "--rounds",
+        // inventory --publish (cli/publish/)
+        "--publish", "--reader-id", "--client-id", "--mqtt-user", "--mqtt-password-file",
+        "--ca-file", "--cert", "--key", "--qos", "--queue", "--depart-after"})
+    app.add_option(option);
 }
 
 }  // namespace cli

@@ -1,9 +1,12 @@
 // params get / set / defaults.
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 
-#include "cli/context.h"
+#include "cli/command_table.h"
+#include "cli/failure_text.h"
 #include "cli/parameter_fields.h"
 
 namespace cli {
@@ -37,19 +40,25 @@ int WriteAndCheck(Context& c, std::string_view what, const ParameterBlock& sent,
                             FieldText(*f, back.value) + ")");
   }
   if (!missed.empty()) return c.Error(what, "the reader did not take: " + missed, kExitMismatch);
-  c.Note(std::string(what) + ": " + std::to_string(fields.size()) +
-         " fields written and read back");
+  c.Note(std::string(what) + ": " + Counted(static_cast<long long>(fields.size()), "field") +
+         " written and read back");
   return kExitOk;
 }
 
-Preparation Get(const CommandLine& line) {
-  return Prepared{[asJson = line.Has("--json")](Context& c) {
+Preparation Get(bool asJson) {
+  return Prepared{[asJson](Context& c) {
     const auto block = c.session->ReadParameters();
     if (!block.ok()) return c.Fail("params get", block.failure);
     for (const auto& note : UnnamedValueNotes(block.value)) c.Note("params get: " + note);
     Print(c, block.value, asJson);
     return static_cast<int>(kExitOk);
   }};
+}
+
+// The system's words for an error number ("No such file or directory").
+std::string SystemReason(int error) {
+  if (error == 0) return "unknown error";
+  return std::error_code(error, std::generic_category()).message();
 }
 
 // A parameter file is a few hundred bytes; anything near this is a mistake
@@ -63,7 +72,7 @@ std::optional<std::string> ReadBounded(std::istream& in, const std::string& sour
   text->resize(kMaxParameterInput + 1);
   in.read(text->data(), static_cast<std::streamsize>(text->size()));
   const auto got = static_cast<std::size_t>(in.gcount());
-  if (in.bad()) return "params set: cannot read '" + source + "'";
+  if (in.bad()) return "params set: cannot read '" + source + "': " + SystemReason(errno);
   if (got > kMaxParameterInput)
     return "params set: '" + source + "' holds more than " +
            std::to_string(kMaxParameterInput / 1024) + " KiB";
@@ -74,14 +83,14 @@ std::optional<std::string> ReadBounded(std::istream& in, const std::string& sour
 std::optional<std::string> ReadAll(const std::string& source, const Environment& env,
                                    std::string* text) {
   if (source == "-") return ReadBounded(*env.in, "standard input", text);
+  errno = 0;
   std::ifstream file(source, std::ios::binary);
-  if (!file) return "params set: cannot read '" + source + "'";
+  if (!file) return "params set: cannot read '" + source + "': " + SystemReason(errno);
   return ReadBounded(file, source, text);
 }
 
-Preparation Set(const CommandLine& line, const Environment& env) {
+Preparation Set(const std::vector<std::string>& args, const Environment& env) {
   ParameterPatch patch;
-  const auto& args = line.arguments;
   if (args.size() == 1 && args[0].find('=') == std::string::npos) {
     std::string text;
     if (auto error = ReadAll(args[0], env, &text)) return *error;
@@ -99,21 +108,21 @@ Preparation Set(const CommandLine& line, const Environment& env) {
   }
   if (patch.empty()) return std::string("params set: no fields given");
   return Prepared{[patch](Context& c) {
-    const auto current = c.session->ReadParameters();
-    if (!current.ok()) return c.Fail("params set", current.failure);
-    return WriteAndCheck(c, "params set", patch.ApplyTo(current.value), patch.fields());
-  }};
+                    const auto current = c.session->ReadParameters();
+                    if (!current.ok()) return c.Fail("params set", current.failure);
+                    return WriteAndCheck(c, "params set", patch.ApplyTo(current.value),
+                                         patch.fields());
+                  },
+                  true, false, false};
 }
 
-Preparation Defaults(const CommandLine& line) {
-  const bool asJson = line.Has("--json");
-  if (!line.Has("--save")) {
+Preparation Defaults(bool save, bool asJson) {
+  if (!save) {
     // Shown without a reader: every field but the reader's own secrets.
     return Prepared{[asJson](Context& c) {
                       const ParameterBlock defaults = DefaultsOver({});
                       auto object = ParametersJson(defaults, false);
-                      std::erase_if(object.members,
-                                    [](const auto& m) { return m.first == "encryption"; });
+                      object.erase("encryption");
                       if (asJson) {
                         c.out() << json::Emit(object, kJsonIndent) << "\n";
                       } else {
@@ -127,23 +136,53 @@ Preparation Defaults(const CommandLine& line) {
                     false};
   }
   return Prepared{[asJson](Context& c) {
-    const auto current = c.session->ReadParameters();
-    if (!current.ok()) return c.Fail("params defaults", current.failure);
-    const ParameterBlock defaults = DefaultsOver(current.value);
-    std::vector<const ParameterField*> all;
-    for (const auto& f : ParameterFields()) all.push_back(&f);
-    const int rc = WriteAndCheck(c, "params defaults", defaults, all);
-    if (rc == kExitOk && asJson) Print(c, defaults, true);
-    return rc;
-  }};
+                    const auto current = c.session->ReadParameters();
+                    if (!current.ok()) return c.Fail("params defaults", current.failure);
+                    const ParameterBlock defaults = DefaultsOver(current.value);
+                    std::vector<const ParameterField*> all;
+                    for (const auto& f : ParameterFields()) all.push_back(&f);
+                    const int rc = WriteAndCheck(c, "params defaults", defaults, all);
+                    if (rc == kExitOk && asJson) Print(c, defaults, true);
+                    return rc;
+                  },
+                  true, false, asJson};
 }
 
 }  // namespace
 
-Preparation PrepareParamsCommand(const CommandLine& line, const Environment& env) {
-  if (line.command == "params get") return Get(line);
-  if (line.command == "params set") return Set(line, env);
-  return Defaults(line);
+void DeclareParamsCommands(CommandTable& t) {
+  auto getJson = std::make_shared<bool>(false);
+  auto& get = t.Add({"params get", "params get [--json]", "show the parameter block",
+                     "Output: one NAME=VALUE line per field (the syntax 'params set' takes),\n"
+                     "or one JSON object with --json. The password only with --reveal-secrets.\n"},
+                    [getJson](const auto&, const auto&) { return Get(*getJson); });
+  CommandTable::Flag(get, "--json", *getJson);
+
+  t.Add({"params set", "params set KEY=VALUE... | params set FILE | params set -",
+         "change parameter fields, then read them back",
+         "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
+         "JSON object of the same names as 'params get --json' prints, at most\n"
+         "64 KiB. Fields the reader did not take are reported and the exit status\n"
+         "is 6. antennas=none switches every antenna off; a channel byte past\n"
+         "960 MHz, as 'params get' shows it, is byte:N.\n"
+         "Fields: power, frequency_mode, fixed_channel_mhz, hop_channels_mhz,\n"
+         "work_mode, read_interval_ms, trigger, output, wiegand_start_byte,\n"
+         "wiegand_interval_10ms, wiegand_pulse_width_10us,\n"
+         "wiegand_pulse_period_100us, antennas, reader_type, anti_collision_s,\n"
+         "buzzer, encryption, password.\n",
+         1, -1},
+        [](const CommandLine& line, const Environment& env) { return Set(line.arguments, env); });
+
+  auto save = std::make_shared<bool>(false);
+  auto defaultsJson = std::make_shared<bool>(false);
+  auto& defaults = t.Add(
+      {"params defaults", "params defaults [--save] [--json]",
+       "show the factory defaults, or write them to the reader",
+       "The encryption switch and password are not part of the defaults: --save\n"
+       "keeps the reader's own, and reads every field back.\n"},
+      [save, defaultsJson](const auto&, const auto&) { return Defaults(*save, *defaultsJson); });
+  CommandTable::Flag(defaults, "--save", *save);
+  CommandTable::Flag(defaults, "--json", *defaultsJson);
 }
 
 }  // namespace cli

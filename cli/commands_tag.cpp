@@ -3,8 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "cli/context.h"
+#include "cli/command_table.h"
+#include "cli/commands_gs1.h"
 #include "cli/hex.h"
+#include "cli/json.h"
 #include "cli/printable_text.h"
 #include "cli/remembered_ports.h"
 #include "port/net_port.h"
@@ -29,40 +31,80 @@ std::optional<int> ParseBank(std::string_view text) {
   return std::nullopt;
 }
 
-Prepared Identify() {
-  return {[](Context& c) {
-            const auto id = c.session->Identify();
-            if (!id.ok()) return c.Fail("identify", id.failure);
-            c.out() << "version " << id.value.version << "\n"
-                    << "address " << id.value.address << "\n";
-            return static_cast<int>(kExitOk);
-          },
-          true, true};
+// Bytes as hexadecimal digits, or {"NAME": "digits"} with --json.
+void PrintHex(Context& c, bool asJson, const char* name, const std::vector<std::uint8_t>& bytes) {
+  if (asJson)
+    c.out() << json::Emit({{name, HexCompact(bytes)}}) << "\n";
+  else
+    c.out() << HexCompact(bytes) << "\n";
 }
 
-Prepared Epc() {
-  return {[](Context& c) {
-    const auto epc = c.session->ReadEpc();
-    if (!epc.ok()) return c.Fail("epc", epc.failure);
-    c.out() << HexCompact(epc.value) << "\n";
-    return static_cast<int>(kExitOk);
-  }};
+void DeclareIdentify(CommandTable& t) {
+  auto asJson = std::make_shared<bool>(false);
+  auto& app = t.Add({"identify", "identify [--json]", "show the reader's version and bus address",
+                     "Output: 'version TEXT' and 'address N' lines, or one JSON object.\n"},
+                    [asJson](const auto&, const auto&) -> Preparation {
+                      return Prepared{[asJson = *asJson](Context& c) {
+                                        const auto id = c.session->Identify();
+                                        if (!id.ok()) return c.Fail("identify", id.failure);
+                                        if (asJson)
+                                          c.out() << json::Emit({{"version", id.value.version},
+                                                                 {"address", id.value.address}})
+                                                  << "\n";
+                                        else
+                                          c.out() << "version " << id.value.version << "\n"
+                                                  << "address " << id.value.address << "\n";
+                                        return static_cast<int>(kExitOk);
+                                      },
+                                      true, true};
+                    });
+  CommandTable::Flag(app, "--json", *asJson);
 }
 
-Preparation Read(const CommandLine& line) {
-  const auto bank = ParseBank(line.arguments[0]);
-  if (!bank) return "read: BANK must be reserved, epc, tid, user or 0-3";
-  const auto address = ParseInteger(line.arguments[1], 0, 255);
-  if (!address) return "read: WORDADDR must be 0 to 255";
-  const auto count = ParseInteger(line.arguments[2], 1, kMaxReadWords);
-  if (!count) return "read: COUNT must be 1 to " + std::to_string(kMaxReadWords) + " words";
-  return Prepared{[bank = *bank, address = static_cast<int>(*address),
-                   count = static_cast<int>(*count)](Context& c) {
-    const auto data = c.session->ReadMemory(bank, address, count);
-    if (!data.ok()) return c.Fail("read", data.failure);
-    c.out() << HexCompact(data.value) << "\n";
-    return static_cast<int>(kExitOk);
-  }};
+void DeclareEpc(CommandTable& t) {
+  auto asJson = std::make_shared<bool>(false);
+  auto& app =
+      t.Add({"epc", "epc [--decode] [--json]", "read the EPC of the single tag in the field",
+             "Output: 24 hexadecimal digits, or {\"epc\": \"...\"}; --decode adds its\n"
+             "GS1 identity as 'uhfctl decode' shows it.\n"},
+            [asJson](const CommandLine& line, const auto&) -> Preparation {
+              if (line.Has("--decode")) return EpcDecoded(*asJson);
+              return Prepared{[asJson = *asJson](Context& c) {
+                const auto epc = c.session->ReadEpc();
+                if (!epc.ok()) return c.Fail("epc", epc.failure);
+                PrintHex(c, asJson, "epc", epc.value);
+                return static_cast<int>(kExitOk);
+              }};
+            });
+  CommandTable::Flag(app, "--json", *asJson);
+  app.add_flag("--decode")->disable_flag_override();
+}
+
+void DeclareRead(CommandTable& t) {
+  auto asJson = std::make_shared<bool>(false);
+  auto& app =
+      t.Add({"read", "read BANK WORDADDR COUNT [--json]", "read COUNT words of a tag memory bank",
+             "BANK: reserved, epc, tid, user (or 0-3). COUNT: 1 to 120 words.\n"
+             "Output: the bytes as hexadecimal digits, or {\"data\": \"...\"}.\n",
+             3, 3},
+            [asJson](const CommandLine& line, const auto&) -> Preparation {
+              const auto& a = line.arguments;
+              const auto bank = ParseBank(a[0]);
+              if (!bank) return "read: BANK must be reserved, epc, tid, user or 0-3";
+              const auto address = ParseInteger(a[1], 0, 255);
+              if (!address) return "read: WORDADDR must be 0 to 255";
+              const auto count = ParseInteger(a[2], 1, kMaxReadWords);
+              if (!count)
+                return "read: COUNT must be 1 to " + std::to_string(kMaxReadWords) + " words";
+              return Prepared{[bank = *bank, address = static_cast<int>(*address),
+                               count = static_cast<int>(*count), asJson = *asJson](Context& c) {
+                const auto data = c.session->ReadMemory(bank, address, count);
+                if (!data.ok()) return c.Fail("read", data.failure);
+                PrintHex(c, asJson, "data", data.value);
+                return static_cast<int>(kExitOk);
+              }};
+            });
+  CommandTable::Flag(app, "--json", *asJson);
 }
 
 // Writes, then with verify reads back with readBack and compares.
@@ -87,36 +129,57 @@ int WriteAndVerify(Context& c, std::string_view what, int bank, int address,
   return kExitOk;
 }
 
-Preparation Write(const CommandLine& line) {
-  const auto bank = ParseBank(line.arguments[0]);
+Preparation Write(const std::vector<std::string>& a, bool verify) {
+  const auto bank = ParseBank(a[0]);
   if (!bank) return "write: BANK must be reserved, epc, tid, user or 0-3";
-  const auto address = ParseInteger(line.arguments[1], 0, 255);
+  const auto address = ParseInteger(a[1], 0, 255);
   if (!address) return "write: WORDADDR must be 0 to 255";
-  const auto data = ParseHexBytes(line.arguments[2]);
+  const auto data = ParseHexBytes(a[2]);
   if (!data || data->empty() || data->size() % 2)
     return "write: HEXDATA must be whole words of hexadecimal digits, e.g. 0A0B";
   const int maxBytes = kMaxWriteBytes - kMaxWriteBytes % 2;
   if (static_cast<int>(data->size()) > maxBytes)
     return "write: at most " + std::to_string(maxBytes) + " bytes at once";
-  return Prepared{[bank = *bank, address = static_cast<int>(*address), data = *data,
-                   verify = line.Has("--verify")](Context& c) {
-    const int words = static_cast<int>(data.size() / 2);
-    return WriteAndVerify(c, "write", bank, address, data, verify,
-                          [&] { return c.session->ReadMemory(bank, address, words); });
-  }};
+  return Prepared{
+      [bank = *bank, address = static_cast<int>(*address), data = *data, verify](Context& c) {
+        const int words = static_cast<int>(data.size() / 2);
+        return WriteAndVerify(c, "write", bank, address, data, verify,
+                              [&] { return c.session->ReadMemory(bank, address, words); });
+      },
+      true, false, false};
 }
 
-Preparation WriteEpc(const CommandLine& line) {
-  const auto epc = ParseHexBytes(line.arguments[0]);
-  if (!epc || epc->size() != kEpcBytes) return "write-epc: EPC must be 24 hexadecimal digits";
-  return Prepared{[epc = *epc, verify = line.Has("--verify")](Context& c) {
-    return WriteAndVerify(c, "write-epc", kEpcBank, kEpcWordAddress, epc, verify,
-                          [&] { return c.session->ReadEpc(); });
-  }};
+void DeclareWrite(CommandTable& t) {
+  auto verify = std::make_shared<bool>(false);
+  auto& app = t.Add(
+      {"write", "write BANK WORDADDR HEXDATA [--verify]", "write words into a tag memory bank",
+       "HEXDATA: whole words, e.g. 0A0B or '0A 0B' (at most 90 bytes).\n"
+       "--verify reads the words back; a difference exits with 6.\n",
+       3, 3},
+      [verify](const CommandLine& line, const auto&) { return Write(line.arguments, *verify); });
+  CommandTable::Flag(app, "--verify", *verify);
 }
 
-Preparation SetAddress(const CommandLine& line) {
-  const auto next = ParseInteger(line.arguments[0], 0, 0xFFFF);
+void DeclareWriteEpc(CommandTable& t) {
+  auto verify = std::make_shared<bool>(false);
+  auto& app = t.Add(
+      {"write-epc", "write-epc EPC [--verify]", "write a new EPC (12 bytes) to the tag",
+       "--verify reads the EPC back; a difference exits with 6.\n", 1, 1},
+      [verify](const CommandLine& line, const auto&) -> Preparation {
+        const auto& a = line.arguments;
+        const auto epc = ParseHexBytes(a[0]);
+        if (!epc || epc->size() != kEpcBytes) return "write-epc: EPC must be 24 hexadecimal digits";
+        return Prepared{[epc = *epc, verify = *verify](Context& c) {
+                          return WriteAndVerify(c, "write-epc", kEpcBank, kEpcWordAddress, epc,
+                                                verify, [&] { return c.session->ReadEpc(); });
+                        },
+                        true, false, false};
+      });
+  CommandTable::Flag(app, "--verify", *verify);
+}
+
+Preparation SetAddress(const std::vector<std::string>& a) {
+  const auto next = ParseInteger(a[0], 0, 0xFFFF);
   if (!next) return "set-address: NEW must be 0 to 65535 (or 0x0000 to 0xFFFF)";
   return Prepared{[next = static_cast<std::uint16_t>(*next)](Context& c) {
     const auto set = c.session->SetBusAddress(next);
@@ -139,44 +202,55 @@ Preparation SetAddress(const CommandLine& line) {
 
 Prepared Encrypt() {
   return {[](Context& c) {
-    const auto done = c.session->Encrypt();
-    if (!done.ok()) return c.Fail("encrypt", done.failure);
-    c.Note("encrypt: done");
-    return static_cast<int>(kExitOk);
-  }};
-}
-
-Prepared Ports() {
-  return {[](Context& c) {
-            // Device names and notes come from the system and the adapters
-            // themselves (a product name is whatever the device says).
-            for (const auto& e : port::ListPorts(c.env.devRoot))
-              c.out() << Printable(e.name) << "\t" << Printable(e.device) << "\t"
-                      << Printable(e.note) << "\n";
-            for (const auto& name : RememberedNetworkPorts(WindowIniPath())) {
-              const auto a = port::ParseNetworkName(name);
-              c.out() << Printable(name) << "\t" << Printable(a->host) << ":" << a->port
-                      << "\tnetwork reader, " << (a->rfc2217 ? "RFC 2217" : "raw TCP")
-                      << " (remembered by the window)\n";
-            }
+            const auto done = c.session->Encrypt();
+            if (!done.ok()) return c.Fail("encrypt", done.failure);
+            c.Note("encrypt: done");
             return static_cast<int>(kExitOk);
           },
-          false};
+          true, false, false};
+}
+
+void DeclarePorts(CommandTable& t) {
+  auto asJson = std::make_shared<bool>(false);
+  auto& app = t.Add(
+      {"ports", "ports [--json]", "list the ports that can be opened",
+       "Columns, tab-separated: name to pass to --port, what it opens, what it is;\n"
+       "--json: one object per line with name, device and note.\n"
+       "The network readers the window remembers come last.\n"},
+      [asJson](const auto&, const auto&) -> Preparation {
+        return Prepared{
+            [asJson = *asJson](Context& c) {
+              // Device names and notes come from the system and the adapters
+              // themselves (a product name is whatever the device says).
+              for (const auto& e : port::ListPorts(c.env.devRoot)) {
+                if (asJson)
+                  c.out() << json::Emit({{"name", e.name}, {"device", e.device}, {"note", e.note}})
+                          << "\n";
+                else
+                  c.out() << Printable(e.name) << "\t" << Printable(e.device) << "\t"
+                          << Printable(e.note) << "\n";
+              }
+              return static_cast<int>(kExitOk);
+            },
+            false};
+      });
+  CommandTable::Flag(app, "--json", *asJson);
 }
 
 }  // namespace
 
-Preparation PrepareReaderCommand(const CommandLine& line) {
-  const std::string& name = line.command;
-  if (name == "identify") return Identify();
-  if (name == "epc") return Epc();
-  if (name == "read") return Read(line);
-  if (name == "write") return Write(line);
-  if (name == "write-epc") return WriteEpc(line);
-  if (name == "set-address") return SetAddress(line);
-  if (name == "encrypt") return Encrypt();
-  if (name == "ports") return Ports();
-  return "unknown command '" + name + "'";
+void DeclareTagCommands(CommandTable& t) {
+  DeclarePorts(t);
+  DeclareIdentify(t);
+  DeclareEpc(t);
+  DeclareRead(t);
+  DeclareWrite(t);
+  DeclareWriteEpc(t);
+  t.Add({"set-address", "set-address NEW", "give the reader a new bus address (0 to 65535)",
+         "The new address is read back by identifying the reader.\n", 1, 1},
+        [](const CommandLine& line, const auto&) { return SetAddress(line.arguments); });
+  t.Add({"encrypt", "encrypt", "send the card-encryption command", ""},
+        [](const auto&, const auto&) -> Preparation { return Encrypt(); });
 }
 
 }  // namespace cli

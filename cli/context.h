@@ -30,6 +30,11 @@ struct Context {
   // Waits up to ms, in short steps so that a stop request ends it; false
   // when stopped.
   bool Pause(int ms) const;
+  // Flushes stdout; false when it cannot be written any more.
+  bool Flush() const;
+  // After a failed write: whoever read the output went away (a closed
+  // pipe, as with "| head"), which ends a command quietly.
+  bool ReaderOfOutputGone() const;
 };
 
 using Action = std::function<int(Context&)>;
@@ -38,15 +43,11 @@ struct Prepared {
   Action action;
   bool needsReader = true;
   bool identifiesItself = false;  // skips the identification before it
+  bool printsData = true;         // refused up front when stdout is closed
 };
 
 // The command's arguments checked and converted: an action, or a usage
 // error message. Nothing here talks to the reader.
 using Preparation = std::variant<Prepared, std::string>;
-
-Preparation PrepareReaderCommand(const CommandLine& line);  // identify, epc, read, ...
-Preparation PrepareParamsCommand(const CommandLine& line, const Environment& env);
-Preparation PrepareInventory(const CommandLine& line);
-Preparation PrepareEncode(const CommandLine& line);
 
 }  // namespace cli

@@ -14,6 +14,8 @@ enum ExitCode : int {
   kExitRefused = 5,          // the reader answered with a failure, or too short
   kExitMismatch = 6,         // read-back differs from what was written
   kExitInterrupted = 130,    // SIGINT/SIGTERM ended a one-shot command
+  kExitOutputGone = 141,     // stdout's reader went away (| head): 128 + SIGPIPE, as
+                             // for any program a closed pipe ends
 };
 
 // The class of an operation's failure.

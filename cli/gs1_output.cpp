@@ -12,32 +12,30 @@ std::string EpcLine(const gs1::Epc& epc) {
 }
 
 json::Value EpcJson(const std::vector<std::uint8_t>& bytes, const gs1::Epc& epc) {
-  auto o = json::Value::Object();
-  o.Add("epc", json::Value::String(HexCompact(bytes)));
-  o.Add("scheme", json::Value::String(epc.name));
-  o.Add("filter", epc.filter >= 0 ? json::Value::Number(epc.filter) : json::Value::Null());
-  o.Add("tag_uri", json::Value::String(epc.tagUri));
-  o.Add("uri", json::Value::String(epc.uri));
-  if (epc.decoded() && epc.scheme != gs1::Scheme::Gid96)
-    o.Add("company_prefix", json::Value::String(epc.companyPrefix));
-  for (const auto& [name, value] : epc.keys) o.Add(name, json::Value::String(value));
+  json::Value o = json::Value::object();
+  o["epc"] = HexCompact(bytes);
+  o["scheme"] = epc.name;
+  o["filter"] = epc.filter >= 0 ? json::Value(epc.filter) : json::Value();
+  o["tag_uri"] = epc.tagUri;
+  o["uri"] = epc.uri;
+  if (epc.decoded() && epc.scheme != gs1::Scheme::Gid96) o["company_prefix"] = epc.companyPrefix;
+  for (const auto& [name, value] : epc.keys) o[name] = value;
   return o;
 }
 
 json::Value TidJson(const std::vector<std::uint8_t>& bytes, const gs1::Tid& tid) {
-  auto o = json::Value::Object();
-  o.Add("tid", json::Value::String(HexCompact(bytes)));
-  o.Add("class",
-        tid.allocationClass >= 0 ? json::Value::Number(tid.allocationClass) : json::Value::Null());
+  json::Value o = json::Value::object();
+  o["tid"] = HexCompact(bytes);
+  o["class"] = tid.allocationClass >= 0 ? json::Value(tid.allocationClass) : json::Value();
   if (tid.mdid >= 0) {
-    o.Add("mdid", json::Value::Number(tid.mdid));
-    o.Add("maker", tid.maker.empty() ? json::Value::Null() : json::Value::String(tid.maker));
-    o.Add("model_number", json::Value::Number(tid.modelNumber));
-    o.Add("xtid", json::Value::Bool(tid.xtid));
+    o["mdid"] = tid.mdid;
+    o["maker"] = tid.maker.empty() ? json::Value() : json::Value(tid.maker);
+    o["model_number"] = tid.modelNumber;
+    o["xtid"] = tid.xtid;
   }
-  if (tid.isoMaker >= 0) o.Add("maker_code", json::Value::Number(tid.isoMaker));
-  o.Add("serial", tid.serial.empty() ? json::Value::Null() : json::Value::String(tid.serial));
-  o.Add("text", json::Value::String(tid.text));
+  if (tid.isoMaker >= 0) o["maker_code"] = tid.isoMaker;
+  o["serial"] = tid.serial.empty() ? json::Value() : json::Value(tid.serial);
+  o["text"] = tid.text;
   return o;
 }
 

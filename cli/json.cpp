@@ -1,284 +1,139 @@
 #include "cli/json.h"
 
-#include <cstdio>
-#include <unordered_set>
+#include <iterator>
+#include <set>
+#include <vector>
 
 namespace cli::json {
-
-Value Value::Bool(bool b) {
-  Value v;
-  v.kind = Kind::Bool;
-  v.boolean = b;
-  return v;
-}
-Value Value::Number(std::string digits) {
-  Value v;
-  v.kind = Kind::Number;
-  v.text = std::move(digits);
-  return v;
-}
-Value Value::Number(long long n) { return Number(std::to_string(n)); }
-Value Value::String(std::string s) {
-  Value v;
-  v.kind = Kind::String;
-  v.text = std::move(s);
-  return v;
-}
-Value Value::Array(std::vector<Value> items) {
-  Value v;
-  v.kind = Kind::Array;
-  v.items = std::move(items);
-  return v;
-}
-Value Value::Object() {
-  Value v;
-  v.kind = Kind::Object;
-  return v;
-}
-
-Value& Value::Add(std::string name, Value value) {
-  members.emplace_back(std::move(name), std::move(value));
-  return *this;
-}
-
-const Value* Value::Find(std::string_view name) const {
-  for (const auto& [key, value] : members)
-    if (key == name) return &value;
-  return nullptr;
-}
 
 namespace {
 
 constexpr int kMaxDepth = 64;
 
-class Parser {
+// Reads the text one character at a time and counts them, so that a fault
+// found by the builder below (which the parser does not place) has a place.
+class CountingIterator {
  public:
-  explicit Parser(std::string_view text) : s_(text) {}
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
 
-  std::optional<Value> Document(ParseError* error) {
-    std::optional<Value> v = ParseValue(0);
-    if (v) {
-      SkipSpace();
-      if (pos_ != s_.size()) v = Fail("unexpected text after the value");
-    }
-    if (!v && error) *error = error_;
-    return v;
+  CountingIterator() = default;
+  CountingIterator(const char* p, std::size_t* count) : p_(p), count_(count) {}
+  reference operator*() const { return *p_; }
+  CountingIterator& operator++() {
+    ++p_;
+    if (count_) ++*count_;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const CountingIterator& other) const { return p_ == other.p_; }
+
+ private:
+  const char* p_ = nullptr;
+  std::size_t* count_ = nullptr;
+};
+
+// Builds the value from the parser's events, refusing what nlohmann-json
+// would let through: a repeated member name and deep nesting.
+class StrictBuilder {
+ public:
+  explicit StrictBuilder(const std::size_t* consumed) : consumed_(consumed) {}
+
+  bool null() { return Put(nullptr); }
+  bool boolean(bool b) { return Put(b); }
+  bool number_integer(Value::number_integer_t n) { return Put(n); }
+  bool number_unsigned(Value::number_unsigned_t n) { return Put(n); }
+  bool number_float(Value::number_float_t x, const Value::string_t&) { return Put(x); }
+  bool string(Value::string_t& s) { return Put(std::move(s)); }
+  bool binary(Value::binary_t&) { return Fail(*consumed_, "binary values are not JSON"); }
+  bool start_object(std::size_t) {
+    names_.emplace_back();
+    return Open(Value::object());
+  }
+  bool key(Value::string_t& name) {
+    if (!names_.back().insert(name).second)
+      return Fail(*consumed_, "duplicate member \"" + name + "\"");
+    key_ = std::move(name);
+    return true;
+  }
+  bool end_object() {
+    names_.pop_back();
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) { return Open(Value::array()); }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    // "[json.exception.parse_error.101] parse error at line 1, column 5: why"
+    std::string why = e.what();
+    const auto colon = why.find(": ", why.find("column"));
+    if (colon != std::string::npos) why.erase(0, colon + 2);
+    return Fail(position, why);
+  }
+
+  Value& root() { return root_; }
+  const ParseError& error() const { return error_; }
+  bool failed() const { return !error_.message.empty(); }
+  void Place(std::string_view text) {
+    // Line and column of the last character read.
+    const std::size_t end = std::min(error_.offset, text.size());
+    error_.line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i + 1 < end; ++i)
+      if (text[i] == '\n') ++error_.line, lineStart = i + 1;
+    error_.column = static_cast<int>(end - lineStart);
+    if (error_.column < 1) error_.column = 1;
+    error_.message = "line " + std::to_string(error_.line) + ", column " +
+                     std::to_string(error_.column) + ": " + error_.message;
   }
 
  private:
-  std::nullopt_t Fail(std::string message) {
-    if (error_.message.empty()) {
-      error_.offset = pos_;
-      error_.message = std::move(message) + " at offset " + std::to_string(pos_);
+  template <typename T>
+  bool Put(T&& v) {
+    Slot() = Value(std::forward<T>(v));
+    return true;
+  }
+  Value& Slot() {
+    if (open_.empty()) return root_;
+    Value& container = *open_.back();
+    if (container.is_array()) {
+      container.push_back(nullptr);
+      return container.back();
     }
-    return std::nullopt;
+    return container[key_];
   }
-
-  void SkipSpace() {
-    while (pos_ < s_.size() &&
-           (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
-      ++pos_;
+  bool Open(Value empty) {
+    if (open_.size() >= kMaxDepth) return Fail(*consumed_, "nested deeper than 64 levels");
+    Value& slot = Slot();
+    slot = std::move(empty);
+    open_.push_back(&slot);
+    return true;
   }
-
-  bool Take(char c) {
-    if (pos_ < s_.size() && s_[pos_] == c) {
-      ++pos_;
-      return true;
+  bool Fail(std::size_t offset, std::string message) {
+    if (!failed()) {
+      error_.offset = offset;
+      error_.message = std::move(message);
     }
     return false;
   }
 
-  bool TakeWord(std::string_view word) {
-    if (s_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
-    return true;
-  }
-
-  std::optional<Value> ParseValue(int depth) {
-    if (depth > kMaxDepth) return Fail("nesting too deep");
-    SkipSpace();
-    if (pos_ >= s_.size()) return Fail("unexpected end");
-    const char c = s_[pos_];
-    if (c == '{') return ParseObject(depth);
-    if (c == '[') return ParseArray(depth);
-    if (c == '"') {
-      std::optional<std::string> str = ParseString();
-      if (!str) return std::nullopt;
-      return Value::String(std::move(*str));
-    }
-    if (TakeWord("true")) return Value::Bool(true);
-    if (TakeWord("false")) return Value::Bool(false);
-    if (TakeWord("null")) return Value::Null();
-    if (c == '-' || (c >= '0' && c <= '9')) return ParseNumber();
-    return Fail("unexpected character");
-  }
-
-  std::optional<Value> ParseObject(int depth) {
-    ++pos_;  // '{'
-    Value object = Value::Object();
-    std::unordered_set<std::string> names;  // the duplicate check, linear in the members
-    SkipSpace();
-    if (Take('}')) return object;
-    for (;;) {
-      SkipSpace();
-      if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("expected a member name");
-      std::optional<std::string> name = ParseString();
-      if (!name) return std::nullopt;
-      if (!names.insert(*name).second) return Fail("duplicate member \"" + *name + "\"");
-      SkipSpace();
-      if (!Take(':')) return Fail("expected ':'");
-      std::optional<Value> value = ParseValue(depth + 1);
-      if (!value) return std::nullopt;
-      object.Add(std::move(*name), std::move(*value));
-      SkipSpace();
-      if (Take('}')) return object;
-      if (!Take(',')) return Fail("expected ',' or '}'");
-    }
-  }
-
-  std::optional<Value> ParseArray(int depth) {
-    ++pos_;  // '['
-    Value array = Value::Array();
-    SkipSpace();
-    if (Take(']')) return array;
-    for (;;) {
-      std::optional<Value> value = ParseValue(depth + 1);
-      if (!value) return std::nullopt;
-      array.items.push_back(std::move(*value));
-      SkipSpace();
-      if (Take(']')) return array;
-      if (!Take(',')) return Fail("expected ',' or ']'");
-    }
-  }
-
-  static int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
-  std::optional<unsigned> ParseHex4() {
-    if (pos_ + 4 > s_.size()) return Fail("short \\u escape");
-    unsigned v = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int d = HexDigit(s_[pos_ + i]);
-      if (d < 0) return Fail("bad \\u escape");
-      v = v * 16 + static_cast<unsigned>(d);
-    }
-    pos_ += 4;
-    return v;
-  }
-
-  static void AppendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
-  std::optional<std::string> ParseString() {
-    ++pos_;  // '"'
-    std::string out;
-    for (;;) {
-      if (pos_ >= s_.size()) return Fail("unterminated string");
-      const char c = s_[pos_++];
-      if (c == '"') return out;
-      if (static_cast<unsigned char>(c) < 0x20) return Fail("control character in a string");
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (pos_ >= s_.size()) return Fail("unterminated string");
-      switch (s_[pos_++]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          std::optional<unsigned> cp = ParseHex4();
-          if (!cp) return std::nullopt;
-          if (*cp >= 0xD800 && *cp < 0xDC00) {  // a surrogate pair
-            if (!TakeWord("\\u")) return Fail("lone surrogate");
-            std::optional<unsigned> low = ParseHex4();
-            if (!low) return std::nullopt;
-            if (*low < 0xDC00 || *low >= 0xE000) return Fail("lone surrogate");
-            *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
-          } else if (*cp >= 0xDC00 && *cp < 0xE000) {
-            return Fail("lone surrogate");
-          }
-          AppendUtf8(out, *cp);
-          break;
-        }
-        default: return Fail("bad escape");
-      }
-    }
-  }
-
-  std::optional<Value> ParseNumber() {
-    const std::size_t start = pos_;
-    auto digits = [&] {
-      const std::size_t from = pos_;
-      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-      return pos_ - from;
-    };
-    Take('-');
-    if (Take('0')) {
-      if (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9')
-        return Fail("leading zero in a number");
-    } else if (digits() == 0) {
-      return Fail("expected a digit");
-    }
-    if (Take('.') && digits() == 0) return Fail("expected a digit after '.'");
-    if (Take('e') || Take('E')) {
-      if (!Take('+')) Take('-');
-      if (digits() == 0) return Fail("expected an exponent");
-    }
-    return Value::Number(std::string(s_.substr(start, pos_ - start)));
-  }
-
-  std::string_view s_;
-  std::size_t pos_ = 0;
+  const std::size_t* consumed_;
+  Value root_;
+  std::vector<Value*> open_;  // the containers being filled, innermost last
+  std::vector<std::set<std::string>> names_;
+  std::string key_;
   ParseError error_;
 };
-
-void EmitString(std::string& out, const std::string& s) {
-  out += '"';
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04X", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
 
 void EmitValue(std::string& out, const Value& v, int indent, int level) {
   auto newline = [&](int lvl) {
@@ -286,39 +141,63 @@ void EmitValue(std::string& out, const Value& v, int indent, int level) {
     out += '\n';
     out.append(static_cast<std::size_t>(indent * lvl), ' ');
   };
-  switch (v.kind) {
-    case Value::Kind::Null: out += "null"; break;
-    case Value::Kind::Bool: out += v.boolean ? "true" : "false"; break;
-    case Value::Kind::Number: out += v.text; break;
-    case Value::Kind::String: EmitString(out, v.text); break;
-    case Value::Kind::Array:
-      // Arrays of plain values stay on one line.
-      out += '[';
-      for (std::size_t i = 0; i < v.items.size(); ++i) {
-        if (i) out += indent > 0 ? ", " : ",";
-        EmitValue(out, v.items[i], indent, level + 1);
-      }
-      out += ']';
-      break;
-    case Value::Kind::Object:
-      out += '{';
-      for (std::size_t i = 0; i < v.members.size(); ++i) {
-        if (i) out += ',';
-        newline(level + 1);
-        EmitString(out, v.members[i].first);
-        out += indent > 0 ? ": " : ":";
-        EmitValue(out, v.members[i].second, indent, level + 1);
-      }
-      if (!v.members.empty()) newline(level);
-      out += '}';
-      break;
+  if (v.is_array()) {
+    // Arrays of plain values stay on one line.
+    out += '[';
+    bool first = true;
+    for (const auto& item : v) {
+      if (!first) out += indent > 0 ? ", " : ",";
+      first = false;
+      EmitValue(out, item, indent, level + 1);
+    }
+    out += ']';
+  } else if (v.is_object()) {
+    out += '{';
+    bool first = true;
+    for (const auto& [name, member] : v.items()) {
+      if (!first) out += ',';
+      first = false;
+      newline(level + 1);
+      out += Value(name).dump();
+      out += indent > 0 ? ": " : ":";
+      EmitValue(out, member, indent, level + 1);
+    }
+    if (!v.empty()) newline(level);
+    out += '}';
+  } else {
+    out += v.dump(-1, ' ', false, Value::error_handler_t::replace);
   }
 }
 
 }  // namespace
 
 std::optional<Value> Parse(std::string_view text, ParseError* error) {
-  return Parser(text).Document(error);
+  std::size_t consumed = 0;
+  StrictBuilder builder(&consumed);
+  const CountingIterator first(text.data(), &consumed), last(text.data() + text.size(), nullptr);
+  const bool ok = Value::sax_parse(first, last, &builder, nlohmann::detail::input_format_t::json,
+                                   /*strict=*/true, /*ignore_comments=*/false);
+  if (ok && !builder.failed()) return std::move(builder.root());
+  builder.Place(text);
+  if (error) *error = builder.error();
+  return std::nullopt;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+      out += ch;
+    } else {
+      // Anything else as nlohmann-json escapes it (and invalid UTF-8 replaced).
+      return Value(std::string(text)).dump(-1, ' ', false, Value::error_handler_t::replace);
+    }
+  }
+  out += '"';
+  return out;
 }
 
 std::string Emit(const Value& value, int indent) {

@@ -252,27 +252,34 @@ std::optional<std::string> SetFromText(const ParameterField& f, ParameterBlock& 
 // A JSON value as the text form of the field, or null when its type does
 // not fit the field.
 std::optional<std::string> JsonAsText(const ParameterField& f, const json::Value& v) {
-  using K = json::Value::Kind;
+  // A number as the set syntax writes it: 20, 915.5.
+  auto number = [](const json::Value& n) -> std::optional<std::string> {
+    if (!n.is_number()) return std::nullopt;
+    return n.is_number_float() ? json::Emit(n) : std::to_string(n.get<long long>());
+  };
+  auto string = [](const json::Value& t) -> std::optional<std::string> {
+    return t.is_string() ? std::optional(t.get<std::string>()) : std::nullopt;
+  };
   switch (f.kind) {
     case FieldKind::Choice:
-      return v.kind == K::String || v.kind == K::Number ? std::optional(v.text) : std::nullopt;
-    case FieldKind::Switch:
-      if (v.kind == K::Bool) return v.boolean ? "on" : "off";
-      return v.kind == K::String ? std::optional(v.text) : std::nullopt;
-    case FieldKind::Number:
-    case FieldKind::Password: return v.kind == K::Number ? std::optional(v.text) : std::nullopt;
     case FieldKind::Channel:  // MHz, or the string "byte:N"
-      return v.kind == K::Number || v.kind == K::String ? std::optional(v.text) : std::nullopt;
+      return v.is_string() ? string(v) : number(v);
+    case FieldKind::Switch:
+      if (v.is_boolean()) return v.get<bool>() ? "on" : "off";
+      return string(v);
+    case FieldKind::Number:
+    case FieldKind::Password: return number(v);
     case FieldKind::Antennas:
     case FieldKind::Channels: {
-      if (v.kind != K::Array) return std::nullopt;
+      if (!v.is_array()) return std::nullopt;
       std::vector<std::string> parts;
-      for (const auto& item : v.items) {
-        const bool rawChannel = f.kind == FieldKind::Channels && item.kind == K::String;
-        if (item.kind != K::Number && !rawChannel) return std::nullopt;
+      for (const auto& item : v) {
+        const bool rawChannel = f.kind == FieldKind::Channels && item.is_string();
+        const auto text = rawChannel ? string(item) : number(item);
+        if (!text) return std::nullopt;
         // A comma inside a string would split into two parts below.
-        if (item.text.find(',') != std::string::npos) return std::nullopt;
-        parts.push_back(item.text);
+        if (text->find(',') != std::string::npos) return std::nullopt;
+        parts.push_back(*text);
       }
       if (f.kind == FieldKind::Antennas && parts.empty()) return "none";
       return Join(parts);
@@ -324,28 +331,30 @@ std::string FieldText(const ParameterField& f, const ParameterBlock& b) {
 json::Value FieldJson(const ParameterField& f, const ParameterBlock& b) {
   using json::Value;
   const std::string text = FieldText(f, b);
+  // A number shown by FieldText as the JSON number it is.
+  auto number = [](std::string_view digits) {
+    return digits.find('.') == std::string_view::npos ? Value(std::stoll(std::string(digits)))
+                                                      : Value(std::stod(std::string(digits)));
+  };
   switch (f.kind) {
     case FieldKind::Choice:
-      return text.find_first_not_of("0123456789") == std::string::npos ? Value::Number(text)
-                                                                       : Value::String(text);
-    case FieldKind::Switch: return Value::Bool(b[f.first] != 0);
+      return text.find_first_not_of("0123456789") == std::string::npos ? number(text) : Value(text);
+    case FieldKind::Switch: return Value(b[f.first] != 0);
     case FieldKind::Number:
-    case FieldKind::Password: return Value::Number(text);
-    case FieldKind::Channel:
-      return IsChannelByte(b[f.first]) ? Value::Number(text) : Value::String(text);
+    case FieldKind::Password: return number(text);
+    case FieldKind::Channel: return IsChannelByte(b[f.first]) ? number(text) : Value(text);
     case FieldKind::Antennas:
     case FieldKind::Channels: {
-      Value array = Value::Array();
+      Value array = Value::array();
       if (text == "none") return array;
       for (std::string_view part : SplitCommas(text)) {
         const bool raw = part.rfind(kRawBytePrefix, 0) == 0;
-        array.items.push_back(raw ? Value::String(std::string(part))
-                                  : Value::Number(std::string(part)));
+        array.push_back(raw ? Value(std::string(part)) : number(part));
       }
       return array;
     }
   }
-  return Value::Null();
+  return Value();
 }
 
 bool FieldEqual(const ParameterField& f, const ParameterBlock& a, const ParameterBlock& b) {
@@ -383,8 +392,8 @@ std::optional<std::string> ParameterPatch::SetJson(std::string_view name,
 }
 
 std::optional<std::string> ParameterPatch::SetFromObject(const json::Value& object) {
-  if (object.kind != json::Value::Kind::Object) return std::string("expected a JSON object");
-  for (const auto& [name, value] : object.members)
+  if (!object.is_object()) return std::string("expected a JSON object");
+  for (const auto& [name, value] : object.items())
     if (auto error = SetJson(name, value)) return error;
   return std::nullopt;
 }
@@ -405,10 +414,10 @@ std::string ParametersText(const ParameterBlock& block, bool revealSecrets) {
 }
 
 json::Value ParametersJson(const ParameterBlock& block, bool revealSecrets) {
-  json::Value object = json::Value::Object();
+  json::Value object = json::Value::object();
   for (const auto& f : Table()) {
     if (FieldIsSecret(f) && !revealSecrets) continue;
-    object.Add(std::string(f.name), FieldJson(f, block));
+    object[std::string(f.name)] = FieldJson(f, block);
   }
   return object;
 }

@@ -1,12 +1,13 @@
 #include "cli/run.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "cli/commands_gs1.h"
-#include "cli/context.h"
+#include "cli/command_table.h"
+#include "cli/failure_text.h"
 #include "cli/in_process_reader.h"
 #include "cli/printable_text.h"
 #include "cli/version.h"
@@ -57,30 +58,6 @@ class AbandonOnStop {
   std::thread watcher_;
 };
 
-// Whether the command's purpose is what it prints on stdout; such a
-// command is refused when stdout is closed, before anything is sent.
-bool PrintsData(const CommandLine& line) {
-  const std::string& c = line.command;
-  if (c == "write" || c == "write-epc" || c == "encrypt" || c == "params set") return false;
-  if (c == "params defaults") return !line.Has("--save") || line.Has("--json");
-  return true;
-}
-
-Preparation Prepare(const CommandLine& line, const Environment& env) {
-  if (line.command.rfind("params ", 0) == 0) return PrepareParamsCommand(line, env);
-  if (line.command == "inventory") return PrepareInventory(line);
-  if (line.command == "encode") return PrepareEncode(line);
-  if (IsGs1Command(line)) return PrepareGs1Command(line);
-  return PrepareReaderCommand(line);
-}
-
-std::string HelpFor(const CommandLine& line) {
-  if (const CommandSyntax* syntax = FindCommand(line.command)) return CommandHelp(*syntax);
-  if (!line.arguments.empty())
-    if (const CommandSyntax* syntax = FindCommand(line.arguments[0])) return CommandHelp(*syntax);
-  return GeneralHelp();
-}
-
 int RunWithReader(Context& c, const Prepared& prepared) {
   const GlobalOptions& g = c.line.global;
   InProcessReader simulated;
@@ -91,9 +68,12 @@ int RunWithReader(Context& c, const Prepared& prepared) {
   TSerial link;
   exchange::TraceWriter trace(c.err(), g.revealSecrets);
   if (g.trace) link.AddTap(&trace);
-  if (!link.Open(g.port, kBaud))
-    return c.Error("cannot open " + g.port, port::Describe(link.LastOpenError()),
-                   kExitPortUnavailable);
+  if (!link.Open(g.port, kBaud)) {
+    // "PATH: why": the port's name once when it is the path itself.
+    std::string why = port::Describe(link.LastOpenError());
+    if (why.rfind(g.port + ": ", 0) == 0) why.erase(0, g.port.size() + 2);
+    return c.Error("cannot open " + g.port, why, kExitPortUnavailable);
+  }
   if (g.timeoutMs) link.SetReplyLimit(*g.timeoutMs);
   const AbandonOnStop abandonOnStop(c.env.stop, link);
   if (const std::string note = link.PortNote(); !note.empty()) c.Note(g.port + ": " + note);
@@ -125,10 +105,9 @@ int Context::Fail(std::string_view what, reader::Failure failure) const {
   // An exchange abandoned on a stop request ends as one with no reply.
   if (Stopped() && failure == reader::Failure::NoReply)
     return Error(what, "stopped by a signal", kExitInterrupted);
-  std::string why(reader::FailureName(failure));
-  if (failure == reader::Failure::NoReply)
-    why += " within " + std::to_string(link ? link->ReplyLimit() : 0) + " ms";
-  return Error(what, why, ExitCodeOf(failure));
+  const FailureSetting setting{link ? link->ReplyLimit() : 0, line.global.address};
+  return Error(what, FailureText(failure, session ? &session->LastExchange() : nullptr, setting),
+               ExitCodeOf(failure));
 }
 
 int Context::Error(std::string_view what, std::string_view why, int exitCode) const {
@@ -151,32 +130,38 @@ bool Context::Pause(int ms) const {
   }
 }
 
+bool Context::Flush() const {
+  out().flush();
+  return static_cast<bool>(out());
+}
+
+bool Context::ReaderOfOutputGone() const {
+  // SIGPIPE is ignored, so a write to a closed pipe fails with EPIPE; a
+  // string stream (the tests) has its own flag for it.
+  return env.outputGone ? env.outputGone() : errno == EPIPE;
+}
+
 int Run(const std::vector<std::string>& args, const Environment& env) {
-  auto parsed = ParseCommandLine(args, env.defaultPort);
+  auto parsed = ParseCommandLine(args, env);
   if (auto* error = std::get_if<std::string>(&parsed)) {
     *env.err << "uhfctl: " << Printable(*error) << "\n";
     return kExitUsage;
   }
-  const CommandLine& line = std::get<CommandLine>(parsed);
-  if (line.help) {
-    *env.out << HelpFor(line);
+  ParsedLine& p = std::get<ParsedLine>(parsed);
+  if (!p.help.empty()) {
+    *env.out << p.help;
     return kExitOk;
   }
-  if (line.version) {
+  if (p.version) {
     *env.out << "uhfctl " << kVersion << "\n";
     return kExitOk;
   }
-  auto prepared = Prepare(line, env);
-  if (auto* error = std::get_if<std::string>(&prepared)) {
-    *env.err << "uhfctl: " << Printable(*error) << "\n";
-    return kExitUsage;
-  }
-  Context context{line, env};
-  const Prepared& p = std::get<Prepared>(prepared);
-  if (env.stdoutClosed && PrintsData(line))
-    return context.Error(line.command, "standard output is closed: nowhere to put the output",
+  Context context{p.line, env};
+  if (env.stdoutClosed && p.prepared.printsData)
+    return context.Error(p.line.command, "standard output is closed: nowhere to put the output",
                          kExitFailed);
-  const int rc = p.needsReader ? RunWithReader(context, p) : p.action(context);
+  const int rc =
+      p.prepared.needsReader ? RunWithReader(context, p.prepared) : p.prepared.action(context);
   env.out->flush();
   return rc;
 }

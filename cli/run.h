@@ -1,6 +1,7 @@
 #pragma once
 // uhfctl as a function: the tests run it in-process with string streams.
 #include <atomic>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct Environment {
   std::string devRoot = "/dev";  // where "ports" looks for devices
   // Descriptor 1 was closed at start (and now points at /dev/null).
   bool stdoutClosed = false;
+  // Whether a failed write to out means its reader went away (a closed
+  // pipe); unset: errno is EPIPE.
+  std::function<bool()> outputGone;
 };
 
 // Runs one command line (without the program name); the exit status.

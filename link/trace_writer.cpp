@@ -3,6 +3,7 @@
 #include <string>
 
 #include "port/port.h"
+#include "wire/checksum.h"
 #include "wire/trace_line.h"
 
 namespace exchange {
@@ -46,8 +47,13 @@ std::string TraceText(const TapEvent& e, double ms, bool revealSecrets) {
   switch (e.kind) {
     case TapEvent::Kind::Command:
       return wire::TraceLine(ms, wire::TraceKind::Command, bytes, n, revealSecrets);
-    case TapEvent::Kind::Reply:
-      return wire::TraceLine(ms, wire::TraceKind::Reply, bytes, n, revealSecrets);
+    case TapEvent::Kind::Reply: {
+      std::string line = wire::TraceLine(ms, wire::TraceKind::Reply, bytes, n, revealSecrets);
+      // The reply is taken as it is, as it always was; the trace says so.
+      if (n > 0 && FrameChecksum(bytes, n) != 0)
+        line += "\n" + wire::TraceNote(ms, "checksum does not add up; reply taken as it is");
+      return line;
+    }
     case TapEvent::Kind::Stray: return wire::TraceNote(ms, StrayText(e.strayReplies));
     case TapEvent::Kind::LineError: return wire::TraceNote(ms, LineErrorText(e.lineErrors));
     case TapEvent::Kind::Failure: {

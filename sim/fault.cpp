@@ -13,9 +13,15 @@ namespace {
 
 // None first, then the list in its own order.
 constexpr std::pair<Fault, const char*> kNames[] = {{Fault::None, "none"},
-#define UHF_SIM_FAULT_NAME(value, name) {Fault::value, name},
+#define UHF_SIM_FAULT_NAME(value, name, description) {Fault::value, name},
                                                     UHF_SIM_FAULT_LIST(UHF_SIM_FAULT_NAME)
 #undef UHF_SIM_FAULT_NAME
+};
+
+constexpr std::pair<Fault, const char*> kDescriptions[] = {
+#define UHF_SIM_FAULT_DESCRIPTION(value, name, description) {Fault::value, description},
+    UHF_SIM_FAULT_LIST(UHF_SIM_FAULT_DESCRIPTION)
+#undef UHF_SIM_FAULT_DESCRIPTION
 };
 
 // None of these is 0xCC, so a client hunting for the header drops them all.
@@ -76,6 +82,12 @@ std::optional<FaultRequest> ParseFaultRequest(const std::string& text) {
 
 std::string HexLine(const std::string& prefix, const std::vector<std::uint8_t>& bytes) {
   return prefix + HexBytes(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+std::string FaultDescription(Fault fault) {
+  for (const auto& [f, description] : kDescriptions)
+    if (f == fault) return description;
+  return "replies as it should";
 }
 
 }  // namespace sim

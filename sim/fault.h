@@ -8,28 +8,29 @@
 namespace sim {
 
 // Every way the virtual reader can misbehave on request, in one list: the
-// enum, kAllFaults and the command-line names are all made from it, so a
-// fault added here is in each of them (and in every test that walks
-// kAllFaults). Each entry: value, command-line name.
-#define UHF_SIM_FAULT_LIST(X)                                                \
-  X(NoReply, "noreply")             /* stays silent */                       \
-  X(Status01, "status01")           /* status 01, rest of the reply as is */ \
-  X(NoiseBeforeHeader, "noise")     /* bytes other than 0xCC precede it */   \
-  X(CutShort, "cutshort")           /* only the first half is sent */        \
-  X(WrongChecksum, "wrongchecksum") /* last byte off by one */               \
-  X(Delay, "delay")                 /* it waits a given number of ms */      \
-  X(Status02, "status02")           /* status 02, rest of the reply as is */
+// enum, kAllFaults, the command-line names and the help's descriptions are
+// all made from it, so a fault added here is in each of them (and in every
+// test that walks kAllFaults). Each entry: value, command-line name, what
+// it does.
+#define UHF_SIM_FAULT_LIST(X)                                                        \
+  X(NoReply, "noreply", "stays silent")                                              \
+  X(Status01, "status01", "replies with status 01 (failed), the rest as it is")      \
+  X(NoiseBeforeHeader, "noise", "sends bytes other than 0xCC before the reply")      \
+  X(CutShort, "cutshort", "sends only the first half of the reply")                  \
+  X(WrongChecksum, "wrongchecksum", "sends the reply with its last byte off by one") \
+  X(Delay, "delay", "waits the given milliseconds before replying (delay:ms)")       \
+  X(Status02, "status02", "replies with status 02, which no reply may carry, the rest as it is")
 
 enum class Fault {
   None,
-#define UHF_SIM_FAULT_VALUE(value, name) value,
+#define UHF_SIM_FAULT_VALUE(value, name, description) value,
   UHF_SIM_FAULT_LIST(UHF_SIM_FAULT_VALUE)
 #undef UHF_SIM_FAULT_VALUE
 };
 
 // Every fault but None, in the order above.
 inline constexpr std::array kAllFaults = {
-#define UHF_SIM_FAULT_ENTRY(value, name) Fault::value,
+#define UHF_SIM_FAULT_ENTRY(value, name, description) Fault::value,
     UHF_SIM_FAULT_LIST(UHF_SIM_FAULT_ENTRY)
 #undef UHF_SIM_FAULT_ENTRY
 };
@@ -42,6 +43,8 @@ std::vector<std::uint8_t> ApplyFault(Fault fault, std::vector<std::uint8_t> repl
 // Names used on the command line: "none" and the names in the list above.
 std::string FaultName(Fault fault);
 std::optional<Fault> ParseFaultName(const std::string& name);
+// What the fault does, for the help: "sends only the first half of the reply".
+std::string FaultDescription(Fault fault);
 
 // "NAME" or "NAME:ms" (e.g. "delay:300"); the milliseconds only count for
 // Delay but are accepted with any name.

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -69,10 +70,8 @@ const char kUsage[] =
     "  --reveal-secrets show the encryption password in the log (else **)\n"
     "  --reader-version TEXT  five-character version text the reader reports\n"
     "                   (default V1.02)\n"
-    "  --fault NAME[:ms] start with a fault, one of:\n"
-    "                  ";
+    "  --fault NAME[:ms] start with a fault, one of:\n";
 const char kUsageEnd[] =
-    "\n"
     "  --help           this text\n"
     "  --version        the program's version\n"
     "commands on stdin while running:\n"
@@ -82,8 +81,9 @@ const char kUsageEnd[] =
 std::string Usage() {
   std::string text = kUsage;
   for (const sim::Fault fault : sim::kAllFaults) {
-    text += " " + sim::FaultName(fault);
-    if (fault == sim::Fault::Delay) text += ":ms";
+    std::string name = sim::FaultName(fault) + (fault == sim::Fault::Delay ? ":ms" : "");
+    name.resize(std::max<std::size_t>(name.size() + 1, 16), ' ');
+    text += "      " + name + sim::FaultDescription(fault) + "\n";
   }
   return text + kUsageEnd;
 }
@@ -196,12 +196,18 @@ int main(int argc, char** argv) {
   sim::Options options;
   int com = 0;
   sim::FaultRequest fault;
+  // "uhfsim: --tags: expected 0 to 255, got '300'" for a bad value.
+  auto bad = [](const std::string& option, const std::string& expected, const char* got) {
+    std::cerr << "uhfsim: " << option << ": expected " << expected << ", got '" << (got ? got : "")
+              << "' (see uhfsim --help)\n";
+    return 2;
+  };
   bool tagsGiven = false;
   std::vector<std::uint8_t> bytes;
   std::optional<sim::ListenAddress> listen;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     long number = 0;
     if (arg == "--help" || arg == "-h") {
       std::cout << Usage();
@@ -215,31 +221,42 @@ int main(int argc, char** argv) {
       options.log = &std::cout;
     } else if (arg == "--reveal-secrets") {
       options.revealSecrets = true;
-    } else if (arg == "--com" && hasValue && ParseInt(argv[i + 1], 1, 255, number)) {
+    } else if (arg == "--com") {
+      if (!value || !ParseInt(value, 1, 255, number)) return bad(arg, "1 to 255", value);
       com = static_cast<int>(number);
       ++i;
-    } else if (arg == "--listen" && hasValue && sim::ParseListenAddress(argv[i + 1])) {
+    } else if (arg == "--listen") {
+      if (!value || !sim::ParseListenAddress(value)) return bad(arg, "[HOST:]PORT", value);
       listen = sim::ParseListenAddress(argv[++i]);
-    } else if (arg == "--address" && hasValue && ParseInt(argv[i + 1], 0, 0xFFFE, number)) {
+    } else if (arg == "--address") {
+      if (!value || !ParseInt(value, 0, 0xFFFE, number))
+        return bad(arg, "0 to 65534 (or 0x0000 to 0xFFFE)", value);
       options.address = static_cast<std::uint16_t>(number);
       ++i;
-    } else if (arg == "--tags" && hasValue && ParseInt(argv[i + 1], 0, 255, number)) {
+    } else if (arg == "--tags") {
+      if (!value || !ParseInt(value, 0, 255, number)) return bad(arg, "0 to 255", value);
       options.tagCount = static_cast<int>(number);
       tagsGiven = true;
       ++i;
-    } else if (arg == "--epc" && hasValue && ParseHex(argv[i + 1], 12, 12, bytes)) {
+    } else if (arg == "--epc") {
+      if (!value || !ParseHex(value, 12, 12, bytes))
+        return bad(arg, "24 hexadecimal digits", value);
       options.epcs.push_back(bytes);
       ++i;
-    } else if (arg == "--tid" && hasValue && ParseHex(argv[i + 1], 2, 32, bytes) &&
-               bytes.size() % 2 == 0) {
+    } else if (arg == "--tid") {
+      if (!value || !ParseHex(value, 2, 32, bytes) || bytes.size() % 2)
+        return bad(arg, "4 to 64 hexadecimal digits, whole words", value);
       options.tids.push_back(bytes);
       ++i;
-    } else if (arg == "--reader-version" && hasValue) {
+    } else if (arg == "--reader-version") {
+      if (!value) return bad(arg, "a version text", value);
       options.version = argv[++i];
-    } else if (arg == "--fault" && hasValue && sim::ParseFaultRequest(argv[i + 1])) {
+    } else if (arg == "--fault") {
+      if (!value || !sim::ParseFaultRequest(value))
+        return bad(arg, "a fault name (see the list in uhfsim --help)", value);
       fault = *sim::ParseFaultRequest(argv[++i]);
     } else {
-      std::cerr << "uhfsim: bad option or value: " << arg << "\n" << Usage();
+      std::cerr << "uhfsim: unknown option '" << arg << "' (see uhfsim --help)\n";
       return 2;
     }
   }
@@ -275,19 +292,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (fault.fault != sim::Fault::None) reader.SetFault(fault.fault, fault.delayMs);
+  // A COMn that is taken ends the start before anything is printed.
+  if (com > 0 && !reader.PublishAsCom(com)) {
+    std::cerr << "uhfsim: cannot publish " << ComPortName(com) << " in " << ComLinkFolder()
+              << " (another live reader has it, or the folder "
+              << "cannot be written)\n";
+    return 1;
+  }
   std::cout << "uhfsim: reader at " << reader.SlavePath() << " (address " << options.address << ", "
             << options.tagCount << " tags, " << (options.paced ? "paced" : "unpaced") << ")"
             << std::endl;
-  if (com > 0) {
-    if (!reader.PublishAsCom(com)) {
-      std::cerr << "uhfsim: cannot publish " << ComPortName(com) << " in " << ComLinkFolder()
-                << " (another live reader has it, or the folder "
-                << "cannot be written)\n";
-      return 1;
-    }
+  if (com > 0)
     std::cout << "uhfsim: " << ComPortName(com) << " = " << ComLinkFolder() << "/com" << com
               << " -> " << reader.SlavePath() << std::endl;
-  }
 
   RunUntilSignal(reader, waitMask);
   reader.Stop();

@@ -137,7 +137,7 @@ TEST_F(CliReaderTest, InventoryFormats) {
   for (const auto& line : Lines(r.out)) {
     const auto v = cli::json::Parse(line);
     ASSERT_TRUE(v) << line;
-    ASSERT_NE(v->Find("epc"), nullptr);
+    ASSERT_TRUE(v->contains("epc"));
   }
 
   r = Cli({"inventory", "--watch", "--rounds", "4", "--interval", "0", "--unique"});

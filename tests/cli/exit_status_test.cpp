@@ -63,7 +63,7 @@ TEST_F(CliReaderTest, AWatchRidesOutMissedRepliesButNotALostLine) {
   auto r = Cli({"--address", "1", "inventory", "--rounds", "3", "--interval", "0"});
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(Lines(r.out).size(), 6u);  // two rounds of three tags
-  EXPECT_NE(r.err.find("1 missed rounds"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1 missed round,"), std::string::npos) << r.err;
 
   // The reader goes away during a watch: it ends with "port lost".
   std::atomic<bool> stop{false};

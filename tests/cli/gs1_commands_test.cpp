@@ -81,8 +81,8 @@ TEST_F(Gs1CliTest, EpcDecodeAndInventoryCarryTheIdentity) {
   lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 3u);
   const auto first = cli::json::Parse(lines[0]);
-  ASSERT_TRUE(first && first->Find("uri")) << lines[0];
-  EXPECT_EQ(cli::json::Emit(*first->Find("uri")), std::string("\"") + kSgtinId + "\"");
+  ASSERT_TRUE(first && first->contains("uri")) << lines[0];
+  EXPECT_EQ(cli::json::Emit((*first)["uri"]), std::string("\"") + kSgtinId + "\"");
 
   r = Cli({"inventory", "--unique"});
   lines = Lines(r.out);

@@ -17,7 +17,7 @@ TEST(Json, AcceptsWhatTheStandardAllows) {
   }
   const auto v = Parse("\"a\\u00e9\\ud83d\\ude00\"");
   ASSERT_TRUE(v);
-  EXPECT_EQ(v->text, "a\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(v->get<std::string>(), "a\xC3\xA9\xF0\x9F\x98\x80");
 }
 
 TEST(Json, RefusesEverythingElse) {
@@ -59,11 +59,22 @@ TEST(Json, RefusesEverythingElse) {
   EXPECT_NE(error.message.find("duplicate member \"m17\""), std::string::npos) << error.message;
 }
 
+// Errors are placed by line and column, wherever the parser or the strict
+// rules found them.
+TEST(Json, ErrorsNameLineAndColumn) {
+  for (const auto& [text, place] : std::vector<std::pair<const char*, const char*>>{
+           {"{\n  \"a\": 1,\n  \"a\": 2\n}", "line 3, column 5: duplicate member \"a\""},
+           {"{\n  \"a\": 1,\n}", "line 3, column 1: "},
+           {"{\"a\": 1} x", "line 1, column 10: "}}) {
+    SCOPED_TRACE(text);
+    cli::json::ParseError error;
+    EXPECT_FALSE(Parse(text, &error));
+    EXPECT_EQ(error.message.rfind(place, 0), 0u) << error.message;
+  }
+}
+
 TEST(Json, EmitsInOrderAndEscapes) {
-  Value v = Value::Object();
-  v.Add("z", Value::Number(1))
-      .Add("a", Value::String("q\"\\\n\x01"))
-      .Add("l", Value::Array({Value::Bool(true), Value::Null()}));
+  const Value v = {{"z", 1}, {"a", "q\"\\\n\x01"}, {"l", Value::array({true, nullptr})}};
   EXPECT_EQ(Emit(v), "{\"z\":1,\"a\":\"q\\\"\\\\\\n\\u0001\",\"l\":[true,null]}");
   EXPECT_EQ(Emit(v, 2),
             "{\n  \"z\": 1,\n  \"a\": \"q\\\"\\\\\\n\\u0001\",\n  \"l\": [true, null]\n}");

@@ -204,6 +204,17 @@ TEST_F(CliReaderTest, EncodeStopsWhenItsRecordsCannotBeWritten) {
       << "[" << err << "]";
 }
 
+// "uhfctl inventory --watch | head -1": once the reader of the lines has
+// gone, the watch ends quietly with 141 (128 + SIGPIPE), as a program a
+// closed pipe ends does.
+TEST_F(CliReaderTest, AClosedPipeEndsAWatchQuietly) {
+  Child c = Spawn({"--port", reader.SlavePath(), "inventory", "--watch", "--interval", "0"},
+                  Stream::BrokenPipe);
+  const std::string err = ReadAll(c.err);
+  EXPECT_EQ(WaitExit(c.pid), 141) << err;
+  EXPECT_EQ(err, "");
+}
+
 TEST(CliProgram, VersionComesFromTheBuild) {
   Child c = Spawn({"--version"});
   EXPECT_EQ(ReadAll(c.out).rfind("uhfctl ", 0), 0u);

@@ -6,7 +6,7 @@
 #include <deque>
 #include <mutex>
 
-#include "cli/command_line.h"
+#include "cli/command_table.h"
 #include "cli/publish/backoff.h"
 #include "cli/publish/field_presence.h"
 #include "cli/publish/publish_settings.h"
@@ -181,15 +181,17 @@ TEST(PublishSettings, TheUrlAndOptionsAreCheckedBeforeAnythingIsSent) {
     std::vector<std::string> args = {"inventory"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
-    auto line = cli::ParseCommandLine(args, "");
-    ASSERT_TRUE(std::holds_alternative<cli::CommandLine>(line));
-    const auto settings = cli::ParsePublishSettings(std::get<cli::CommandLine>(line));
+    // The whole command line is checked (settings included) before anything
+    // is opened: a bad setting is its usage error.
+    const auto parsed = cli::ParseCommandLine(args, cli::Environment{});
     if (c.error.empty()) {
+      ASSERT_TRUE(std::holds_alternative<cli::ParsedLine>(parsed)) << std::get<std::string>(parsed);
+      const auto settings = cli::ParsePublishSettings(std::get<cli::ParsedLine>(parsed).line);
       EXPECT_TRUE(std::holds_alternative<std::optional<cli::PublishSettings>>(settings));
     } else {
-      ASSERT_TRUE(std::holds_alternative<std::string>(settings));
-      EXPECT_NE(std::get<std::string>(settings).find(c.error), std::string::npos)
-          << std::get<std::string>(settings);
+      ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+      EXPECT_NE(std::get<std::string>(parsed).find(c.error), std::string::npos)
+          << std::get<std::string>(parsed);
     }
   }
   EXPECT_EQ(cli::DefaultReaderId("/dev/ttyUSB0", 1), "ttyUSB0-1");
