@@ -230,6 +230,19 @@ void DeclarePorts(CommandTable& t) {
                   c.out() << Printable(e.name) << "\t" << Printable(e.device) << "\t"
                           << Printable(e.note) << "\n";
               }
+              for (const auto& name : RememberedNetworkPorts(WindowIniPath())) {
+                const auto a = port::ParseNetworkName(name);
+                if (!a) continue;
+                const std::string device = a->host + ":" + a->port;
+                const std::string note = std::string("network reader, ") +
+                                         (a->rfc2217 ? "RFC 2217" : "raw TCP") +
+                                         " (remembered by the window)";
+                if (asJson)
+                  c.out() << json::Emit({{"name", name}, {"device", device}, {"note", note}})
+                          << "\n";
+                else
+                  c.out() << Printable(name) << "\t" << Printable(device) << "\t" << note << "\n";
+              }
               return static_cast<int>(kExitOk);
             },
             false};

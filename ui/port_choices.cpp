@@ -8,8 +8,8 @@
 #include <set>
 
 #include "port/loopback.h"
-#include "ui/port_combo_box.h"
 #include "port/net_port.h"
+#include "ui/port_combo_box.h"
 #include "ui/window_state.h"
 
 namespace {

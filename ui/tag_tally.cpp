@@ -92,7 +92,8 @@ double TagTally::Rate(const Row& row, std::int64_t nowSecond) {
 std::vector<std::uint32_t> TagTally::Passing(const Query& query, std::size_t from) const {
   std::vector<std::uint32_t> rows;
   for (std::size_t i = from; i < rows_.size(); ++i)
-    if (Matches(rows_[i].epc, rows_[i].identity, query.filter)) rows.push_back(static_cast<std::uint32_t>(i));
+    if (Matches(rows_[i].epc, rows_[i].identity, query.filter))
+      rows.push_back(static_cast<std::uint32_t>(i));
   return rows;
 }
 
@@ -146,8 +147,7 @@ std::vector<std::uint32_t> TagTally::Order(const Query& query, MonoClock::time_p
 
 TagView TagTally::ViewOf(std::uint32_t index, MonoClock::time_point now) const {
   const Row& row = rows_[index];
-  return {row.epc, row.reads, row.firstSeen, row.lastSeen, Rate(row, SecondOf(now)),
-          row.identity};
+  return {row.epc, row.reads, row.firstSeen, row.lastSeen, Rate(row, SecondOf(now)), row.identity};
 }
 
 std::vector<TagView> TagTally::View(const Query& query, MonoClock::time_point now) const {
