@@ -36,9 +36,7 @@ constexpr auto kQuietWait = std::chrono::milliseconds(3);
 constexpr auto kWaitCursorAfter = std::chrono::milliseconds(100);
 
 ExchangeHook exchangeHook;
-bool waiting = false;          // window thread only
-bool lastWaitPutOff = false;   // the last wait held input or put calls off
-bool lastWaitRanLoop = false;  // the last wait ran the event loop
+bool waiting = false;  // window thread only
 
 struct Deferred {
   QPointer<QObject> context;
@@ -221,7 +219,6 @@ class WaitingScope {
   ~WaitingScope() {
     if (!outer_) return;
     waiting = false;
-    lastWaitPutOff = !heldInput.empty() || !deferred.empty();
     // The operator's input first: it came before the calls the wait put off.
     ReleaseHeldInput();
     deferredKeys.clear();
@@ -369,8 +366,6 @@ void SetExchangeHookForTesting(ExchangeHook hook) { exchangeHook = std::move(hoo
 
 bool ExchangeRunning() { return waiting; }
 
-bool NextExchangeMayFollowAtOnce() { return lastWaitRanLoop && !lastWaitPutOff; }
-
 exchange::Result RunExchange(const CommandFrame& frame) {
   if (waiting) {
     // A programming slip (a tick or queued call that did not check
@@ -382,12 +377,10 @@ exchange::Result RunExchange(const CommandFrame& frame) {
   if (!SerialPort) return {};  // outcome: port closed
   const WaitingScope scope;
   const auto start = Clock::now();
-  lastWaitRanLoop = false;
   ExchangeThread& exchanger = Exchanger();
   exchanger.Start(SerialPort, frame);
   if (!exchanger.WaitFor(kQuietWait)) {
     QEventLoop loop;
-    lastWaitRanLoop = true;
     if (exchanger.QuitOnEnd(&loop))
       RunInputBlockedLoop(
           loop, [&exchanger] { return exchanger.Done(); }, start);
@@ -416,7 +409,7 @@ void PauseWithInputBlocked(std::chrono::milliseconds pause) {
 
 void WhenNoExchange(QObject* context, std::function<void()> fn) {
   if (!waiting) {
-    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+    PostAhead(context, std::move(fn));
     return;
   }
   deferred.push_back({context, std::move(fn)});

@@ -42,20 +42,17 @@ exchange::Result RunExchange(const CommandFrame& frame);
 // True while RunExchange (or PauseWithInputBlocked) waits.
 bool ExchangeRunning();
 
-// True when the last exchange's wait ran the event loop (the window
-// painted, its timers fired) and held back no input and put off no call:
-// the next exchange may then start straight away, without the event loop
-// in between, and nothing waits longer for it.
-bool NextExchangeMayFollowAtOnce();
-
 // Waits the given time as RunExchange waits for a reply: painting goes on,
 // input is held for later, and ExchangeRunning() is true meanwhile.
 void PauseWithInputBlocked(std::chrono::milliseconds pause);
 
 // Runs fn on context's thread once no exchange runs: queued at once when
 // none does, else queued when the running one ends, so it runs after the
-// handler that waited has returned. Dropped when context is gone by then.
-// Used for what must not happen under a waiting handler (closing the window).
+// handler that waited has returned. Either way it is queued ahead of the
+// paints and layouts already waiting, yet the event loop gets control in
+// between (input, timers, a caller waiting for a condition). Dropped when
+// context is gone by then. Used for what must not happen under a waiting
+// handler (closing the window) and for Poll's read owed after a long one.
 void WhenNoExchange(QObject* context, std::function<void()> fn);
 
 // Runs fn now when no exchange runs; otherwise as WhenNoExchange, and

@@ -91,10 +91,11 @@ void TmainFrm::StopPolling() {
 // A tick during an exchange (the window keeps running its timers while it
 // waits) starts no second one; the read it stands for follows as soon as
 // the exchange is over, as when a read takes longer than the interval.
-// A Poll read that took the interval or longer goes straight on to the
-// next one, before the window lays out and paints what it listed (it does
-// so while the next command travels), unless its wait held the operator's
-// input or put other work off: that comes first, through the event loop.
+// That read owed is queued ahead of the paints and layouts the read left
+// behind, so its command goes before the window lays out what was listed;
+// but it is queued, not run in a loop here: the event loop gets control
+// between reads, so input, the other timers and whoever runs the loop are
+// never shut out by a reader that is always as slow as the interval.
 void TmainFrm::Timer1Timer() {
   if (Connect->isEnabled()) return;
   const auto readWhenOver = [this] {
@@ -105,20 +106,19 @@ void TmainFrm::Timer1Timer() {
   if (ExchangeRunning()) {
     if (!pollReadOwed) {
       pollReadOwed = true;
-      if (!readingForPoll) readWhenOver();  // a Poll read goes on by itself (below)
+      if (!readingForPoll) readWhenOver();  // a Poll read queues it itself (below)
     }
     return;
   }
-  const QScopedValueRollback<bool> forPoll(readingForPoll, true);
+  pollReadOwed = false;  // this read is the one owed
   QElapsedTimer sinceRead;
-  do {
-    pollReadOwed = false;  // this read is the one owed
-    sinceRead.start();
+  sinceRead.start();
+  {
+    const QScopedValueRollback<bool> forPoll(readingForPoll, true);
     btnReadClick();
-    // The window timer does not tick while its own handler waits: a read
-    // as long as the interval owes the next one too.
-    pollReadOwed = pollReadOwed || sinceRead.elapsed() >= Timer1->interval();
-  } while (pollReadOwed && Timer1->isActive() && !Connect->isEnabled() &&
-           NextExchangeMayFollowAtOnce());
+  }
+  // The window timer does not tick while its own handler waits: a read
+  // as long as the interval owes the next one too.
+  if (sinceRead.elapsed() >= Timer1->interval()) pollReadOwed = true;
   if (pollReadOwed) readWhenOver();
 }
