@@ -23,10 +23,12 @@ inline std::uint64_t ReadBits(std::span<const std::uint8_t> bytes, std::size_t a
 // Appends bits to a growing buffer.
 class BitWriter {
  public:
+  // A count over 64 puts zeros above the value's 64 bits (padding).
   void Put(std::uint64_t value, int count) {
     for (int i = count - 1; i >= 0; --i) {
       if (bits_ % 8 == 0) bytes_.push_back(0);
-      if ((value >> i) & 1) bytes_.back() |= static_cast<std::uint8_t>(0x80 >> (bits_ % 8));
+      if (i < 64 && ((value >> i) & 1))
+        bytes_.back() |= static_cast<std::uint8_t>(0x80 >> (bits_ % 8));
       ++bits_;
     }
   }
