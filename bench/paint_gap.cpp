@@ -19,8 +19,8 @@
 #include "bench/window_bench.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/main_window.h"
-#include "ui/message_box.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/message_box.h"
 
 namespace {
 

@@ -36,11 +36,11 @@
 #include "link/exchange.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/frame_log_model.h"
-#include "ui/frame_log_window.h"
-#include "ui/main_window.h"
-#include "ui/message_box.h"
-#include "ui/tag_table_page.h"
+#include "ui/framelog/frame_log_model.h"
+#include "ui/framelog/frame_log_window.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/message_box.h"
+#include "ui/tagtable/tag_table_page.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/percentile.h"
-#include "ui/tag_table_page.h"
+#include "ui/tagtable/tag_table_page.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 // Before the QApplication: offscreen unless a platform is asked for, and a
 // fresh settings folder (returned, for removal at the end).

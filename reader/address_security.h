@@ -3,7 +3,7 @@
 #include <string_view>
 #include <variant>
 
-#include "reader/int_text.h"
+#include "ui/form_rules/int_text.h"
 #include "wire/command_frame.h"
 
 // Giving the reader a new bus address, and the card-encryption command.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "reader/int_text.h"
+#include "ui/form_rules/int_text.h"
 #include "wire/command_frame.h"
 #include "wire/reply_view.h"
 

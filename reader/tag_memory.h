@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reader/int_text.h"
+#include "ui/form_rules/int_text.h"
 #include "wire/command_frame.h"
 
 // One EPC Gen 2 tag in the reader's field: read its EPC, read and write

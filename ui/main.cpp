@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "uhf_version.h"
-#include "ui/main_window.h"
-#include "ui/message_box.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/message_box.h"
 
 namespace {
 

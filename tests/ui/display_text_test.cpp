@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "ui/display_text.h"
+#include "ui/window/display_text.h"
 #include "window_support.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "link/serial.h"
 #include "port/com_names.h"
 #include "sim/virtual_reader.h"
-#include "ui/main_window.h"
-#include "ui/message_box.h"
-#include "ui/parameter_page.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/message_box.h"
+#include "ui/window/parameter_page.h"
 #include "window_fixture.h"
 
 namespace {

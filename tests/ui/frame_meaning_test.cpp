@@ -1,5 +1,5 @@
 // The frame log's decoder: exact frames in, the log's texts out.
-#include "ui/frame_meaning.h"
+#include "ui/framelog/frame_meaning.h"
 
 #include <gtest/gtest.h>
 

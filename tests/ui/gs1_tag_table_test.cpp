@@ -2,7 +2,7 @@
 // and matched by the filter.
 #include <gtest/gtest.h>
 
-#include "ui/tag_tally.h"
+#include "ui/tagtable/tag_tally.h"
 #include "wire/checksum.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "ui/compose_epc_dialog.h"
-#include "ui/frame_meaning.h"
+#include "ui/window/compose_epc_dialog.h"
+#include "ui/framelog/frame_meaning.h"
 #include "window_fixture.h"
 #include "wire/checksum.h"
 

@@ -12,8 +12,8 @@
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/exchange.h"
-#include "ui/main_window.h"
+#include "ui/window/exchange_runner.h"
+#include "ui/window/main_window.h"
 #include "window_fixture.h"
 
 namespace {

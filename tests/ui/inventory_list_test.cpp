@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "ui/batched_list.h"
-#include "ui/main_window.h"
+#include "ui/widgets/batched_list.h"
+#include "ui/window/main_window.h"
 #include "window_fixture.h"
 
 namespace {

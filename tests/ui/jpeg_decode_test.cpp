@@ -4,9 +4,9 @@
 
 #include <QFile>
 
-#include "ui/jpeg_decode.h"
-#include "ui/jpeg_image.h"
-#include "ui/main_window.h"
+#include "ui/logo/jpeg_decode.h"
+#include "ui/logo/jpeg_image.h"
+#include "ui/window/main_window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "window_support.h"
 
 namespace {

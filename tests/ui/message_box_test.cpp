@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "ui/message_box.h"
+#include "ui/widgets/message_box.h"
 #include "window_support.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <iterator>
 
 #include "sim/tcp_listener.h"
-#include "ui/network_reader_dialog.h"
-#include "ui/port_choices.h"
+#include "ui/window/network_reader_dialog.h"
+#include "ui/window/port_choices.h"
 #include "window_fixture.h"
 
 namespace {

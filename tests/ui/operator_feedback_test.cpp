@@ -16,8 +16,8 @@
 #include <QTest>
 #include <vector>
 
-#include "ui/frame_log_window.h"
-#include "ui/tag_table_page.h"
+#include "ui/framelog/frame_log_window.h"
+#include "ui/tagtable/tag_table_page.h"
 #include "window_fixture.h"
 
 namespace {

@@ -15,10 +15,10 @@
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/main_window.h"
-#include "ui/message_box.h"
-#include "ui/parameter_page.h"
-#include "ui/tool_settings.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/message_box.h"
+#include "ui/window/parameter_page.h"
+#include "ui/settings/tool_settings.h"
 #include "window_fixture.h"
 #include "wire/checksum.h"
 

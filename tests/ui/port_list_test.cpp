@@ -12,8 +12,8 @@
 #include <fstream>
 
 #include "port/com_names.h"
-#include "ui/port_choices.h"
-#include "ui/port_combo_box.h"
+#include "ui/window/port_choices.h"
+#include "ui/widgets/port_combo_box.h"
 #include "window_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/main_window.h"
-#include "ui/message_box.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/message_box.h"
 #include "window_fixture.h"
 #include "wire/checksum.h"
 #include "wire/hex_text.h"

@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "ui/tag_table_page.h"
+#include "ui/tagtable/tag_table_page.h"
 
 namespace {
 

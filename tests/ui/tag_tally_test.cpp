@@ -1,5 +1,5 @@
 // The tag table's counts: counting, order, filter, the read rate and the CSV.
-#include "ui/tag_tally.h"
+#include "ui/tagtable/tag_tally.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "ui/tool_settings.h"
+#include "ui/settings/tool_settings.h"
 #include "window_support.h"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/frame_log_window.h"
-#include "ui/main_window.h"
-#include "ui/message_box.h"
+#include "ui/framelog/frame_log_window.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/message_box.h"
 #include "window_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "common/temp_config_home.h"
-#include "ui/exchange.h"
+#include "ui/window/exchange_runner.h"
 
 // Failures show texts as text, not as lists of bytes.
 inline void PrintTo(const QString& text, std::ostream* os) {

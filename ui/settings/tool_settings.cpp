@@ -1,0 +1,79 @@
+#include "ui/settings/tool_settings.h"
+
+#include <filesystem>
+
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtGlobal>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Used only when the settings file does not name the passwords.
+const QString kFactoryStartPassword = QStringLiteral("9427");
+const QString kDefaultFallback = QStringLiteral("0");
+
+// Two short keys need a few hundred bytes; anything far larger is not a file
+// written for this tool, and reading it whole would hold up the start.
+constexpr std::uintmax_t kMaxSettingsBytes = 64 * 1024;
+
+// Why the file at path must not be opened, or empty when it may be (or
+// when there is none: then the defaults apply without a word).
+QString Refusal(const QString& path) {
+  namespace fs = std::filesystem;
+  // The file's status, not an open: opening a FIFO would wait for a writer
+  // that never comes.
+  const fs::path file = path.toStdWString();
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (status.type() == fs::file_type::not_found) return {};
+  if (ec) return QString::fromStdString(ec.message());
+  switch (status.type()) {
+    case fs::file_type::regular: break;
+    case fs::file_type::fifo: return QStringLiteral("a FIFO");
+    case fs::file_type::directory: return QStringLiteral("a directory");
+    case fs::file_type::character:
+    case fs::file_type::block: return QStringLiteral("a device");
+    default: return QStringLiteral("not a regular file");
+  }
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return QString::fromStdString(ec.message());
+  if (size > kMaxSettingsBytes)
+    return QStringLiteral("larger than %1 bytes").arg(kMaxSettingsBytes);
+  return {};
+}
+
+// Notes a refused file once, not on every read of the settings.
+void NoteRefusal(const QString& path, const QString& why) {
+  static QString lastNoted;
+  const QString note =
+      QStringLiteral("uhfdesk: settings file %1 ignored (%2); using the defaults").arg(path, why);
+  if (note == lastNoted) return;
+  lastNoted = note;
+  qWarning().noquote() << note;
+}
+
+// The look and the read are two steps, but the folder is the user's own:
+// nobody else can swap the file in between.
+QString ReadSetting(const char* key, const QString& absent) {
+  const QString path = ToolSettingsFile();
+  if (const QString why = Refusal(path); !why.isEmpty()) {
+    NoteRefusal(path, why);
+    return absent;
+  }
+  QSettings settings(path, QSettings::IniFormat);
+  return settings.value(QLatin1String(key), absent).toString();
+}
+
+}  // namespace
+
+QString ToolSettingsFile() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/uhfdesk/uhfdesk.ini");
+}
+
+QString StartPassword() { return ReadSetting(kStartPasswordKey, kFactoryStartPassword); }
+
+QString EmptyPasswordFallback() { return ReadSetting(kEmptyPasswordFallbackKey, kDefaultFallback); }

@@ -1,0 +1,337 @@
+#include "ui/tagtable/tag_table_page.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/widgets/message_box.h"
+
+namespace {
+
+const char* const kHeaders[] = {"EPC",       "Reads",          "First seen",
+                                "Last seen", "Reads/s (10 s)", "GS1 identity"};
+constexpr int kRowPixels = 18;
+
+// Local time of day with milliseconds for the view; the export says the
+// whole UTC time.
+QString ShownTime(tags::WallClock::time_point at) {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+// The style's own tabs, drawn as it draws them, with less room around the caption.
+class NarrowTabStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    const int value = QProxyStyle::pixelMetric(metric, option, widget);
+    return metric == PM_TabBarTabHSpace ? std::max(value - kTrimPixels, kLeastSpace) : value;
+  }
+  static constexpr int kTrimPixels = 10;
+  static constexpr int kLeastSpace = 12;
+};
+
+QString Spaced(const std::string& compactHex) {
+  QString text;
+  for (std::size_t i = 0; i < compactHex.size(); i += 2) {
+    if (i) text += QLatin1Char(' ');
+    text += QString::fromLatin1(compactHex.substr(i, 2));
+  }
+  return text;
+}
+
+}  // namespace
+
+bool TagTableModel::OrderChangesWithReads() const {
+  return query_.column == tags::Column::Reads || query_.column == tags::Column::LastSeen ||
+         query_.column == tags::Column::Rate;
+}
+
+void TagTableModel::Reset() {
+  beginResetModel();
+  order_.clear();
+  seen_ = 0;
+  queryChanged_ = true;
+  endResetModel();
+}
+
+void TagTableModel::Refresh(tags::MonoClock::time_point now) {
+  now_ = now;
+  if (queryChanged_) {
+    // The operator asked for another filter or order: start over.
+    beginResetModel();
+    order_ = tally_.Order(query_, now_);
+    seen_ = tally_.Distinct();
+    queryChanged_ = false;
+    endResetModel();
+    return;
+  }
+  AddNewRows();
+  if (OrderChangesWithReads()) Reorder();
+  // The numbers: the view repaints the rows it shows, whatever the range.
+  if (!order_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, tags::kColumnCount - 1));
+}
+
+// New tags in at their place: at the end (or the top) by first sighting,
+// in order by EPC or identity; at the end when the order changes anyway.
+void TagTableModel::AddNewRows() {
+  if (tally_.Distinct() == seen_) return;
+  std::vector<std::uint32_t> added = tally_.Passing(query_, seen_);
+  seen_ = tally_.Distinct();
+  if (added.empty()) return;
+  const int count = static_cast<int>(added.size());
+  if (query_.column == tags::Column::FirstSeen && query_.descending) {
+    std::reverse(added.begin(), added.end());
+    beginInsertRows({}, 0, count - 1);
+    order_.insert(order_.begin(), added.begin(), added.end());
+    endInsertRows();
+    return;
+  }
+  if (query_.column == tags::Column::Epc && added.size() < 1000) {
+    const auto before = [this](std::uint32_t a, std::uint32_t b) {
+      return query_.descending ? tally_.EpcAt(b) < tally_.EpcAt(a)
+                               : tally_.EpcAt(a) < tally_.EpcAt(b);
+    };
+    for (std::uint32_t row : added) {
+      const auto at = std::lower_bound(order_.begin(), order_.end(), row, before);
+      const int place = static_cast<int>(at - order_.begin());
+      beginInsertRows({}, place, place);
+      order_.insert(at, row);
+      endInsertRows();
+    }
+    return;
+  }
+  const int first = rowCount();
+  beginInsertRows({}, first, first + count - 1);
+  order_.insert(order_.end(), added.begin(), added.end());
+  endInsertRows();
+  if (query_.column == tags::Column::Epc || query_.column == tags::Column::Identity) Reorder();
+}
+
+// Sorts all rows again and moves them as a layout change, carrying the
+// selection and the current row with their tags.
+void TagTableModel::Reorder() {
+  std::vector<std::uint32_t> order = tally_.Order(query_, now_);
+  if (order == order_) return;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  if (!before.isEmpty()) {
+    std::vector<int> placeOf(tally_.Distinct(), -1);
+    for (std::size_t i = 0; i < order.size(); ++i) placeOf[order[i]] = static_cast<int>(i);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before) {
+      const int place = placeOf[order_[static_cast<std::size_t>(old.row())]];
+      after.append(place < 0 ? QModelIndex() : index(place, old.column()));
+    }
+    changePersistentIndexList(before, after);
+  }
+  order_ = std::move(order);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+tags::TagView TagTableModel::Row(int row) const {
+  return tally_.ViewOf(order_[static_cast<std::size_t>(row)], now_);
+}
+
+std::vector<tags::TagView> TagTableModel::Rows() const {
+  std::vector<tags::TagView> rows;
+  for (int i = 0; i < rowCount(); ++i) rows.push_back(Row(i));
+  return rows;
+}
+
+void TagTableModel::SetFilter(const QString& filter) {
+  query_.filter = filter.toStdString();
+  queryChanged_ = true;
+  emit QueryChanged();
+}
+
+int TagTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(order_.size());
+}
+
+int TagTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : tags::kColumnCount;
+}
+
+QVariant TagTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const tags::TagView row = Row(index.row());
+  const auto column = static_cast<tags::Column>(index.column());
+  if (role == Qt::TextAlignmentRole) {
+    return column == tags::Column::Reads || column == tags::Column::Rate
+               ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+               : QVariant();
+  }
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  switch (column) {
+    case tags::Column::Epc: return Spaced(row.epc);
+    case tags::Column::Reads: return QString::number(row.reads);
+    case tags::Column::FirstSeen:
+      return role == Qt::ToolTipRole ? QString::fromStdString(tags::IsoTime(row.firstSeen))
+                                     : ShownTime(row.firstSeen);
+    case tags::Column::LastSeen:
+      return role == Qt::ToolTipRole ? QString::fromStdString(tags::IsoTime(row.lastSeen))
+                                     : ShownTime(row.lastSeen);
+    case tags::Column::Rate: return QString::number(row.readsPerSecond, 'f', 1);
+    case tags::Column::Identity: return QString::fromStdString(row.identity);
+  }
+  return {};
+}
+
+QVariant TagTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+  return section >= 0 && section < tags::kColumnCount ? QString::fromLatin1(kHeaders[section])
+                                                      : QVariant();
+}
+
+void TagTableModel::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= tags::kColumnCount) return;
+  query_.column = static_cast<tags::Column>(column);
+  query_.descending = order == Qt::DescendingOrder;
+  queryChanged_ = true;
+  emit QueryChanged();
+}
+
+TagTablePage::TagTablePage(QWidget* parent)
+    : QWidget(parent), model_(new TagTableModel(tally_, this)) {
+  TagFilter = new QLineEdit(this);
+  TagFilter->setObjectName(QStringLiteral("TagFilter"));
+  TagFilter->setPlaceholderText(
+      QStringLiteral("Filter: part of the EPC or its GS1 identity, or ^E200 for a prefix"));
+  TagFilter->setClearButtonEnabled(true);
+  ResetCountsButton = new QPushButton(QStringLiteral("Reset counts"), this);
+  ResetCountsButton->setObjectName(QStringLiteral("ResetCounts"));
+  ExportCsv = new QPushButton(QStringLiteral("Export CSV…"), this);
+  ExportCsv->setObjectName(QStringLiteral("ExportCsv"));
+  TagSummary = new QLabel(this);
+  TagSummary->setObjectName(QStringLiteral("TagSummary"));
+
+  TagView = new QTableView(this);
+  TagView->setObjectName(QStringLiteral("TagView"));
+  TagView->setModel(model_);
+  TagView->setSortingEnabled(true);
+  TagView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  TagView->setWordWrap(false);
+  TagView->setAlternatingRowColors(true);
+  TagView->verticalHeader()->hide();
+  TagView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  TagView->verticalHeader()->setDefaultSectionSize(kRowPixels);
+  TagView->horizontalHeader()->setStretchLastSection(true);
+  TagView->horizontalHeader()->setSortIndicator(static_cast<int>(tags::Column::FirstSeen),
+                                                Qt::AscendingOrder);
+  TagView->setColumnWidth(static_cast<int>(tags::Column::Epc), 250);
+  TagView->setColumnWidth(static_cast<int>(tags::Column::Reads), 60);
+  TagView->setColumnWidth(static_cast<int>(tags::Column::FirstSeen), 90);
+  TagView->setColumnWidth(static_cast<int>(tags::Column::LastSeen), 90);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(TagFilter, 1);
+  top->addWidget(ResetCountsButton);
+  top->addWidget(ExportCsv);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(TagView, 1);
+  layout->addWidget(TagSummary);
+
+  refresh_.setSingleShot(true);
+  refresh_.setInterval(kRefreshMs);
+  rateTick_.setInterval(kRateTickMs);
+  // A hidden page is brought up to date when it is shown.
+  connect(&refresh_, &QTimer::timeout, this, [this] {
+    if (isVisible()) Refresh();
+  });
+  connect(&rateTick_, &QTimer::timeout, this, [this] {
+    if (tally_.Distinct() > 0 && sinceRefresh_.elapsed() >= refreshGap_.count()) Refresh();
+  });
+  connect(model_, &TagTableModel::QueryChanged, this, &TagTablePage::Refresh);
+  connect(TagFilter, &QLineEdit::textChanged, model_, &TagTableModel::SetFilter);
+  connect(ResetCountsButton, &QPushButton::clicked, this, &TagTablePage::ResetCounts);
+  connect(ExportCsv, &QPushButton::clicked, this, &TagTablePage::ExportClick);
+  ShowSummary();
+}
+
+void TagTablePage::AddReads(const std::vector<reader::TagRecord>& records) {
+  if (records.empty()) return;
+  tally_.Add(records, tags::WallClock::now(), tags::MonoClock::now());
+  if (!refresh_.isActive())
+    refresh_.start(model_->OrderChangesWithReads() ? refreshGap_
+                                                   : std::chrono::milliseconds(kRefreshMs));
+}
+
+void TagTablePage::Refresh() {
+  refresh_.stop();
+  const auto start = std::chrono::steady_clock::now();
+  model_->Refresh(tags::MonoClock::now());
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  refreshGap_ = std::max(std::chrono::milliseconds(kRefreshMs), 4 * took);
+  sinceRefresh_.start();
+  ShowSummary();
+}
+
+void TagTablePage::ResetCounts() {
+  tally_.Reset();
+  model_->Reset();
+  Refresh();
+}
+
+void TagTablePage::ShowSummary() {
+  QString text =
+      QStringLiteral("%1 distinct tags · %2 reads").arg(tally_.Distinct()).arg(tally_.Reads());
+  if (!model_->Query().filter.empty())
+    text += QStringLiteral(" · %1 shown").arg(model_->rowCount());
+  TagSummary->setText(text);
+}
+
+bool TagTablePage::ExportTo(const QString& path) {
+  const std::string csv = tags::Csv(tally_.View(model_->Query(), tags::MonoClock::now()));
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;  // binary: the CRLF stay as they are
+  file.write(csv.data(), static_cast<qint64>(csv.size()));
+  return file.commit();
+}
+
+void TagTablePage::ExportClick() {
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Export tag table"),
+                                   QStringLiteral("tags.csv"), QStringLiteral("CSV (*.csv)"));
+  if (path.isEmpty()) return;
+  if (!ExportTo(path)) ShowMessage(this, QStringLiteral("Could not write %1").arg(path));
+}
+
+void TagTablePage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Refresh();
+  rateTick_.start();
+}
+
+void TagTablePage::hideEvent(QHideEvent* event) {
+  rateTick_.stop();
+  QWidget::hideEvent(event);
+}
+
+TagTablePage* AddTagTablePage(QTabWidget* pages) {
+  auto* page = new TagTablePage;
+  page->setObjectName(QStringLiteral("TagTable"));
+  pages->addTab(page, QStringLiteral("Tag table"));
+  QTabBar* bar = pages->tabBar();
+  auto* style = new NarrowTabStyle(bar->style()->name());
+  style->setParent(bar);
+  bar->setStyle(style);
+  return page;
+}

@@ -1,0 +1,187 @@
+#include "ui/tagtable/tag_tally.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+#include "gs1/epc_decode.h"
+#include "wire/hex_text.h"
+
+namespace tags {
+namespace {
+
+std::string Normalised(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c)))
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::int64_t SecondOf(MonoClock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::string EpcOf(const reader::TagRecord& record) {
+  const auto& b = record.bytes;
+  return b.empty() ? std::string() : HexCompact(b.data(), b.size() - 1);
+}
+
+bool Matches(std::string_view epc, std::string_view filter) {
+  std::string wanted = Normalised(filter);
+  if (wanted.empty()) return true;
+  if (wanted.front() == '^') {
+    wanted.erase(0, 1);
+    return epc.substr(0, wanted.size()) == wanted;
+  }
+  return epc.find(wanted) != std::string_view::npos;
+}
+
+bool Matches(std::string_view epc, std::string_view identity, std::string_view filter) {
+  return Matches(epc, filter) || Matches(Normalised(identity), filter);
+}
+
+void TagTally::Add(const std::vector<reader::TagRecord>& records, WallClock::time_point wall,
+                   MonoClock::time_point mono) {
+  const std::int64_t second = SecondOf(mono);
+  for (const reader::TagRecord& record : records) {
+    std::string epc = EpcOf(record);
+    auto [it, inserted] = index_.try_emplace(epc, rows_.size());
+    if (inserted) {
+      Row row;
+      const auto& b = record.bytes;
+      row.identity = gs1::DecodeEpc(std::span(b.data(), b.empty() ? 0 : b.size() - 1)).uri;
+      row.epc = std::move(epc);
+      row.firstSeen = wall;
+      row.newestSecond = second;
+      rows_.push_back(std::move(row));
+    }
+    Row& row = rows_[it->second];
+    ++row.reads;
+    ++reads_;
+    row.lastSeen = wall;
+    // Seconds passed since the newest bucket start from zero again.
+    for (std::int64_t s = row.newestSecond + 1; s <= second && s <= row.newestSecond + kRateSeconds;
+         ++s)
+      row.perSecond[static_cast<std::size_t>(s % kRateSeconds)] = 0;
+    row.newestSecond = std::max(row.newestSecond, second);
+    if (second > row.newestSecond - kRateSeconds)
+      ++row.perSecond[static_cast<std::size_t>(second % kRateSeconds)];
+  }
+}
+
+void TagTally::Reset() {
+  rows_.clear();
+  index_.clear();
+  reads_ = 0;
+}
+
+double TagTally::Rate(const Row& row, std::int64_t nowSecond) {
+  std::uint64_t sum = 0;
+  for (int k = 0; k < kRateSeconds; ++k) {
+    const std::int64_t s = row.newestSecond - k;
+    if (s > nowSecond - kRateSeconds && s <= nowSecond)
+      sum += row.perSecond[static_cast<std::size_t>(s % kRateSeconds)];
+  }
+  return static_cast<double>(sum) / kRateSeconds;
+}
+
+std::vector<std::uint32_t> TagTally::Passing(const Query& query, std::size_t from) const {
+  std::vector<std::uint32_t> rows;
+  for (std::size_t i = from; i < rows_.size(); ++i)
+    if (Matches(rows_[i].epc, rows_[i].identity, query.filter))
+      rows.push_back(static_cast<std::uint32_t>(i));
+  return rows;
+}
+
+namespace {
+
+// Sorts rows by a key taken once per row (ties by first sighting, which is
+// the row number), then reverses for a descending order.
+template <typename KeyOf>
+void SortBy(std::vector<std::uint32_t>& rows, bool descending, KeyOf keyOf) {
+  using Key = decltype(keyOf(std::uint32_t{}));
+  std::vector<std::pair<Key, std::uint32_t>> keyed;
+  keyed.reserve(rows.size());
+  for (std::uint32_t row : rows) keyed.emplace_back(keyOf(row), row);
+  std::sort(keyed.begin(), keyed.end());
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
+  if (descending) std::reverse(rows.begin(), rows.end());
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> TagTally::Order(const Query& query, MonoClock::time_point now) const {
+  std::vector<std::uint32_t> rows = Passing(query, 0);
+  const std::int64_t nowSecond = SecondOf(now);
+  switch (query.column) {
+    case Column::FirstSeen:
+      if (query.descending) std::reverse(rows.begin(), rows.end());
+      break;
+    case Column::Epc:
+      // EPCs are distinct: no ties.
+      std::sort(rows.begin(), rows.end(), [this, &query](std::uint32_t a, std::uint32_t b) {
+        return query.descending ? rows_[b].epc < rows_[a].epc : rows_[a].epc < rows_[b].epc;
+      });
+      break;
+    case Column::Reads:
+      SortBy(rows, query.descending, [this](std::uint32_t r) { return rows_[r].reads; });
+      break;
+    case Column::LastSeen:
+      SortBy(rows, query.descending, [this](std::uint32_t r) { return rows_[r].lastSeen; });
+      break;
+    case Column::Rate:
+      SortBy(rows, query.descending,
+             [this, nowSecond](std::uint32_t r) { return Rate(rows_[r], nowSecond); });
+      break;
+    case Column::Identity:
+      SortBy(rows, query.descending,
+             [this](std::uint32_t r) { return std::string_view(rows_[r].identity); });
+      break;
+  }
+  return rows;
+}
+
+TagView TagTally::ViewOf(std::uint32_t index, MonoClock::time_point now) const {
+  const Row& row = rows_[index];
+  return {row.epc, row.reads, row.firstSeen, row.lastSeen, Rate(row, SecondOf(now)), row.identity};
+}
+
+std::vector<TagView> TagTally::View(const Query& query, MonoClock::time_point now) const {
+  std::vector<TagView> views;
+  const std::vector<std::uint32_t> rows = Order(query, now);
+  views.reserve(rows.size());
+  for (std::uint32_t row : rows) views.push_back(ViewOf(row, now));
+  return views;
+}
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::string Csv(const std::vector<TagView>& rows) {
+  std::string text = "EPC,Reads,First seen,Last seen,Reads/s (last 10 s)\r\n";
+  for (const TagView& row : rows) {
+    // The C locale's decimal point whatever the user's locale: a comma
+    // would split the field.
+    char rate[32];
+    const auto end =
+        std::to_chars(rate, rate + sizeof rate, row.readsPerSecond, std::chars_format::fixed, 1)
+            .ptr;
+    text += CsvField(row.epc) + ',' + std::to_string(row.reads) + ',' +
+            CsvField(IsoTime(row.firstSeen)) + ',' + CsvField(IsoTime(row.lastSeen)) + ',' +
+            std::string(rate, end) + "\r\n";
+  }
+  return text;
+}
+
+}  // namespace tags

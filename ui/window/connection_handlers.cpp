@@ -1,0 +1,136 @@
+// "Connect reader" and "Disconnect" on the "System setup" page.
+#include <QTimer>
+#include <algorithm>
+#include <span>
+
+#include "link/serial.h"
+#include "reader/identity.h"
+#include "reader/session.h"
+#include "sim/virtual_reader.h"
+#include "ui/window/display_text.h"
+#include "ui/window/exchange_runner.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/message_box.h"
+#include "ui/window/network_reader_dialog.h"
+#include "ui/window/operator_texts.h"
+#include "ui/window/port_choices.h"
+#include "ui/widgets/port_combo_box.h"
+
+namespace {
+constexpr int kBaud = 9600;
+}
+
+namespace {
+
+// The detail line for an identification that did not come back.
+QString IdentifyFailureDetail(const exchange::Result& result) {
+  switch (result.outcome) {
+    case exchange::Outcome::PortLost: return texts::kPortLostDetail;
+    case exchange::Outcome::NotWritten: return texts::kNotWrittenDetail;
+    default: break;
+  }
+  if (result.arrived == 0) return texts::kNoReplyDetail;
+  const int kept = std::min(result.arrived, exchange::Result::kFirstBytesKept);
+  return texts::BytesWithoutReplyDetail(
+      HexText(std::span(result.firstArrived.data(), static_cast<std::size_t>(kept))));
+}
+
+}  // namespace
+
+void TmainFrm::SetUpPortBox() {
+  RefreshPortBox(com_port);
+  SelectPort(com_port, RememberedPort());
+  com_port->SetBeforePopup([this] { RefreshPortBox(com_port); });
+  com_port->setMaxVisibleItems(20);  // COM1-COM8 and a dozen more without scrolling
+  OfferNetworkReaders(com_port, [this] { ConnectClick(); });
+}
+
+void TmainFrm::SetUpLineWatch() {
+  LineWatch = new QTimer(this);
+  LineWatch->setObjectName(QStringLiteral("LineWatch"));
+  LineWatch->setInterval(kLineWatchMs);
+  connect(LineWatch, &QTimer::timeout, this, &TmainFrm::WatchLine);
+}
+
+void TmainFrm::WatchLine() {
+  // During an exchange the exchange itself notices a lost device, and the
+  // handler waiting for it reports it once.
+  if (Connect->isEnabled() || ExchangeRunning()) return;
+  if (!SerialPort->CheckPortLost()) return;
+  DisConnectClick();
+  ShowMessage(this, texts::ReaderDisconnected(connectedPort_));
+}
+
+void TmainFrm::ConnectClick() {
+  LineWatch->stop();
+  SerialPort->Close();
+  connectedPort_ = com_port->currentText();
+  // Nothing of an earlier connection stays on the status line during the wait.
+  lastExchange_.clear();
+  lastAction_.clear();
+  StatusLine->setText(texts::Connecting(connectedPort_));
+  StatusLine->setToolTip(StatusLine->text());
+  const int chosen = com_port->currentIndex();
+  const QString name = com_port->currentData().toString();
+  if (name == QLatin1String(kVirtualReaderPort) && !virtualReader_) {
+    // Should another reader in this process already serve the name, the
+    // line reaches that one.
+    virtualReader_ = std::make_unique<sim::VirtualReader>();
+    virtualReader_->StartInProcess(kVirtualReaderPort);
+  }
+  const bool opened = chosen < kFixedComChoices ? SerialPort->Open(chosen + 1, kBaud)
+                                                : SerialPort->Open(name.toStdString(), kBaud);
+  if (!opened) {
+    SetReaderOperationsEnabled(false);
+    DisConnect->setEnabled(false);
+    StopPolling();
+    ShowStatus();
+    ShowMessage(this, texts::kConnectFailed,
+                QString::fromStdString(port::Describe(SerialPort->LastOpenError())));
+    return;
+  }
+  // Any reply identifies the reader: its status byte is not examined.
+  const exchange::Result result = RunExchange(BuildIdentify());
+  NoteExchange(result);
+  const reader::Outcome<ReaderIdentity> identity = reader::IdentityFrom(result);
+  if (!identity.ok()) {
+    // The port stays open; the next "Connect reader" closes and reopens it.
+    SetReaderOperationsEnabled(false);
+    StopPolling();
+    ShowMessage(this, texts::kConnectFailed, IdentifyFailureDetail(result));
+    return;
+  }
+  const std::string& version = identity.value.version;
+  // One byte, one character.
+  VerNumber->setText(texts::kVersionPrefix +
+                     QString::fromLatin1(version.data(), static_cast<qsizetype>(version.size())));
+  ReaderAddress = identity.value.address;
+  edtOldSerialNo1->setText(AddressHighText(ReaderAddress));
+  edtOldSerialNo2->setText(AddressLowText(ReaderAddress));
+  SetReaderOperationsEnabled(true);
+  Connect->setEnabled(false);
+  DisConnect->setEnabled(true);
+  ShowStatus();
+  RememberPort(name);
+  LineWatch->start();
+  ShowMessage(this, texts::kConnectSucceeded);
+}
+
+void TmainFrm::DisConnectClick() {
+  LineWatch->stop();
+  SerialPort->Close();
+  SetReaderOperationsEnabled(false);
+  Connect->setEnabled(true);
+  DisConnect->setEnabled(false);
+  StopPolling();
+  ShowStatus();
+  // ReaderAddress, the version and the address boxes keep their values.
+}
+
+bool TmainFrm::ReaderGone(const exchange::Result& result) {
+  NoteExchange(result);
+  if (result.outcome != exchange::Outcome::PortLost || Connect->isEnabled()) return false;
+  DisConnectClick();
+  ShowMessage(this, texts::ReaderDisconnected(connectedPort_));
+  return true;
+}

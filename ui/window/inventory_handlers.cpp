@@ -1,0 +1,124 @@
+// The "EPC(GEN2)  Multi" page: inventory list, "Clear" and "Poll".
+#include <QElapsedTimer>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+#include "reader/inventory.h"
+#include "reader/session.h"
+#include "ui/widgets/batched_list.h"
+#include "ui/window/display_text.h"
+#include "ui/window/exchange_runner.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/message_box.h"
+#include "ui/tagtable/tag_table_page.h"
+
+namespace {
+
+const QString kDefaultPollText = QStringLiteral("500");
+
+// Set while an inventory exchange runs, so a timer tick that gets in (from
+// any nested event loop) does not start a second one on top of it.
+bool inventoryRunning = false;
+
+// Set while a Poll tick reads: its lines join the list per batch.
+bool readingForPoll = false;
+
+// A Poll tick came during an exchange and its read is queued for the end.
+bool pollReadOwed = false;
+
+}  // namespace
+
+void TmainFrm::btnReadClick() {
+  if (inventoryRunning) return;
+  exchange::Result result;
+  {
+    // Cleared on every way out, a throwing exchange included.
+    const QScopedValueRollback<bool> running(inventoryRunning, true);
+    // The exchange waits for all N·R record bytes and the checksum, so
+    // every record that the reader sent is whole.
+    result = RunExchange(BuildInventory(static_cast<std::uint32_t>(ReaderAddress)));
+  }
+  // A failure or a refusal lists nothing and says nothing: polling would
+  // pile the messages up.
+  if (ReaderGone(result)) return;
+  const auto records = reader::InventoryFrom(result);
+  if (!records.ok()) return;
+  TagTable->AddReads(records.value);
+  // The numbering runs on across reads until "Clear".
+  for (const reader::TagRecord& record : records.value)
+    TagLines->Append(TagLine(++ListedTagCount, record.bytes));
+  // A read of its own shows its lines at once; Poll's go in per batch,
+  // laid out after the next read's command has gone.
+  if (readingForPoll)
+    TagLines->FlushSoonIfDue();
+  else
+    TagLines->Flush();
+}
+
+// Also the list reset run whenever the window is shown (FormShow).
+void TmainFrm::ClearClick() {
+  ListedTagCount = 0;
+  TagLines->Clear();
+}
+
+void TmainFrm::btnPollClick() {
+  if (!btnPoll->isChecked()) {
+    Timer1->stop();
+    TagLines->Flush();
+    return;
+  }
+  if (txtMulti->text().isEmpty()) txtMulti->setText(kDefaultPollText);
+  const auto interval = DecimalFieldValue(this, txtMulti->text());
+  if (!interval) return;  // box stays checked, timer as it was
+  if (*interval <= 0) {
+    // A window timer of interval 0 never fires: "Poll" stays checked and
+    // nothing is read, as in the classic tool.
+    Timer1->stop();
+    return;
+  }
+  Timer1->setInterval(*interval);
+  Timer1->start();
+}
+
+void TmainFrm::StopPolling() {
+  Timer1->stop();
+  btnPoll->setChecked(false);
+  TagLines->Flush();
+}
+
+// Each tick is one "Read", while a reader is connected ("Connect reader"
+// disabled); a tick that slips in after the connection ended does nothing.
+// A tick during an exchange (the window keeps running its timers while it
+// waits) starts no second one; the read it stands for follows as soon as
+// the exchange is over, as when a read takes longer than the interval.
+// That read owed is queued ahead of the paints and layouts the read left
+// behind, so its command goes before the window lays out what was listed;
+// but it is queued, not run in a loop here: the event loop gets control
+// between reads, so input, the other timers and whoever runs the loop are
+// never shut out by a reader that is always as slow as the interval.
+void TmainFrm::Timer1Timer() {
+  if (Connect->isEnabled()) return;
+  const auto readWhenOver = [this] {
+    WhenNoExchange(this, [this] {
+      if (pollReadOwed && Timer1->isActive()) Timer1Timer();
+    });
+  };
+  if (ExchangeRunning()) {
+    if (!pollReadOwed) {
+      pollReadOwed = true;
+      if (!readingForPoll) readWhenOver();  // a Poll read queues it itself (below)
+    }
+    return;
+  }
+  pollReadOwed = false;  // this read is the one owed
+  QElapsedTimer sinceRead;
+  sinceRead.start();
+  {
+    const QScopedValueRollback<bool> forPoll(readingForPoll, true);
+    btnReadClick();
+  }
+  // The window timer does not tick while its own handler waits: a read
+  // as long as the interval owes the next one too.
+  if (sinceRead.elapsed() >= Timer1->interval()) pollReadOwed = true;
+  if (pollReadOwed) readWhenOver();
+}

@@ -1,0 +1,175 @@
+#pragma once
+#include <QChar>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "link/exchange.h"
+#include "ui_card_security_page.h"
+#include "ui_device_address_page.h"
+#include "ui_main_window.h"
+#include "ui_multi_tag_page.h"
+#include "ui_single_tag_page.h"
+#include "ui_system_setup_page.h"
+
+class BatchedList;
+struct MemoryWrite;
+class FrameLogWindow;
+class QLabel;
+class QTimer;
+class TSerial;
+class TagTablePage;
+namespace sim {
+class VirtualReader;
+}
+
+// The operator's window: title banner, the five reader pages and the tag table. Every control of
+// the forms is a public member under its form name (Connect, WorkMode,
+// listData, ...), so each handler file works with the controls directly.
+// The handlers are spread over files by page:
+//   main_window.cpp               start-up, shutdown, page guard, key filters
+//   connection_handlers.cpp       ConnectClick, DisConnectClick, the line watch
+//   parameter_handlers.cpp        FillLists, LoadDefaults, Read/Write/DefaultParaClick
+//   tag_memory_handlers.cpp       Identify6CClick, Read6CClick, Write6CClick
+//   inventory_handlers.cpp        btnReadClick, ClearClick, btnPollClick, Timer1Timer
+//   address_security_handlers.cpp btnSetAddressClick, btnSecurityClick
+//   keyboard_handlers.cpp         Enter in fields, F5 (mnemonics are in the forms)
+// Each handler runs one exchange (exchange_runner.h) and turns its result into the
+// operation's outcome with the reader's decoders; the words it shows are in
+// operator_texts.h, the look of bytes and addresses in display_text.h.
+class TmainFrm : public QWidget,
+                 public Ui::MainForm,
+                 public Ui::SystemSetupPage,
+                 public Ui::SingleTagPage,
+                 public Ui::MultiTagPage,
+                 public Ui::DeviceAddressPage,
+                 public Ui::CardSecurityPage {
+  Q_OBJECT
+
+ public:
+  explicit TmainFrm(QWidget* parent = nullptr);
+  ~TmainFrm() override;
+
+  // The reader's bus address from the last successful identification; its
+  // low 16 bits go into bytes 1 and 2 of every command frame.
+  std::int32_t ReaderAddress = 0;
+  // Number given to the last record listed on the multi-tag page.
+  std::int32_t ListedTagCount = 0;
+  // The window timer switched by "Poll"; disabled at start.
+  QTimer* Timer1 = nullptr;
+  // Looks at the open port while connected and no exchange runs, so a
+  // reader that goes away while the window is idle is noticed within a
+  // second, without a click.
+  QTimer* LineWatch = nullptr;
+  static constexpr int kLineWatchMs = 200;
+  // How lines reach listData: a Poll read's lines in batches, at most
+  // kTagLineBatchMs late; stopping Poll and every other read flush them.
+  // The list keeps the newest kTagLineLimit lines (about 35 MB of them):
+  // an hour of Poll against a real reader, and as much as the frame log.
+  BatchedList* TagLines = nullptr;
+  static constexpr int kTagLineBatchMs = 30;
+  static constexpr int kTagLineLimit = 100000;
+  // The thin status line under the pages (not one of the form's controls).
+  QLabel* StatusLine = nullptr;
+  // The operator's views: every frame on the line (F12), and one row per
+  // tag the inventory reads saw (the sixth page).
+  FrameLogWindow* FrameLog = nullptr;
+  TagTablePage* TagTable = nullptr;
+
+  static constexpr int kPageCount = 5;  // the reader's pages; the tag table follows
+  static constexpr int kTagTablePage = 5;
+  // "EPC Bank" in the bank lists, selected at start and by "Default".
+  static constexpr int kEpcBankItem = 1;
+
+ public slots:
+  // Window life (main_window.cpp).
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void PageControl1Change(int index);
+
+  // Keyboard filters: set Key to QChar(0) to swallow the character.
+  void ReadIntervalKeyPress(QChar& Key);
+  void OffsetKeyPress(QChar& Key);
+  void OutIntervalKeyPress(QChar& Key);
+  void PulseWidthKeyPress(QChar& Key);
+  void PulsePeriodKeyPress(QChar& Key);
+  void IDIntervalKeyPress(QChar& Key);
+  void edtNewSerialNo1KeyPress(QChar& Key);  // both new-address boxes
+
+  // Connection (connection_handlers.cpp).
+  void ConnectClick();
+  void DisConnectClick();
+
+  // Reader parameter block (parameter_handlers.cpp).
+  void FillLists();
+  void LoadDefaults();
+  void ReadParaClick();
+  void WriteParaClick();
+  void DefaultParaClick();
+
+  // Tag memory (tag_memory_handlers.cpp).
+  void Identify6CClick();
+  void Read6CClick();
+  void Write6CClick();
+
+  // Multi-tag inventory (inventory_handlers.cpp).
+  void btnReadClick();
+  void ClearClick();
+  void btnPollClick();
+  void Timer1Timer();
+
+  // Device address and card security (address_security_handlers.cpp).
+  void btnSetAddressClick();
+  void btnSecurityClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ApplyLooks();
+  // The status line and the "Frame log" button beside it, tall enough for both.
+  void FitStatusRow();
+  void ShowLogo();
+  void ConnectHandlers();
+  // The port box's list, refilled when it opens, with the remembered port
+  // chosen (connection_handlers.cpp).
+  void SetUpPortBox();
+  // LineWatch's tick: the reader gone while idle ends the connection as a
+  // failed exchange would (connection_handlers.cpp).
+  void SetUpLineWatch();
+  void WatchLine();
+  // Enter in a field runs its page's main action; F5 reads on the
+  // multi-tag page (keyboard_handlers.cpp).
+  void SetUpKeyboard();
+  // Switches the operations that need a connected reader: the three
+  // parameter buttons and the single-tag page.
+  void SetReaderOperationsEnabled(bool enabled);
+  // Unchecks "Poll" and stops Timer1: without a reader each tick would
+  // only wait out the reply limit.
+  void StopPolling();
+  // True when the exchange found the device gone while connected; the
+  // window has then closed the port, stopped Poll, gone back to the
+  // not-connected state and said so once ("Reader disconnected: <port>"),
+  // and the handler stops without a message of its own.
+  bool ReaderGone(const exchange::Result& result);
+  // The status line under the pages: the port, address and version while
+  // connected, and how the last exchange ended and its round trip.
+  // While an action's note is fresh (until the next exchange) it takes the
+  // place of the address, version and last exchange; the status line's
+  // tooltip keeps the whole account.
+  void ShowStatus();
+  void NoteExchange(const exchange::Result& result);
+  void NoteAction(const QString& what);
+  // "wrote 01 02 00 00 to EPC word 2" after "Edit" (tag_memory_handlers.cpp).
+  void NoteWrite(const MemoryWrite& write, bool confirmed);
+
+  // The reader behind "Virtual reader", started on first use; it outlives
+  // the link to it.
+  std::unique_ptr<sim::VirtualReader> virtualReader_;
+  std::unique_ptr<TSerial> serial_;  // SerialPort points here
+  QString connectedPort_;            // the port chosen at the last connect
+  QString lastExchange_;             // "reply in 45 ms", "no reply after 2000 ms"
+  QString lastAction_;               // "wrote 01 02 00 00 to EPC word 2"
+};

@@ -1,0 +1,181 @@
+// The reader parameter block on the "System setup" page: its lists, the
+// factory defaults, and "Check reader", "Save" and "Default".
+#include <QLocale>
+#include <QRadioButton>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <variant>
+
+#include "reader/channel_table.h"
+#include "reader/parameters.h"
+#include "reader/session.h"
+#include "ui/window/exchange_runner.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/message_box.h"
+#include "ui/window/operator_texts.h"
+#include "ui/window/parameter_page.h"
+#include "ui/settings/tool_settings.h"
+
+namespace {
+
+constexpr int kPowerSteps = 31;  // "0" ... "30"
+constexpr char32_t kBullet = U'\u2022';
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
+
+// Checking a radio button switches its group's others off; a checked one
+// cannot be switched off directly, yet a reply may leave a whole group
+// unchecked, so its exclusion is lifted for that moment.
+void SetRadio(QRadioButton* button, bool checked) {
+  if (checked || !button->isChecked()) {
+    button->setChecked(checked);
+    return;
+  }
+  const bool exclusive = button->autoExclusive();
+  button->setAutoExclusive(false);
+  button->setChecked(false);
+  button->setAutoExclusive(exclusive);
+}
+
+// The password is converted last: the error is its own exactly when the
+// same controls with a sound password convert.
+bool PasswordFailed(ParameterControls controls) {
+  controls.password.assign(1, '0');  // (not = "0": a false -Wrestrict in GCC 12)
+  return std::holds_alternative<ParameterBlock>(EncodeParameterBlock(controls));
+}
+
+// The conversion error for the masked password field, showing one mask
+// character per character typed instead of the secret itself.
+ConversionError MaskedPasswordError(const QLineEdit* field) {
+  // The field's own mask character where the style names one.
+  QStyleOptionFrame option;
+  option.initFrom(field);
+  const int styled =
+      field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, field);
+  const char32_t mask = styled > 0 ? static_cast<char32_t>(styled) : kBullet;
+  const auto typed = field->text().toUcs4().size();
+  QString masked;
+  for (qsizetype i = 0; i < typed; ++i) masked.append(QString::fromUcs4(&mask, 1));
+  return ConversionError{masked.toStdString()};
+}
+
+}  // namespace
+
+ParameterControls ParameterControlsOf(const TmainFrm& w) {
+  ParameterControls c;
+  c.workMode = w.WorkMode->currentIndex();
+  c.outputMode = w.OutputMode->currentIndex();
+  c.trigger = w.Trigger->currentIndex();
+  c.power = w.Power->currentIndex();
+  c.fixFreq = w.FixFreq->currentIndex();
+  const QComboBox* hops[] = {w.Hop1, w.Hop2, w.Hop3, w.Hop4, w.Hop5, w.Hop6};
+  for (std::size_t i = 0; i < c.hop.size(); ++i) c.hop[i] = hops[i]->currentIndex();
+  c.readInterval = Text(w.ReadInterval);
+  c.offset = Text(w.Offset);
+  c.outInterval = Text(w.OutInterval);
+  c.pulseWidth = Text(w.PulseWidth);
+  c.pulsePeriod = Text(w.PulsePeriod);
+  c.idInterval = Text(w.IDInterval);
+  c.hopping = w.FreqOption2->isChecked();
+  const QCheckBox* antennas[] = {w.CBAntenna1, w.CBAntenna2, w.CBAntenna3, w.CBAntenna4};
+  for (std::size_t i = 0; i < c.antenna.size(); ++i) c.antenna[i] = antennas[i]->isChecked();
+  c.check6B = w.Check6B->isChecked();
+  c.check6C = w.Check6C->isChecked();
+  c.check6CMulti = w.Check6C_multi->isChecked();
+  c.check6C6B = w.Check6C6B->isChecked();
+  c.buzzerOn = w.bzz1->isChecked();
+  // The block says "enabled" unless "Disable" is the checked one.
+  c.encryptEnabled = !w.optEncrypt1->isChecked();
+  c.password = Text(w.txtPassword);
+  return c;
+}
+
+void ShowParameterControls(TmainFrm& w, const ParameterControls& c) {
+  w.WorkMode->setCurrentIndex(c.workMode);
+  w.OutputMode->setCurrentIndex(c.outputMode);
+  w.Trigger->setCurrentIndex(c.trigger);
+  w.Power->setCurrentIndex(c.power);
+  w.FixFreq->setCurrentIndex(c.fixFreq);
+  QComboBox* hops[] = {w.Hop1, w.Hop2, w.Hop3, w.Hop4, w.Hop5, w.Hop6};
+  for (std::size_t i = 0; i < c.hop.size(); ++i) hops[i]->setCurrentIndex(c.hop[i]);
+  w.ReadInterval->setText(Text(c.readInterval));
+  w.Offset->setText(Text(c.offset));
+  w.OutInterval->setText(Text(c.outInterval));
+  w.PulseWidth->setText(Text(c.pulseWidth));
+  w.PulsePeriod->setText(Text(c.pulsePeriod));
+  w.IDInterval->setText(Text(c.idInterval));
+  SetRadio(c.hopping ? w.FreqOption2 : w.FreqOption1, true);
+  QCheckBox* antennas[] = {w.CBAntenna1, w.CBAntenna2, w.CBAntenna3, w.CBAntenna4};
+  for (std::size_t i = 0; i < c.antenna.size(); ++i) antennas[i]->setChecked(c.antenna[i]);
+  SetRadio(w.Check6B, c.check6B);
+  SetRadio(w.Check6C, c.check6C);
+  SetRadio(w.Check6C_multi, c.check6CMulti);
+  SetRadio(w.Check6C6B, c.check6C6B);
+  SetRadio(c.buzzerOn ? w.bzz1 : w.bzz2, true);
+  // The reader's secret is only written when it changes, so the defaults
+  // (which keep it) leave the switch and the field exactly as they were.
+  if (c.encryptEnabled != !w.optEncrypt1->isChecked())
+    SetRadio(c.encryptEnabled ? w.optEncrypt2 : w.optEncrypt1, true);
+  if (w.txtPassword->text() != Text(c.password)) w.txtPassword->setText(Text(c.password));
+}
+
+void TmainFrm::FillLists() {
+  WorkMode->addItems(
+      {QStringLiteral("Command"), QStringLiteral("Timing read"), QStringLiteral("Trigger read")});
+  OutputMode->addItems({QStringLiteral("1-RS232"), QStringLiteral("2-RS485"),
+                        QStringLiteral("3-TCPIP"), QStringLiteral("4-CANBUS"),
+                        QStringLiteral("5-Syris"), QStringLiteral("6-Wiegand26"),
+                        QStringLiteral("7-Wiegand34")});
+  Trigger->addItems({QStringLiteral("Close"), QStringLiteral("Low level signal")});
+
+  QStringList channels;
+  for (const std::string& text : ChannelTable(QLocale::system().decimalPoint().toStdString()))
+    channels.append(QString::fromStdString(text));
+  for (QComboBox* list : {FixFreq, Hop1, Hop2, Hop3, Hop4, Hop5, Hop6}) list->addItems(channels);
+
+  for (int step = 0; step < kPowerSteps; ++step) Power->addItem(QString::number(step));
+}
+
+void TmainFrm::LoadDefaults() {
+  // The encryption switch and password stay as they are.
+  ShowParameterControls(*this, FactoryDefaults(ParameterControlsOf(*this)));
+  // Both bank lists go back to "EPC Bank" (while still empty, at start,
+  // there is nothing to select).
+  Read6CMem->setCurrentIndex(kEpcBankItem);
+  Write6CMem->setCurrentIndex(kEpcBankItem);
+}
+
+void TmainFrm::ReadParaClick() {
+  // A refusal, or a reply too short to carry the block, must not reach the
+  // controls as if the reader had sent those values.
+  const exchange::Result result =
+      RunExchange(BuildParameterRead(static_cast<std::uint32_t>(ReaderAddress)));
+  if (ReaderGone(result)) return;
+  const reader::Outcome<ParameterBlock> block = reader::ParametersFrom(result);
+  if (!block.ok()) {
+    ShowMessage(this, texts::kReadFailed);
+    return;
+  }
+  ShowParameterControls(*this, DecodeParameterBlock(block.value, ParameterControlsOf(*this)));
+  ShowMessage(this, texts::kReadSucceeded);
+}
+
+void TmainFrm::WriteParaClick() {
+  if (txtPassword->text().isEmpty()) txtPassword->setText(EmptyPasswordFallback());
+  const ParameterControls controls = ParameterControlsOf(*this);
+  const Converted<ParameterBlock> block = EncodeParameterBlock(controls);
+  if (const auto* error = std::get_if<ConversionError>(&block)) {
+    ShowConversionError(this, PasswordFailed(controls) ? MaskedPasswordError(txtPassword) : *error);
+    return;
+  }
+  const CommandFrame frame = BuildParameterWrite(static_cast<std::uint32_t>(ReaderAddress),
+                                                 std::get<ParameterBlock>(block));
+  const exchange::Result result = RunExchange(frame);
+  if (ReaderGone(result)) return;
+  const bool accepted = reader::AcceptedFrom(result).ok();
+  ShowMessage(this, accepted ? texts::kSetSucceeded : texts::kSetFailed);
+}
+
+void TmainFrm::DefaultParaClick() { LoadDefaults(); }
