@@ -97,34 +97,15 @@ std::vector<std::uint8_t> MemoryWrite(ReaderState& state, const std::vector<std:
 }  // namespace
 
 ParameterBlock DefaultParameters() {
-  return {0x1E,
-          0x01,
-          0x6E,
-          0x54,
-          0x5D,
-          0x66,
-          0x6E,
-          0x77,
-          0x82,
-          0x02,
-          0x0A,
+  // clang-format off
+  return {0x1E, 0x01, 0x6E, 0x54, 0x5D, 0x66, 0x6E, 0x77,  // bytes 0-7
+          0x82, 0x02, 0x0A, 0x00, 0x06, 0x00, 0x1E, 0x0A,  // 8-15
+          0x0F, 0x01, 0x10, 0x01, 0x01, 0x02, 0x00, 0x02,  // 16-23
           0x00,
-          0x06,
-          0x00,
-          0x1E,
-          0x0A,
-          0x0F,
-          0x01,
-          0x10,
-          0x01,
-          0x01,
-          0x02,
-          0x00,
-          0x02,
-          0x00,
-          static_cast<std::uint8_t>(kPassword / 256),
+          static_cast<std::uint8_t>(kPassword / 256),      // 25-26: the password
           static_cast<std::uint8_t>(kPassword % 256),
           0x20};
+  // clang-format on
 }
 
 void ReaderState::SetTagCount(int n) {

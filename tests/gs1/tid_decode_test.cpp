@@ -26,20 +26,24 @@ TEST(TidDecode, Rows) {
     bool incomplete;
     const char* text;
   };
+  // clang-format off
   const Row rows[] = {
-      {"E280110C2000778CF552094E", 0x001, 0x10C, true, "Impinj", "778CF552094E", false,
+      {"E280110C2000778CF552094E",     0x001, 0x10C, true,  "Impinj",           "778CF552094E",     false,
        "designer 001h Impinj, model 10Ch, serial 778CF552094E"},
-      {"E2003412", 0x003, 0x412, false, "Alien Technology", "", false,
+      {"E2003412",                     0x003, 0x412, false, "Alien Technology", "",                 false,
        "designer 003h Alien Technology, model 412h"},
-      {"E280110C2000778C", 0x001, 0x10C, true, "Impinj", "", true,
+      {"E280110C2000778C",             0x001, 0x10C, true,  "Impinj",           "",                 true,
        "designer 001h Impinj, model 10Ch, serial of 48 bits not read in full"},
-      {"E280110C4000778CF552094E0102", 0x001, 0x10C, true, "Impinj", "778CF552094E0102", false,
+      {"E280110C4000778CF552094E0102", 0x001, 0x10C, true,  "Impinj",           "778CF552094E0102", false,
        "designer 001h Impinj, model 10Ch, serial 778CF552094E0102"},
-      {"E280110C0000", 0x001, 0x10C, true, "Impinj", "", false,
+      {"E280110C0000",                 0x001, 0x10C, true,  "Impinj",           "",                 false,
        "designer 001h Impinj, model 10Ch, XTID without serial"},
-      {"E20FF123", 0x0FF, 0x123, false, "", "", false, "designer 0FFh, model 123h"},
-      {"E2801", -1, -1, false, "", "", false, "E2h (GS1) TID, too short to decode"},
+      {"E20FF123",                     0x0FF, 0x123, false, "",                 "",                 false,
+       "designer 0FFh, model 123h"},
+      {"E2801",                        -1,    -1,    false, "",                 "",                 false,
+       "E2h (GS1) TID, too short to decode"},
   };
+  // clang-format on
   for (const auto& r : rows) {
     SCOPED_TRACE(r.hex);
     const auto t = gs1::DecodeTid(Bytes(r.hex));

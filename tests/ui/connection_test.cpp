@@ -9,9 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
@@ -541,29 +539,6 @@ TEST_F(ConnectionTest, StatusLineShowsTheConnectionAndTheLastExchange) {
   w->DisConnect->click();
   EXPECT_TRUE(w->StatusLine->text().startsWith("not connected   |   last exchange: no reply"))
       << Text(w->StatusLine->text());
-}
-
-// Not a check: with UHF_SCREENSHOT_DIR set, saves the box of a failed
-// connect with its detail line, and the window with its status line.
-TEST_F(ConnectionTest, FailureDetailScreenshotWhenAsked) {
-  const QString dir = qEnvironmentVariable("UHF_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "set UHF_SCREENSHOT_DIR to save pictures";
-  StartReader();
-  reader->ReplyNextWith({});
-  w->show();
-  w->Connect->click();
-  ASSERT_EQ(messages.Details().size(), 1);
-  QMessageBox box(QMessageBox::NoIcon, QString(),
-                  MessageBoxText(messages.Messages()[0], messages.Details()[0]), QMessageBox::Ok,
-                  w.get());
-  box.setTextFormat(Qt::PlainText);
-  box.show();
-  QApplication::processEvents();
-  EXPECT_TRUE(box.grab().save(QDir(dir).filePath("connect_failure_detail.png")));
-  box.close();
-  w->Connect->click();
-  QApplication::processEvents();
-  EXPECT_TRUE(w->grab().save(QDir(dir).filePath("status_line.png")));
 }
 
 }  // namespace

@@ -28,7 +28,6 @@ QStringList ListLines(const TmainFrm& w) {
   return lines;
 }
 
-
 class InventoryPageTest : public WindowTest {
  protected:
   void SetUp() override { StartConnected({.paced = true}); }  // records trickle in at line rate

@@ -8,7 +8,6 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -129,19 +128,6 @@ TEST_F(OperatorFeedbackTest, EditAddressSaysWhereTheReaderNowAnswers) {
   Click(w->DisConnect);
   Click(w->Connect);
   EXPECT_TRUE(Status().startsWith("COM1   |   address 00 02")) << Status().toStdString();
-}
-
-// Not a check: with UHF_SCREENSHOT_DIR set, saves the single-tag page after
-// "Edit" with its note on the status line as edit_note.png.
-TEST_F(OperatorFeedbackTest, ScreenshotWhenAsked) {
-  const QString dir = qEnvironmentVariable("UHF_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "set UHF_SCREENSHOT_DIR to save the picture";
-  ASSERT_NO_FATAL_FAILURE(StartConnected());
-  w->show();
-  ASSERT_NO_FATAL_FAILURE(ShowPage(1));
-  Click(w->Write6C);
-  QApplication::processEvents();
-  EXPECT_TRUE(w->grab().save(QDir(dir).filePath("edit_note.png")));
 }
 
 // The controls an operator works with or reads: buttons, fields, lists,

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -355,38 +354,6 @@ TEST_F(OperatorViewsTest, TagTableOpensBeforeConnectingWithoutANote) {
   EXPECT_EQ(w->PageControl1->currentIndex(), TmainFrm::kTagTablePage);
   EXPECT_EQ(w->PageControl1->tabText(TmainFrm::kTagTablePage), "Tag table");
   EXPECT_TRUE(messages.Messages().isEmpty());
-}
-
-// Not a check: with UHF_SCREENSHOT_DIR set, saves pictures of the frame log
-// and the tag table after real exchanges with the virtual reader.
-TEST_F(OperatorViewsTest, ScreenshotsWhenAsked) {
-  const QString dir = qEnvironmentVariable("UHF_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "set UHF_SCREENSHOT_DIR to save the views' pictures";
-  ASSERT_NO_FATAL_FAILURE(StartConnected({.paced = false}));
-  w->show();
-  SerialPort->SetReplyLimitForTesting(300);
-  w->ReadPara->click();
-  w->PageControl1->setCurrentIndex(1);
-  w->Read6CMem->setCurrentIndex(2);
-  w->Read6C->click();
-  reader->SetTagCount(4);
-  w->PageControl1->setCurrentIndex(2);
-  for (int i = 0; i < 6; ++i) {
-    reader->SetTagCount(i % 2 ? 4 : 3);
-    w->btnRead->click();
-    ProcessEventsUntil([] { return false; }, 150);
-  }
-  reader->SetFault(sim::Fault::NoReply);
-  w->btnRead->click();
-  reader->ClearFault();
-  w->PageControl1->setCurrentIndex(TmainFrm::kTagTablePage);
-  w->TagTable->Refresh();
-  QApplication::processEvents();
-  EXPECT_TRUE(w->grab().save(QDir(dir).filePath("tag_table.png")));
-  w->FrameLog->resize(1000, 460);
-  w->FrameLog->ShowAndRaise();
-  QApplication::processEvents();
-  EXPECT_TRUE(w->FrameLog->grab().save(QDir(dir).filePath("frame_log.png")));
 }
 
 }  // namespace

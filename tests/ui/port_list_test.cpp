@@ -5,9 +5,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDir>
-#include <QPainter>
-#include <QPixmap>
 #include <filesystem>
 #include <fstream>
 
@@ -268,35 +265,6 @@ TEST_F(PortListTest, ClosedBoxShowsWholeNames) {
   }
   ASSERT_TRUE(SelectPort(box, "sim"));
   EXPECT_EQ(box->ClosedText(), "Virtual reader");
-}
-
-// Not a check: with UHF_SCREENSHOT_DIR set, saves the window with the port
-// list open (an adapter in the made-up device tree) as port_list.png.
-TEST_F(PortListTest, ScreenshotWhenAsked) {
-  const QString dir = qEnvironmentVariable("UHF_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "set UHF_SCREENSHOT_DIR to save the picture";
-  devices.Plug("ttyUSB0", "FT232R USB UART");
-  devices.ById(kFtdiById, "ttyUSB0");
-  OpenWindow();
-  w->show();
-  QApplication::processEvents();
-  w->com_port->showPopup();
-  QApplication::processEvents();
-  QWidget* popup = w->com_port->view()->window();
-  ASSERT_TRUE(popup->isVisible());
-  // The open list is a window of its own: both are drawn where they lie on
-  // the screen, on a canvas as large as the two together.
-  const QRect window(w->mapToGlobal(QPoint(0, 0)), w->size());
-  const QRect list(popup->mapToGlobal(QPoint(0, 0)), popup->size());
-  const QRect canvas = window.united(list);
-  QPixmap picture(canvas.size());
-  picture.fill(Qt::white);
-  QPainter painter(&picture);
-  painter.drawPixmap(window.topLeft() - canvas.topLeft(), w->grab());
-  painter.drawPixmap(list.topLeft() - canvas.topLeft(), popup->grab());
-  painter.end();
-  w->com_port->hidePopup();
-  EXPECT_TRUE(picture.save(QDir(dir).filePath("port_list.png")));
 }
 
 }  // namespace

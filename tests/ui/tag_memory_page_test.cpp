@@ -2,7 +2,6 @@
 // read and write as the operator does them, frames checked as exact bytes.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <memory>
 #include <vector>
 
@@ -153,40 +152,6 @@ TEST_F(TagMemoryPageTest, ReplyTooShortForTheBytesShownFailsTheRead) {
   w->Read6C->click();
   EXPECT_EQ(messages.Messages(), QStringList{"Fail to read!"});
   EXPECT_TRUE(w->Read6CData->text().isEmpty());
-}
-
-// Not a check: with UHF_SCREENSHOT_DIR set, saves the four pages of tag work
-// and address changes as they look after use.
-TEST(FilledPages, ScreenshotsWhenAsked) {
-  const QString dir = qEnvironmentVariable("UHF_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "set UHF_SCREENSHOT_DIR to save page pictures";
-  TempConfigHome home;
-  sim::VirtualReader reader({.tagCount = 6});
-  ASSERT_TRUE(reader.Start());
-  ASSERT_TRUE(reader.PublishAsCom(1));
-  MessageCapture messages;
-  TmainFrm w;
-  w.show();
-  w.Connect->click();
-  ASSERT_EQ(messages.Messages().value(0), "Connecting succeed!");
-
-  w.Identify6C->click();
-  w.Read6CMem->setCurrentIndex(sim::kTidBank);
-  w.Read6CLength->setCurrentIndex(3);  // "8"
-  w.Read6C->click();
-  w.btnRead->click();
-  w.btnRead->click();
-  w.btnSecurity->click();
-
-  const struct {
-    int page;
-    const char* file;
-  } pages[] = {{1, "single_tag"}, {2, "multi_tag"}, {3, "device_address"}, {4, "card_security"}};
-  for (const auto& p : pages) {
-    w.PageControl1->setCurrentIndex(p.page);
-    QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(QDir(dir).filePath(QString("%1.png").arg(p.file))));
-  }
 }
 
 }  // namespace

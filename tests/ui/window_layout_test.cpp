@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
@@ -180,29 +179,6 @@ TEST(Window, BannerShowsTheLogo) {
   EXPECT_FALSE(w.Image1->pixmap().isNull());
   EXPECT_TRUE(w.Image1->hasScaledContents());
   EXPECT_EQ(w.Image1->size(), QSize(153, 41));
-}
-
-// Not a check: with UHF_SCREENSHOT_DIR set, saves one picture per page of
-// the window connected to the virtual reader.
-TEST(Window, ScreenshotsWhenAsked) {
-  const QString dir = qEnvironmentVariable("UHF_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "set UHF_SCREENSHOT_DIR to save page pictures";
-  const char* files[] = {"system_setup", "single_tag", "multi_tag", "device_address",
-                         "card_security"};
-  TempConfigHome home;
-  sim::VirtualReader reader;
-  ASSERT_TRUE(reader.Start());
-  ASSERT_TRUE(reader.PublishAsCom(1));
-  MessageCapture messages;  // the connect message and the page notes
-  TmainFrm w;
-  w.show();
-  w.Connect->click();
-  ASSERT_EQ(messages.Messages().value(0), "Connecting succeed!");
-  for (int i = 0; i < 5; ++i) {
-    w.PageControl1->setCurrentIndex(i);
-    QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(QDir(dir).filePath(QString("%1.png").arg(files[i]))));
-  }
 }
 
 }  // namespace
