@@ -10,6 +10,7 @@
 #include "cli/json.h"
 #include "cli/publish/inventory_publishing.h"
 #include "gs1/epc_decode.h"
+#include "reader/tag_count_csv.h"
 
 namespace cli {
 
@@ -60,7 +61,7 @@ void PrintRead(std::ostream& out, Format format, const std::string& time, const 
 }
 
 void PrintTable(std::ostream& out, Format format, const InventoryTally& tally) {
-  if (format == Format::Csv) out << "epc,count,first_seen,last_seen,uri\n";
+  if (format == Format::Csv) out << reader::TagCountHeader() << '\n';
   for (const auto& row : tally.Rows()) {
     const std::string first = IsoTime(row.firstSeen), last = IsoTime(row.lastSeen);
     const std::string uri = UriOfHex(row.epc);
@@ -69,7 +70,7 @@ void PrintTable(std::ostream& out, Format format, const InventoryTally& tally) {
         out << row.epc << ' ' << row.count << ' ' << first << ' ' << last << ' ' << uri << '\n';
         break;
       case Format::Csv:
-        out << row.epc << ',' << row.count << ',' << first << ',' << last << ',' << uri << '\n';
+        out << reader::TagCountLine({row.epc, row.count, row.firstSeen, row.lastSeen, uri}) << '\n';
         break;
       case Format::Json:
         out << json::Emit({{"epc", row.epc},

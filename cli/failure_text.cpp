@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "reader/reply_cause.h"
 #include "wire/frame.h"
 
 namespace cli {
@@ -14,26 +15,12 @@ std::string HexByte(std::uint8_t b) {
   return text;
 }
 
-// The size a reply that begins with these bytes announces, once its
-// length bytes have arrived; 0 before.
-int AnnouncedSize(const exchange::Result& r) {
-  const auto& b = r.firstArrived;
-  if (b[0] != wire::kReplyHeader) return 0;
-  if (b[wire::kReplyCodePosition] == wire::kCodeInventory) {
-    if (r.arrived <= wire::kInventoryRecordLengthPosition) return 0;
-    return wire::InventoryReplySize(b[wire::kInventoryCountPosition],
-                                    b[wire::kInventoryRecordLengthPosition]);
-  }
-  if (r.arrived <= wire::kReplyLengthPosition) return 0;
-  return wire::PlainReplySize(b[wire::kReplyLengthPosition]);
-}
-
 std::string NoReplyText(const exchange::Result* last, const FailureSetting& s) {
-  if (last && last->arrived > 0) {
-    const int size = AnnouncedSize(*last);
-    if (size > last->arrived)
-      return "incomplete reply (" + std::to_string(last->arrived) + " of " + std::to_string(size) +
-             " bytes)";
+  const reader::MissingReply missing = last ? reader::MissingReplyOf(*last) : reader::MissingReply{};
+  if (missing.kind == reader::MissingReply::Kind::Incomplete)
+    return "incomplete reply (" + std::to_string(missing.arrived) + " of " +
+           std::to_string(missing.announced) + " bytes)";
+  if (missing.kind == reader::MissingReply::Kind::Unassembled) {
     std::string text = "bytes arrived but no valid reply:";
     const int shown = std::min(last->arrived, exchange::Result::kFirstBytesKept);
     for (int i = 0; i < shown; ++i) text += " " + HexByte(last->firstArrived[i]);
@@ -56,14 +43,8 @@ std::string FailureText(reader::Failure failure, const exchange::Result* last,
     case Failure::NoReply: return NoReplyText(last, setting);
     case Failure::Refused: {
       if (!last || !last->Replied()) break;
-      const std::uint8_t status = last->reply.At(wire::kStatusPosition);
-      const std::uint8_t code = last->reply.At(wire::kReplyCodePosition);
-      const bool tagOperation = code == wire::kCodeEpcRead || code == wire::kCodeInventory ||
-                                code == wire::kCodeTagMemory;
-      // A tag operation fails with status 01 when no tag answers.
-      if (tagOperation && status == wire::kStatusFailed)
-        return "no tag in the field (reader status 01)";
-      return "refused (reader status " + HexByte(status) + ")";
+      if (reader::NoTagInField(last->reply)) return "no tag in the field (reader status 01)";
+      return "refused (reader status " + HexByte(last->reply.At(wire::kStatusPosition)) + ")";
     }
     case Failure::Incomplete:
       if (!last || !last->Replied()) break;

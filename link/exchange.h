@@ -59,6 +59,10 @@ struct TapEvent {
   int strayReplies = 0;                    // Stray rows
   unsigned lineErrors = 0;                 // LineError rows
   int limitMs = 0;                         // the reply limit in force
+  // Failure rows: every byte that came off the line, counted, and the first
+  // of them as they came (bytes holds only what the reply assembler kept).
+  int arrived = 0;
+  std::span<const std::uint8_t> firstArrived;
 };
 
 // An observer of every frame. Called on the thread that runs the exchange

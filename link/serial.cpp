@@ -284,6 +284,12 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
   e.outcome = outcome;
   e.roundTrip = r.roundTrip;
   e.limitMs = replyLimitMs_;
+  if (!r.Replied()) {
+    e.arrived = r.arrived;
+    e.firstArrived = std::span<const std::uint8_t>(
+        r.firstArrived.data(),
+        static_cast<std::size_t>(std::min(r.arrived, exchange::Result::kFirstBytesKept)));
+  }
   Report(e);
   lk.lock();
   lk.release();

@@ -24,11 +24,11 @@
 #include "port/com_names.h"
 #include "sim/tag_field.h"
 #include "sim/virtual_reader.h"
-#include "ui/frame_log_window.h"
-#include "ui/main_window.h"
-#include "ui/message_box.h"
-#include "ui/port_choices.h"
-#include "ui/tag_table_page.h"
+#include "ui/framelog/frame_log_window.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/message_box.h"
+#include "ui/window/port_choices.h"
+#include "ui/tagtable/tag_table_page.h"
 
 namespace {
 

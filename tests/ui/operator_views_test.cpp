@@ -319,8 +319,8 @@ TEST_F(OperatorViewsTest, TagTableFilterSortResetAndExportRoundTrip) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const auto csv = ParseCsv(file.readAll().toStdString());
   ASSERT_EQ(csv.size(), 4u);
-  EXPECT_EQ(csv[0], (std::vector<std::string>{"EPC", "Reads", "First seen", "Last seen",
-                                              "Reads/s (last 10 s)"}));
+  EXPECT_EQ(csv[0],
+            (std::vector<std::string>{"epc", "count", "first_seen", "last_seen", "uri"}));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(csv[i + 1].size(), 5u);
@@ -328,6 +328,7 @@ TEST_F(OperatorViewsTest, TagTableFilterSortResetAndExportRoundTrip) {
     EXPECT_EQ(csv[i + 1][1], std::to_string(rows[i].reads));
     EXPECT_EQ(csv[i + 1][2], tags::IsoTime(rows[i].firstSeen));
     EXPECT_EQ(csv[i + 1][3], tags::IsoTime(rows[i].lastSeen));
+    EXPECT_EQ(csv[i + 1][4], rows[i].identity);
     EXPECT_TRUE(
         QDateTime::fromString(QString::fromStdString(csv[i + 1][3]), Qt::ISODateWithMs).isValid());
   }

@@ -138,10 +138,12 @@ TEST(TagTally, CsvFieldsAndTimes) {
 
   EXPECT_EQ(tags::IsoTime(WallClock::time_point{} + 1'700'000'000'123ms),
             "2023-11-14T22:13:20.123Z");
-  tags::TagView row{"E2000001", 3, kWall0, kWall0 + 1500ms, 0.3};
+  // uhfctl's columns (the rate is the view's alone), CRLF line ends.
+  tags::TagView row{"E2000001", 3, kWall0, kWall0 + 1500ms, 0.3, "urn:epc:raw:32.xE2000001"};
   EXPECT_EQ(tags::Csv({row}),
-            "EPC,Reads,First seen,Last seen,Reads/s (last 10 s)\r\n"
-            "E2000001,3,2023-11-14T22:13:20.000Z,2023-11-14T22:13:21.500Z,0.3\r\n");
+            "epc,count,first_seen,last_seen,uri\r\n"
+            "E2000001,3,2023-11-14T22:13:20.000Z,2023-11-14T22:13:21.500Z,"
+            "urn:epc:raw:32.xE2000001\r\n");
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ void FrameLogModel::OnFrame(const exchange::TapEvent& e) {
     row.strayReplies = e.strayReplies;
     row.lineErrors = e.lineErrors;
     row.limitMs = e.limitMs;
+    row.arrived = e.arrived;
+    row.firstArrived.assign(e.firstArrived.begin(), e.firstArrived.end());
     if (e.kind != framelog::Kind::Command) {
       row.answersCode = lastCode_;
       row.answersAccess = lastAccess_;

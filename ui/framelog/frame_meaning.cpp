@@ -10,6 +10,7 @@
 #include "reader/identity.h"
 #include "reader/inventory.h"
 #include "reader/parameters.h"
+#include "reader/reply_cause.h"
 #include "wire/checksum.h"
 #include "wire/frame.h"
 #include "wire/trace_line.h"
@@ -210,10 +211,27 @@ std::string ReplyMeaning(const FrameRow& row, bool revealSecrets) {
                RoundTrip(row.roundTrip)});
 }
 
+// The time limit or the lost line, then what came meanwhile in uhfctl's
+// words: a reply that stopped short of its announced size, the start of
+// one whose size had not arrived, or bytes that made no reply.
 std::string FailureMeaning(const FrameRow& row) {
   std::vector<std::string> parts{exchange::FailureText(row.outcome, row.limitMs)};
-  if (!row.bytes.empty())
+  // A row without the count (written by hand) has at least its reply's bytes.
+  const bool counted = !row.firstArrived.empty();
+  const reader::MissingReply missing =
+      reader::MissingReplyOf(counted ? row.arrived : Size(row),
+                             counted ? std::span(row.firstArrived) : std::span(row.bytes));
+  if (missing.kind == reader::MissingReply::Kind::Incomplete) {
+    parts.push_back("incomplete reply (" + std::to_string(missing.arrived) + " of " +
+                    std::to_string(missing.announced) + " bytes)");
+  } else if (!row.bytes.empty()) {
     parts.push_back("incomplete reply of " + std::to_string(Size(row)) + " bytes");
+  } else if (missing.kind == reader::MissingReply::Kind::Unassembled) {
+    std::string text = "bytes arrived but no valid reply:";
+    for (const std::uint8_t b : row.firstArrived) text += ' ' + Hex2(b);
+    if (missing.arrived > static_cast<int>(row.firstArrived.size())) text += " …";
+    parts.push_back(text);
+  }
   return Join(parts);
 }
 

@@ -23,6 +23,10 @@ struct FrameRow {
   int strayReplies = 0;                                  // Stray rows
   unsigned lineErrors = 0;                               // LineError rows
   int limitMs = 0;                                       // the reply limit in force
+  // Failure rows: the bytes that came off the line, counted, and the first
+  // of them as they came (empty for every other row).
+  int arrived = 0;
+  std::vector<std::uint8_t> firstArrived;
   // The command this row answers (Reply and Failure rows): a reply echoes
   // only the code, and 0x82 is both identify and set address.
   std::uint8_t answersCode = 0;

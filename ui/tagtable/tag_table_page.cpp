@@ -298,6 +298,10 @@ void TagTablePage::ShowSummary() {
   TagSummary->setText(text);
 }
 
+QString ExportFileName(const QDateTime& at) {
+  return QStringLiteral("tags-%1.csv").arg(at.toString(QStringLiteral("yyyy-MM-dd-HHmm")));
+}
+
 bool TagTablePage::ExportTo(const QString& path) {
   const std::string csv = tags::Csv(tally_.View(model_->Query(), tags::MonoClock::now()));
   QSaveFile file(path);
@@ -309,7 +313,8 @@ bool TagTablePage::ExportTo(const QString& path) {
 void TagTablePage::ExportClick() {
   const QString path =
       QFileDialog::getSaveFileName(this, QStringLiteral("Export tag table"),
-                                   QStringLiteral("tags.csv"), QStringLiteral("CSV (*.csv)"));
+                                   ExportFileName(QDateTime::currentDateTime()),
+                                   QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
   if (!ExportTo(path)) ShowMessage(this, QStringLiteral("Could not write %1").arg(path));
 }

@@ -15,6 +15,7 @@
 #include "reader/inventory.h"
 #include "ui/tagtable/tag_tally.h"
 
+class QDateTime;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -111,6 +112,10 @@ class TagTablePage : public QWidget {
   QTimer refresh_;   // one refresh per batch of reads
   QTimer rateTick_;  // rates fall as time passes, while the page is shown
 };
+
+// The name "Export CSV…" proposes: "tags-2026-12-16-0712.csv", local date
+// and time, so a new export does not overwrite the last one.
+QString ExportFileName(const QDateTime& at);
 
 // Adds the page as the last tab, "Tag table", with a little less room
 // around every tab caption so that six fit in the width the five reader

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 
 #include "gs1/epc_decode.h"
@@ -158,29 +157,11 @@ std::vector<TagView> TagTally::View(const Query& query, MonoClock::time_point no
   return views;
 }
 
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
 std::string Csv(const std::vector<TagView>& rows) {
-  std::string text = "EPC,Reads,First seen,Last seen,Reads/s (last 10 s)\r\n";
-  for (const TagView& row : rows) {
-    // The C locale's decimal point whatever the user's locale: a comma
-    // would split the field.
-    char rate[32];
-    const auto end =
-        std::to_chars(rate, rate + sizeof rate, row.readsPerSecond, std::chars_format::fixed, 1)
-            .ptr;
-    text += CsvField(row.epc) + ',' + std::to_string(row.reads) + ',' +
-            CsvField(IsoTime(row.firstSeen)) + ',' + CsvField(IsoTime(row.lastSeen)) + ',' +
-            std::string(rate, end) + "\r\n";
-  }
+  std::string text = reader::TagCountHeader() + "\r\n";
+  for (const TagView& row : rows)
+    text += reader::TagCountLine({row.epc, row.reads, row.firstSeen, row.lastSeen, row.identity}) +
+            "\r\n";
   return text;
 }
 

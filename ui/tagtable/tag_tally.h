@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "reader/inventory.h"
+#include "reader/tag_count_csv.h"
 #include "wire/iso_time.h"
 
 namespace tags {
@@ -91,10 +92,10 @@ class TagTally {
 };
 
 using wire::IsoTime;
-// One CSV field: quoted when it holds a comma, a quote, CR or LF, with
-// quotes doubled.
-std::string CsvField(std::string_view text);
-// A header row and one row per tag, each line ended with CRLF.
+using reader::CsvField;
+// The tag-count CSV uhfctl writes too (reader/tag_count_csv.h): its header
+// row and one row per tag, each line ended with CRLF. The rate is the
+// view's alone.
 std::string Csv(const std::vector<TagView>& rows);
 
 }  // namespace tags

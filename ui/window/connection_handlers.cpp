@@ -1,7 +1,5 @@
 // "Connect reader" and "Disconnect" on the "System setup" page.
 #include <QTimer>
-#include <algorithm>
-#include <span>
 
 #include "link/serial.h"
 #include "reader/identity.h"
@@ -15,27 +13,11 @@
 #include "ui/window/operator_texts.h"
 #include "ui/window/port_choices.h"
 #include "ui/widgets/port_combo_box.h"
+#include "ui/window/reply_cause_text.h"
 
 namespace {
 constexpr int kBaud = 9600;
 }
-
-namespace {
-
-// The detail line for an identification that did not come back.
-QString IdentifyFailureDetail(const exchange::Result& result) {
-  switch (result.outcome) {
-    case exchange::Outcome::PortLost: return texts::kPortLostDetail;
-    case exchange::Outcome::NotWritten: return texts::kNotWrittenDetail;
-    default: break;
-  }
-  if (result.arrived == 0) return texts::kNoReplyDetail;
-  const int kept = std::min(result.arrived, exchange::Result::kFirstBytesKept);
-  return texts::BytesWithoutReplyDetail(
-      HexText(std::span(result.firstArrived.data(), static_cast<std::size_t>(kept))));
-}
-
-}  // namespace
 
 void TmainFrm::SetUpPortBox() {
   RefreshPortBox(com_port);

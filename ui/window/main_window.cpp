@@ -26,6 +26,7 @@
 #include "ui/window/operator_texts.h"
 #include "ui/widgets/password_field.h"
 #include "ui/tagtable/tag_table_page.h"
+#include "ui/window/reply_cause_text.h"
 
 namespace {
 
@@ -249,12 +250,7 @@ void TmainFrm::FormCreate() {
 void TmainFrm::FormShow() { ClearClick(); }
 
 void TmainFrm::NoteExchange(const exchange::Result& result) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(result.roundTrip).count();
-  const QString outcome =
-      QString::fromUtf8(exchange::OutcomeName(result.outcome).data(),
-                        static_cast<qsizetype>(exchange::OutcomeName(result.outcome).size()));
-  lastExchange_ = result.Replied() ? QStringLiteral("reply in %1 ms").arg(ms)
-                                   : QStringLiteral("%1 after %2 ms").arg(outcome).arg(ms);
+  lastExchange_ = ExchangeNote(result);
   lastAction_.clear();
   ShowStatus();
 }

@@ -14,9 +14,23 @@ inline const QString kConnectFailed = QStringLiteral("Connecting fail!");
 // identification failed (an open failure is described by the port layer).
 inline const QString kNoReplyDetail =
     QStringLiteral("no reply within 2 s at 9600 8N1 (check power, wiring, address)");
+// Why an exchange brought no sound reply, in the words uhfctl uses (the
+// causes come from reader/reply_cause.h): the connect's detail line and the
+// status line say them.
+inline const QString kBytesWithoutReply = QStringLiteral("bytes arrived but no valid reply");
 inline QString BytesWithoutReplyDetail(const QString& firstBytesHex) {
-  return QStringLiteral("bytes arrived but no valid reply:") + firstBytesHex;
+  return kBytesWithoutReply + QLatin1Char(':') + firstBytesHex;
 }
+inline QString IncompleteReply(int arrived, int announced) {
+  return QStringLiteral("incomplete reply (%1 of %2 bytes)").arg(arrived).arg(announced);
+}
+inline const QString kNoTagInField = QStringLiteral("no tag in the field (reader status 01)");
+inline QString Refused(const QString& statusHex) {
+  return QStringLiteral("refused (reader status %1)").arg(statusHex);
+}
+// A reply is taken whatever its checksum; the status line notes a bad one.
+inline const QString kChecksumNote =
+    QStringLiteral("checksum does not add up; reply taken as it is");
 inline const QString kPortLostDetail = QStringLiteral("the device went away");
 inline const QString kNotWrittenDetail = QStringLiteral("the command could not be sent");
 // The one message when the device goes away while connected.

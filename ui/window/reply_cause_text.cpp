@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "ui/window/reply_cause_text.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <chrono>
+#include <span>
+
+#include "reader/reply_cause.h"
+#include "ui/window/display_text.h"
+#include "ui/window/operator_texts.h"
+#include "wire/frame.h"
+
+namespace {
+
+// " CC 01 00": the first bytes that came, as the connect's detail line
+// has always shown them.
+QString FirstBytesText(const exchange::Result& result) {
+  const int kept = std::clamp(result.arrived, 0, exchange::Result::kFirstBytesKept);
+  return HexText(std::span(result.firstArrived.data(), static_cast<std::size_t>(kept)));
+}
+
+// What a whole reply says besides its data: the reader's refusal, a bad
+// checksum.
+QStringList ReplyNotes(const exchange::Result& result) {
+  QStringList notes;
+  const std::uint8_t status = result.reply.At(wire::kStatusPosition);
+  if (reader::NoTagInField(result.reply))
+    notes << texts::kNoTagInField;
+  else if (status != wire::kStatusOk)
+    notes << texts::Refused(QStringLiteral("%1").arg(status, 2, 16, QLatin1Char('0')).toUpper());
+  if (!reader::ChecksumAddsUp(result.reply)) notes << texts::kChecksumNote;
+  return notes;
+}
+
+}  // namespace
+
+QString ExchangeNote(const exchange::Result& result) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(result.roundTrip).count();
+  if (result.Replied()) {
+    QStringList parts{QStringLiteral("reply in %1 ms").arg(ms)};
+    parts << ReplyNotes(result);
+    return parts.join(QStringLiteral(" — "));
+  }
+  const QString after = QStringLiteral(" after %1 ms").arg(ms);
+  if (result.outcome == exchange::Outcome::NoReply) {
+    const reader::MissingReply missing = reader::MissingReplyOf(result);
+    switch (missing.kind) {
+      case reader::MissingReply::Kind::Incomplete:
+        return texts::IncompleteReply(missing.arrived, missing.announced) + after;
+      case reader::MissingReply::Kind::Unassembled:
+        return texts::kBytesWithoutReply + after + QLatin1Char(':') + FirstBytesText(result) +
+               (missing.arrived > exchange::Result::kFirstBytesKept ? QStringLiteral(" …")
+                                                                     : QString());
+      case reader::MissingReply::Kind::Silent: break;
+    }
+  }
+  const std::string_view outcome = exchange::OutcomeName(result.outcome);
+  return QString::fromUtf8(outcome.data(), static_cast<qsizetype>(outcome.size())) + after;
+}
+
+QString IdentifyFailureDetail(const exchange::Result& result) {
+  switch (result.outcome) {
+    case exchange::Outcome::PortLost: return texts::kPortLostDetail;
+    case exchange::Outcome::NotWritten: return texts::kNotWrittenDetail;
+    default: break;
+  }
+  const reader::MissingReply missing = reader::MissingReplyOf(result);
+  switch (missing.kind) {
+    case reader::MissingReply::Kind::Silent: return texts::kNoReplyDetail;
+    case reader::MissingReply::Kind::Incomplete:
+      return texts::IncompleteReply(missing.arrived, missing.announced);
+    case reader::MissingReply::Kind::Unassembled: break;
+  }
+  return texts::BytesWithoutReplyDetail(FirstBytesText(result));
+}
