@@ -7,8 +7,7 @@ std::vector<std::string> ChannelTable(std::string_view decimalSeparator) {
   std::vector<std::string> texts;
   texts.reserve(kChannelCount);
   for (int k = 0; k < kChannelCount; ++k) {
-    // Counted in hundredths of a MHz so no rounding can creep into the text.
-    const int hundredths = 86050 + 50 * k;
+    const int hundredths = ChannelKHz(k) / 10;
     char number[16];
     char whole[16];
     char cents[8];

@@ -9,7 +9,7 @@
 #include "link/trace_writer.h"
 #include "reader/identity.h"
 #include "reader/inventory.h"
-#include "reader/parameters.h"
+#include "reader/parameter_fields.h"
 #include "wire/checksum.h"
 #include "wire/frame.h"
 #include "wire/trace_line.h"
@@ -19,7 +19,9 @@ namespace {
 
 constexpr const char* kSeparator = " · ";
 const std::array<const char*, 4> kBanks = {"Reserve", "EPC", "TID", "User"};
-const std::array<const char*, 3> kWorkModes = {"Command", "Timing read", "Trigger read"};
+// The window's names for the work modes, in the order of the field's choices.
+constexpr std::array<const char*, 3> kWorkModes = {"Command", "Timing read", "Trigger read"};
+static_assert(kWorkModes.size() == std::size(reader::kWorkModes));
 
 std::string Hex2(unsigned value) {
   char text[8];
@@ -78,20 +80,29 @@ std::string ChecksumVerdict(const FrameRow& row) {
 // The parameter block at frame positions 6..33, in the fields the
 // operator sets most.
 std::string ParameterFields(const FrameRow& row, bool revealSecrets) {
+  using reader::Param;
   if (Size(row) < wire::kParameterBlockPosition + wire::kParameterBlockSize)
     return "short block (" + std::to_string(Size(row)) + " bytes)";
   ParameterBlock block{};
   for (int i = 0; i < wire::kParameterBlockSize; ++i)
     block[i] = row.bytes[wire::kParameterBlockPosition + i];
-  const ParameterControls c = DecodeParameterBlock(block, ParameterControls{});
+  const int workMode = reader::FieldValue(block, Param::WorkMode);
+  const int workIndex = reader::ChoiceIndex(reader::Field(Param::WorkMode), workMode);
   std::vector<std::string> parts;
   parts.push_back(std::string("work mode ") +
-                  (c.workMode >= 0 ? kWorkModes[c.workMode] : "?" + std::to_string(block[9])));
-  parts.push_back("power " + std::to_string(block[0]));
-  parts.push_back(c.hopping ? "hopping" : "fixed channel " + std::to_string(block[2] + 1));
-  parts.push_back(std::string("buzzer ") + (c.buzzerOn ? "on" : "off"));
-  parts.push_back(std::string("encryption ") + (c.encryptEnabled ? "on" : "off"));
-  parts.push_back("password " + (revealSecrets ? c.password : std::string("****")));
+                  (workIndex >= 0 ? kWorkModes[workIndex] : "?" + std::to_string(workMode)));
+  parts.push_back("power " + std::to_string(reader::FieldValue(block, Param::Power)));
+  parts.push_back(reader::FieldValue(block, Param::FrequencyMode) != reader::kFrequencyFixed
+                      ? "hopping"
+                      : "fixed channel " +
+                            std::to_string(reader::FieldValue(block, Param::FixedChannel) + 1));
+  parts.push_back(std::string("buzzer ") +
+                  (reader::FieldValue(block, Param::Buzzer) ? "on" : "off"));
+  parts.push_back(std::string("encryption ") +
+                  (reader::FieldValue(block, Param::Encryption) ? "on" : "off"));
+  parts.push_back("password " + (revealSecrets
+                                     ? std::to_string(reader::FieldValue(block, Param::Password))
+                                     : std::string("****")));
   return Join(parts);
 }
 
