@@ -11,6 +11,7 @@
 // The two encryption password bytes of a parameter frame (positions 31 and
 // 32) print as "**" unless the reader of the line asked to see secrets.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,10 @@ std::string TraceNote(double ms, std::string_view text);
 
 // True for the bytes a trace masks: the password of a parameter frame.
 bool IsSecretPosition(const std::uint8_t* bytes, int count, int position);
+
+// A frame's bytes as every view of the line shows them: upper-case pairs
+// separated by blanks ("7C 01 ... ** ** 20"), the password masked unless
+// secrets are revealed; empty for no bytes.
+std::string MaskedHex(std::span<const std::uint8_t> bytes, bool revealSecrets);
 
 }  // namespace wire

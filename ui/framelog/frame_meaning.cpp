@@ -244,13 +244,7 @@ std::string DirectionText(const FrameRow& row) {
 }
 
 std::string HexText(const FrameRow& row, bool revealSecrets) {
-  // The shared line without its stamp and direction, so the masking is the
-  // trace's own.
-  const std::string line = wire::TraceLine(
-      0, row.kind == Kind::Command ? wire::TraceKind::Command : wire::TraceKind::Reply,
-      row.bytes.data(), Size(row), revealSecrets);
-  const std::size_t start = line.find(row.kind == Kind::Command ? " cmd" : " rep") + 4;
-  return start < line.size() ? line.substr(start + 1) : std::string();
+  return wire::MaskedHex(row.bytes, revealSecrets);
 }
 
 std::string FrameMeaning(const FrameRow& row, bool revealSecrets) {
