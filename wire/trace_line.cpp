@@ -52,4 +52,8 @@ std::string TraceNote(double ms, std::string_view text) {
   return Stamp(ms) + " --- " + std::string(text);
 }
 
+std::string TraceMeaning(double ms, std::string_view text) {
+  return Stamp(ms) + " === " + std::string(text);
+}
+
 }  // namespace wire

@@ -1,4 +1,4 @@
-#include "ui/framelog/frame_meaning.h"
+#include "dissect/frame_meaning.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include "wire/frame.h"
 #include "wire/trace_line.h"
 
-namespace framelog {
+namespace dissect {
 namespace {
 
 constexpr const char* kSeparator = " · ";
@@ -230,6 +230,29 @@ std::string FailureMeaning(const FrameRow& row) {
 
 }  // namespace
 
+void FrameFollower::Follow(const exchange::TapEvent& e) {
+  if (e.kind != Kind::Command || e.bytes.size() <= wire::kAccessPosition) return;
+  lastCode_ = e.bytes[wire::kCodePosition];
+  lastAccess_ = e.bytes[wire::kAccessPosition];
+}
+
+FrameRow FrameFollower::Row(const exchange::TapEvent& e, double ms) const {
+  FrameRow row;
+  row.kind = e.kind;
+  row.ms = ms;
+  row.bytes.assign(e.bytes.begin(), e.bytes.end());
+  row.outcome = e.outcome;
+  row.roundTrip = e.roundTrip;
+  row.strayReplies = e.strayReplies;
+  row.lineErrors = e.lineErrors;
+  row.limitMs = e.limitMs;
+  if (e.kind != Kind::Command) {
+    row.answersCode = lastCode_;
+    row.answersAccess = lastAccess_;
+  }
+  return row;
+}
+
 std::string TimeText(const FrameRow& row) { return Fixed(row.ms, 3); }
 
 std::string DirectionText(const FrameRow& row) {
@@ -270,4 +293,4 @@ std::string TraceText(const FrameRow& row, bool revealSecrets) {
   return exchange::TraceText(event, row.ms, revealSecrets);
 }
 
-}  // namespace framelog
+}  // namespace dissect
