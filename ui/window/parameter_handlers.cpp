@@ -7,15 +7,15 @@
 #include <QStyleOptionFrame>
 #include <variant>
 
-#include "reader/channel_table.h"
 #include "reader/parameters.h"
 #include "reader/session.h"
+#include "ui/form_rules/channel_list.h"
+#include "ui/settings/tool_settings.h"
+#include "ui/widgets/message_box.h"
 #include "ui/window/exchange_runner.h"
 #include "ui/window/main_window.h"
-#include "ui/widgets/message_box.h"
 #include "ui/window/operator_texts.h"
 #include "ui/window/parameter_page.h"
-#include "ui/settings/tool_settings.h"
 
 using form_rules::ParameterControls;
 
@@ -132,7 +132,8 @@ void TmainFrm::FillLists() {
   Trigger->addItems({QStringLiteral("Close"), QStringLiteral("Low level signal")});
 
   QStringList channels;
-  for (const std::string& text : ChannelTable(QLocale::system().decimalPoint().toStdString()))
+  for (const std::string& text :
+       form_rules::ChannelListTexts(QLocale::system().decimalPoint().toStdString()))
     channels.append(QString::fromStdString(text));
   for (QComboBox* list : {FixFreq, Hop1, Hop2, Hop3, Hop4, Hop5, Hop6}) list->addItems(channels);
 
