@@ -7,7 +7,7 @@
 
 #include "cli/command_table.h"
 #include "cli/failure_text.h"
-#include "cli/parameter_fields.h"
+#include "cli/parameter_text.h"
 
 namespace cli {
 
@@ -118,19 +118,18 @@ Preparation Set(const std::vector<std::string>& args, const Environment& env) {
 
 Preparation Defaults(bool save, bool asJson) {
   if (!save) {
-    // Shown without a reader: every field but the reader's own secrets.
+    // Shown without a reader: every field but the reader's own.
     return Prepared{[asJson](Context& c) {
-                      const ParameterBlock defaults = DefaultsOver({});
-                      auto object = ParametersJson(defaults, false);
-                      object.erase("encryption");
-                      if (asJson) {
-                        c.out() << json::Emit(object, kJsonIndent) << "\n";
-                      } else {
-                        for (const auto& f : ParameterFields()) {
-                          if (FieldIsSecret(f) || FieldName(f) == "encryption") continue;
+                      const ParameterBlock defaults = reader::FactoryBlock();
+                      auto object = json::Value::object();
+                      for (const ParameterField& f : ParameterFields()) {
+                        if (f.readersOwn) continue;
+                        if (asJson)
+                          object[std::string(FieldName(f))] = FieldJson(f, defaults);
+                        else
                           c.out() << FieldName(f) << "=" << FieldText(f, defaults) << "\n";
-                        }
                       }
+                      if (asJson) c.out() << json::Emit(object, kJsonIndent) << "\n";
                       return static_cast<int>(kExitOk);
                     },
                     false};
@@ -138,14 +137,32 @@ Preparation Defaults(bool save, bool asJson) {
   return Prepared{[asJson](Context& c) {
                     const auto current = c.session->ReadParameters();
                     if (!current.ok()) return c.Fail("params defaults", current.failure);
-                    const ParameterBlock defaults = DefaultsOver(current.value);
+                    const ParameterBlock defaults = reader::FactoryBlockOver(current.value);
                     std::vector<const ParameterField*> all;
-                    for (const auto& f : ParameterFields()) all.push_back(&f);
+                    for (const ParameterField& f : ParameterFields()) all.push_back(&f);
                     const int rc = WriteAndCheck(c, "params defaults", defaults, all);
                     if (rc == kExitOk && asJson) Print(c, defaults, true);
                     return rc;
                   },
                   true, false, asJson};
+}
+
+// "Fields: power, ..., password.", wrapped as the rest of the help is.
+std::string FieldList() {
+  constexpr std::size_t kWidth = 72;
+  std::string text, line = "Fields:";
+  const auto& fields = ParameterFields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string word =
+        std::string(FieldName(fields[i])) + (i + 1 < fields.size() ? "," : ".");
+    if (line.size() + 1 + word.size() > kWidth) {
+      text += line + "\n";
+      line = word;
+    } else {
+      line += " " + word;
+    }
+  }
+  return text + line + "\n";
 }
 
 }  // namespace
@@ -164,12 +181,8 @@ void DeclareParamsCommands(CommandTable& t) {
          "JSON object of the same names as 'params get --json' prints, at most\n"
          "64 KiB. Fields the reader did not take are reported and the exit status\n"
          "is 6. antennas=none switches every antenna off; a channel byte past\n"
-         "960 MHz, as 'params get' shows it, is byte:N.\n"
-         "Fields: power, frequency_mode, fixed_channel_mhz, hop_channels_mhz,\n"
-         "work_mode, read_interval_ms, trigger, output, wiegand_start_byte,\n"
-         "wiegand_interval_10ms, wiegand_pulse_width_10us,\n"
-         "wiegand_pulse_period_100us, antennas, reader_type, anti_collision_s,\n"
-         "buzzer, encryption, password.\n",
+         "960 MHz, as 'params get' shows it, is byte:N.\n" +
+             FieldList(),
          1, -1},
         [](const CommandLine& line, const Environment& env) { return Set(line.arguments, env); });
 

@@ -11,7 +11,7 @@
 #include "cli/in_process_reader.h"
 #include "cli/printable_text.h"
 #include "cli/version.h"
-#include "link/trace_writer.h"
+#include "dissect/meaning_trace.h"
 #include "port/loopback.h"
 
 namespace cli {
@@ -66,7 +66,7 @@ int RunWithReader(Context& c, const Prepared& prepared) {
                    kExitPortUnavailable);
 
   TSerial link;
-  exchange::TraceWriter trace(c.err(), g.revealSecrets);
+  dissect::MeaningTraceWriter trace(c.err(), g.revealSecrets);
   if (g.trace) link.AddTap(&trace);
   if (!link.Open(g.port, kBaud)) {
     // "PATH: why": the port's name once when it is the path itself.

@@ -6,8 +6,8 @@
 
 #include "reader/identity.h"
 #include "reader/inventory.h"
-#include "reader/parameters.h"
 #include "reader/session.h"
+#include "ui/form_rules/parameter_controls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   r.reply = reply;
 
   (void)DecodeIdentity(reply);
-  (void)DecodeParameterBlock(reply, ParameterControls{});
+  (void)form_rules::DecodeParameterBlock(reply, form_rules::ParameterControls{});
   (void)reader::IdentityFrom(r);
   (void)reader::ParametersFrom(r);
   (void)reader::AcceptedFrom(r);

@@ -2,7 +2,6 @@
 
 #include "port/loopback.h"
 #include "sim/command_parser.h"
-#include "wire/hex_text.h"
 #include "wire/trace_line.h"
 
 namespace sim {
@@ -34,13 +33,7 @@ bool WriteAll(port::Port& line, const std::uint8_t* bytes, int count) {
 
 // " 7C 01 ..." with the password bytes of a parameter frame masked.
 std::string TraceBytes(const std::vector<std::uint8_t>& bytes, bool revealSecrets) {
-  const int n = static_cast<int>(bytes.size());
-  std::string text;
-  for (int i = 0; i < n; ++i) {
-    text += !revealSecrets && wire::IsSecretPosition(bytes.data(), n, i) ? " **"
-                                                                         : HexBytes(&bytes[i], 1);
-  }
-  return text;
+  return bytes.empty() ? std::string() : " " + wire::MaskedHex(bytes, revealSecrets);
 }
 
 }  // namespace

@@ -24,25 +24,36 @@ bool IsSecretPosition(const std::uint8_t* bytes, int count, int position) {
          (position == kPasswordPosition || position == kPasswordPosition + 1) && position < count;
 }
 
-std::string TraceLine(double ms, TraceKind kind, const std::uint8_t* bytes, int count,
-                      bool revealSecrets) {
+std::string MaskedHex(std::span<const std::uint8_t> bytes, bool revealSecrets) {
   static const char kDigits[] = "0123456789ABCDEF";
-  std::string line = Stamp(ms) + (kind == TraceKind::Command ? " cmd" : " rep");
-  line.reserve(line.size() + 3 * static_cast<std::size_t>(count));
+  const int count = static_cast<int>(bytes.size());
+  std::string text;
+  text.reserve(3 * bytes.size());
   for (int i = 0; i < count; ++i) {
-    line += ' ';
-    if (!revealSecrets && IsSecretPosition(bytes, count, i)) {
-      line += "**";
+    if (i > 0) text += ' ';
+    if (!revealSecrets && IsSecretPosition(bytes.data(), count, i)) {
+      text += "**";
       continue;
     }
-    line += kDigits[bytes[i] >> 4];
-    line += kDigits[bytes[i] & 0x0F];
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
   }
-  return line;
+  return text;
+}
+
+std::string TraceLine(double ms, TraceKind kind, const std::uint8_t* bytes, int count,
+                      bool revealSecrets) {
+  std::string line = Stamp(ms) + (kind == TraceKind::Command ? " cmd" : " rep");
+  if (count <= 0) return line;
+  return line + ' ' + MaskedHex(std::span(bytes, static_cast<std::size_t>(count)), revealSecrets);
 }
 
 std::string TraceNote(double ms, std::string_view text) {
   return Stamp(ms) + " --- " + std::string(text);
+}
+
+std::string TraceMeaning(double ms, std::string_view text) {
+  return Stamp(ms) + " === " + std::string(text);
 }
 
 }  // namespace wire

@@ -2,8 +2,10 @@
 // prints, what it changes in the reader, and the frames it sends.
 #include <algorithm>
 
+#include "cli/hex.h"
 #include "cli/json.h"
 #include "cli_fixture.h"
+#include "dissect/frame_meaning.h"
 #include "stubborn_reader.h"
 
 namespace {
@@ -166,6 +168,65 @@ TEST_F(CliReaderTest, TraceShowsEveryFrameWithThePasswordMasked) {
   r = Cli({"--trace", "--reveal-secrets", "--address", "1", "params", "get"});
   EXPECT_NE(r.err.find(" 12 34 "), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("password=4660\n"), std::string::npos) << r.out;
+}
+
+// Under each frame line, what the frame says in the frame log's words: the
+// same text the log's meaning column gives for those bytes.
+TEST_F(CliReaderTest, TraceSaysWhatEachFrameMeansInTheFrameLogsWords) {
+  auto meanings = [](const std::string& trace, bool revealed) {
+    const auto lines = Lines(trace);
+    std::vector<std::string> said;
+    std::uint8_t code = 0, access = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string direction = lines[i].substr(10, 5);
+      if (direction != " cmd " && direction != " rep ") continue;
+      const std::string next = i + 1 < lines.size() ? lines[i + 1] : "";
+      // The meaning line carries the frame's stamp.
+      EXPECT_EQ(next.substr(0, 15), lines[i].substr(0, 10) + " === ") << trace;
+      dissect::FrameRow row;
+      row.kind = direction == " cmd " ? dissect::Kind::Command : dissect::Kind::Reply;
+      row.bytes = cli::ParseHexBytes(lines[i].substr(15)).value_or(Bytes{});
+      if (row.kind == dissect::Kind::Command) {
+        code = row.bytes.at(3);
+        access = row.bytes.at(4);
+      } else {
+        row.answersCode = code;
+        row.answersAccess = access;
+      }
+      // The round trip is in the event, not in the bytes.
+      auto withoutRoundTrip = [](const std::string& text) {
+        return text.substr(0, text.rfind(" · round trip "));
+      };
+      if (revealed) {
+        EXPECT_EQ(withoutRoundTrip(next.substr(15)),
+                  withoutRoundTrip(dissect::FrameMeaning(row, true)));
+      }
+      said.push_back(next.substr(15));
+    }
+    return said;
+  };
+
+  auto r = Cli({"--trace", "--reveal-secrets", "params", "get"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  auto said = meanings(r.err, true);
+  ASSERT_EQ(said.size(), 4u) << r.err;
+  EXPECT_EQ(said[0], "identify · broadcast · checksum ok");
+  EXPECT_EQ(said[1].rfind("reply · ok · version V1.02 · address 1 · checksum ok · round trip ", 0),
+            0u)
+      << said[1];
+  EXPECT_EQ(said[2], "parameters read · checksum ok");
+  EXPECT_EQ(said[3].rfind("reply · ok · work mode Timing read · power 30 · hopping · buzzer on · "
+                          "encryption off · password 9427 · checksum ok · round trip ",
+                          0),
+            0u)
+      << said[3];
+
+  // Masked, the meaning keeps the secret too.
+  r = Cli({"--trace", "--address", "1", "params", "get"});
+  said = meanings(r.err, false);
+  ASSERT_EQ(said.size(), 2u) << r.err;
+  EXPECT_NE(said[1].find("encryption off · password **** · checksum ok"), std::string::npos);
+  EXPECT_EQ(r.err.find("9427"), std::string::npos) << r.err;
 }
 
 }  // namespace

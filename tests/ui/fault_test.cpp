@@ -22,6 +22,8 @@
 #include "ui/window/parameter_page.h"
 #include "window_fixture.h"
 
+using form_rules::ParameterControls;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

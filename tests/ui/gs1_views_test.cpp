@@ -1,6 +1,5 @@
-// The GS1 view in the window: the frame log's meaning of EPC and inventory
-// replies, and on the single-tag page the EPC's identity, the TID line and
-// "Compose EPC…", driven by mouse clicks and typed keys.
+// The GS1 view in the window: on the single-tag page the EPC's identity,
+// the TID line and "Compose EPC…", driven by mouse clicks and typed keys.
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
@@ -11,9 +10,7 @@
 #include <QTest>
 
 #include "ui/window/compose_epc_dialog.h"
-#include "ui/framelog/frame_meaning.h"
 #include "window_fixture.h"
-#include "wire/checksum.h"
 
 namespace {
 
@@ -22,40 +19,6 @@ using namespace std::chrono_literals;
 
 const Bytes kSgtin = {0x30, 0x74, 0x25, 0x7B, 0xF7, 0x19, 0x4E, 0x40, 0x00, 0x00, 0x1A, 0x85};
 constexpr const char* kSgtinId = "urn:epc:id:sgtin:0614141.812345.6789";
-
-Bytes Framed(Bytes bytes) {
-  bytes.push_back(FrameChecksum(bytes.data(), static_cast<int>(bytes.size())));
-  return bytes;
-}
-
-framelog::FrameRow Reply(Bytes bytes, std::uint8_t code) {
-  framelog::FrameRow row;
-  row.kind = framelog::Kind::Reply;
-  row.bytes = std::move(bytes);
-  row.roundTrip = 45200us;
-  row.answersCode = code;
-  row.answersAccess = 0x32;
-  return row;
-}
-
-TEST(Gs1FrameMeaning, EpcAndInventoryRepliesAddTheIdentity) {
-  Bytes epcReply = {0xCC, 0x00, 0x00, 0x10, 0x00, 0x0D, 0x01};
-  epcReply.insert(epcReply.end(), kSgtin.begin(), kSgtin.end());
-  EXPECT_EQ(framelog::FrameMeaning(Reply(Framed(epcReply), 0x10), false),
-            "reply · ok · EPC 30 74 25 7B F7 19 4E 40 00 00 1A 85 · " + std::string(kSgtinId) +
-                " · checksum ok · round trip 45.2 ms");
-
-  // Two records of 14 bytes: the SGTIN and a blank tag's E2 (no identity).
-  Bytes inventory = {0xCC, 0x00, 0x00, 0x11, 0x00, 0x02, 0x0E};
-  for (Bytes epc : {kSgtin, Bytes{0xE2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}) {
-    epc.push_back(0xC8);
-    epc.push_back(FrameChecksum(epc.data(), 12));
-    inventory.insert(inventory.end(), epc.begin(), epc.end());
-  }
-  EXPECT_EQ(framelog::FrameMeaning(Reply(Framed(inventory), 0x11), false),
-            "reply · ok · 2 records of 14 bytes · 2 valid · " + std::string(kSgtinId) +
-                " · checksum ok · round trip 45.2 ms");
-}
 
 class Gs1SinglePageTest : public WindowTest {
  protected:

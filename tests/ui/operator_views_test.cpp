@@ -46,7 +46,7 @@ exchange::TapEvent Numbered(int n, Bytes& storage) {
   return e;
 }
 
-int NumberOf(const framelog::FrameRow& row) {
+int NumberOf(const dissect::FrameRow& row) {
   return row.bytes[1] << 16 | row.bytes[2] << 8 | row.bytes[3];
 }
 

@@ -22,6 +22,8 @@
 #include "window_fixture.h"
 #include "wire/checksum.h"
 
+namespace form_rules {
+
 // Failures show the values field by field.
 void PrintTo(const ParameterControls& c, std::ostream* os) {
   *os << "{work " << c.workMode << ", interval '" << c.readInterval << "', output " << c.outputMode
@@ -35,6 +37,11 @@ void PrintTo(const ParameterControls& c, std::ostream* os) {
       << c.idInterval << "', buzzer " << c.buzzerOn << ", encrypt " << c.encryptEnabled
       << ", password '" << c.password << "'}";
 }
+
+}  // namespace form_rules
+
+using form_rules::FactoryDefaults;
+using form_rules::ParameterControls;
 
 namespace {
 

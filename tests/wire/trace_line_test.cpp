@@ -39,6 +39,10 @@ TEST(TraceLine, PasswordOfParameterFramesIsMaskedUnlessRevealed) {
     EXPECT_NE(masked.find("00 ** ** 20"), std::string::npos) << masked;
     EXPECT_NE(Line(b, kind, true).find("00 24 D3 20"), std::string::npos);
   }
+  // The bytes alone, as the frame log and the virtual reader's log show them.
+  EXPECT_EQ(Line(frame, wire::TraceKind::Command, false).substr(15), wire::MaskedHex(frame, false));
+  EXPECT_EQ(wire::MaskedHex(Bytes{0x7C, 0x0A}, false), "7C 0A");
+  EXPECT_EQ(wire::MaskedHex(Bytes{}, false), "");
   // The same bytes in any other frame are not secret.
   Bytes memory = frame;
   memory[3] = 0x12;

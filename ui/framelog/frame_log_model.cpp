@@ -20,28 +20,15 @@ void FrameLogModel::OnFrame(const exchange::TapEvent& e) {
   bool first = false;
   {
     const std::lock_guard lock(mutex_);
-    framelog::FrameRow row;
-    row.kind = e.kind;
-    if (e.kind == framelog::Kind::Command && e.bytes.size() > wire::kAccessPosition) {
-      lastCode_ = e.bytes[wire::kCodePosition];
-      lastAccess_ = e.bytes[wire::kAccessPosition];
-      // The identification is what "Connect reader" sends: times count from it.
-      if (lastCode_ == wire::kCodeReaderInfo && lastAccess_ == wire::kAccessFetch) start_ = e.at;
-    }
+    follower_.Follow(e);
+    // The identification is what "Connect reader" sends: times count from it.
+    if (e.kind == dissect::Kind::Command && e.bytes.size() > wire::kAccessPosition &&
+        follower_.lastCode() == wire::kCodeReaderInfo &&
+        follower_.lastAccess() == wire::kAccessFetch)
+      start_ = e.at;
     if (paused_) return;
-    row.ms = std::chrono::duration<double, std::milli>(e.at - start_).count();
-    row.bytes.assign(e.bytes.begin(), e.bytes.end());
-    row.outcome = e.outcome;
-    row.roundTrip = e.roundTrip;
-    row.strayReplies = e.strayReplies;
-    row.lineErrors = e.lineErrors;
-    row.limitMs = e.limitMs;
-    row.arrived = e.arrived;
-    row.firstArrived.assign(e.firstArrived.begin(), e.firstArrived.end());
-    if (e.kind != framelog::Kind::Command) {
-      row.answersCode = lastCode_;
-      row.answersAccess = lastAccess_;
-    }
+    dissect::FrameRow row =
+        follower_.Row(e, std::chrono::duration<double, std::milli>(e.at - start_).count());
     first = pending_.empty();
     // A window thread that is held up must not let the backlog grow
     // past what the table would keep anyway.
@@ -60,7 +47,7 @@ void FrameLogModel::OnFrame(const exchange::TapEvent& e) {
 }
 
 void FrameLogModel::Flush() {
-  std::deque<framelog::FrameRow> batch;
+  std::deque<dissect::FrameRow> batch;
   {
     const std::lock_guard lock(mutex_);
     batch.swap(pending_);
@@ -115,12 +102,12 @@ void FrameLogModel::Clear() {
   endResetModel();
 }
 
-QString FrameLogModel::CellText(const framelog::FrameRow& row, int column) const {
+QString FrameLogModel::CellText(const dissect::FrameRow& row, int column) const {
   switch (column) {
-    case kTime: return QString::fromStdString(framelog::TimeText(row));
-    case kDirection: return QString::fromStdString(framelog::DirectionText(row));
-    case kBytes: return QString::fromStdString(framelog::HexText(row, reveal_));
-    case kMeaning: return QString::fromStdString(framelog::FrameMeaning(row, reveal_));
+    case kTime: return QString::fromStdString(dissect::TimeText(row));
+    case kDirection: return QString::fromStdString(dissect::DirectionText(row));
+    case kBytes: return QString::fromStdString(dissect::HexText(row, reveal_));
+    case kMeaning: return QString::fromStdString(dissect::FrameMeaning(row, reveal_));
   }
   return {};
 }
@@ -139,7 +126,7 @@ QString FrameLogModel::RowsText(const std::vector<int>& rows) const {
 std::string FrameLogModel::TraceText() const {
   std::string text;
   for (std::size_t i = 0; i < rows_.size(); ++i)
-    text += framelog::TraceText(rows_[i], reveal_) + '\n';
+    text += dissect::TraceText(rows_[i], reveal_) + '\n';
   return text;
 }
 
@@ -153,7 +140,7 @@ int FrameLogModel::columnCount(const QModelIndex& parent) const {
 
 QVariant FrameLogModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const framelog::FrameRow& row = Row(index.row());
+  const dissect::FrameRow& row = Row(index.row());
   switch (role) {
     case Qt::DisplayRole: return CellText(row, index.column());
     case Qt::ToolTipRole:

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "dissect/frame_meaning.h"
 #include "link/exchange.h"
 #include "ui/widgets/bounded_ring.h"
-#include "ui/framelog/frame_meaning.h"
 
 class FrameLogModel : public QAbstractTableModel, public exchange::Tap {
   Q_OBJECT
@@ -40,7 +40,7 @@ class FrameLogModel : public QAbstractTableModel, public exchange::Tap {
   bool RevealSecrets() const { return reveal_; }
   void Clear();
 
-  const framelog::FrameRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+  const dissect::FrameRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
   // The rows' columns separated by tabs, one line per row (for the clipboard).
   QString RowsText(const std::vector<int>& rows) const;
   // Every row in the shared trace line format, one line per frame.
@@ -52,17 +52,17 @@ class FrameLogModel : public QAbstractTableModel, public exchange::Tap {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  QString CellText(const framelog::FrameRow& row, int column) const;
+  QString CellText(const dissect::FrameRow& row, int column) const;
 
-  BoundedRing<framelog::FrameRow> rows_;
+  BoundedRing<dissect::FrameRow> rows_;
   bool reveal_ = false;
   QFont fixedFont_;  // the bytes column
   QTimer flushTimer_;
 
   // Shared with the tap's thread.
   mutable std::mutex mutex_;
-  std::deque<framelog::FrameRow> pending_;
+  std::deque<dissect::FrameRow> pending_;
   bool paused_ = false;
   exchange::Clock::time_point start_;  // the connect (the last identify command)
-  std::uint8_t lastCode_ = 0, lastAccess_ = 0;
+  dissect::FrameFollower follower_;    // what each reply answers
 };

@@ -9,10 +9,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "reader/parameter_fields.h"
+
 namespace {
 
-// Used only when the settings file does not name the passwords.
-const QString kFactoryStartPassword = QStringLiteral("9427");
+// Used only when the settings file does not name the passwords: the
+// reader's own factory password.
+const QString kFactoryStartPassword =
+    QString::number(reader::Field(reader::Param::Password).factory[0]);
 const QString kDefaultFallback = QStringLiteral("0");
 
 // Two short keys need a few hundred bytes; anything far larger is not a file

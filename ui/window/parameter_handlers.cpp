@@ -7,19 +7,20 @@
 #include <QStyleOptionFrame>
 #include <variant>
 
-#include "reader/channel_table.h"
 #include "reader/parameters.h"
 #include "reader/session.h"
+#include "ui/form_rules/channel_list.h"
+#include "ui/settings/tool_settings.h"
+#include "ui/widgets/message_box.h"
 #include "ui/window/exchange_runner.h"
 #include "ui/window/main_window.h"
-#include "ui/widgets/message_box.h"
 #include "ui/window/operator_texts.h"
 #include "ui/window/parameter_page.h"
-#include "ui/settings/tool_settings.h"
+
+using form_rules::ParameterControls;
 
 namespace {
 
-constexpr int kPowerSteps = 31;  // "0" ... "30"
 constexpr char32_t kBullet = U'\u2022';
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
@@ -43,7 +44,7 @@ void SetRadio(QRadioButton* button, bool checked) {
 // same controls with a sound password convert.
 bool PasswordFailed(ParameterControls controls) {
   controls.password.assign(1, '0');  // (not = "0": a false -Wrestrict in GCC 12)
-  return std::holds_alternative<ParameterBlock>(EncodeParameterBlock(controls));
+  return std::holds_alternative<ParameterBlock>(form_rules::EncodeParameterBlock(controls));
 }
 
 // The conversion error for the masked password field, showing one mask
@@ -131,16 +132,17 @@ void TmainFrm::FillLists() {
   Trigger->addItems({QStringLiteral("Close"), QStringLiteral("Low level signal")});
 
   QStringList channels;
-  for (const std::string& text : ChannelTable(QLocale::system().decimalPoint().toStdString()))
+  for (const std::string& text :
+       form_rules::ChannelListTexts(QLocale::system().decimalPoint().toStdString()))
     channels.append(QString::fromStdString(text));
   for (QComboBox* list : {FixFreq, Hop1, Hop2, Hop3, Hop4, Hop5, Hop6}) list->addItems(channels);
 
-  for (int step = 0; step < kPowerSteps; ++step) Power->addItem(QString::number(step));
+  for (int step = 0; step < form_rules::kPowerItems; ++step) Power->addItem(QString::number(step));
 }
 
 void TmainFrm::LoadDefaults() {
   // The encryption switch and password stay as they are.
-  ShowParameterControls(*this, FactoryDefaults(ParameterControlsOf(*this)));
+  ShowParameterControls(*this, form_rules::FactoryDefaults(ParameterControlsOf(*this)));
   // Both bank lists go back to "EPC Bank" (while still empty, at start,
   // there is nothing to select).
   Read6CMem->setCurrentIndex(kEpcBankItem);
@@ -158,14 +160,15 @@ void TmainFrm::ReadParaClick() {
     ShowMessage(this, texts::kReadFailed);
     return;
   }
-  ShowParameterControls(*this, DecodeParameterBlock(block.value, ParameterControlsOf(*this)));
+  ShowParameterControls(*this,
+                        form_rules::DecodeParameterBlock(block.value, ParameterControlsOf(*this)));
   ShowMessage(this, texts::kReadSucceeded);
 }
 
 void TmainFrm::WriteParaClick() {
   if (txtPassword->text().isEmpty()) txtPassword->setText(EmptyPasswordFallback());
   const ParameterControls controls = ParameterControlsOf(*this);
-  const Converted<ParameterBlock> block = EncodeParameterBlock(controls);
+  const Converted<ParameterBlock> block = form_rules::EncodeParameterBlock(controls);
   if (const auto* error = std::get_if<ConversionError>(&block)) {
     ShowConversionError(this, PasswordFailed(controls) ? MaskedPasswordError(txtPassword) : *error);
     return;

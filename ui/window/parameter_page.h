@@ -1,10 +1,10 @@
 #pragma once
-#include "reader/parameters.h"
+#include "ui/form_rules/parameter_controls.h"
 
 class TmainFrm;
 
-// The "System setup" controls as plain values and back; reader/ encodes
-// and decodes the parameter block from these values. A list index of -1
+// The "System setup" controls as plain values and back; form_rules/
+// encodes and decodes the parameter block from these values. A list index of -1
 // means no selected item.
-ParameterControls ParameterControlsOf(const TmainFrm& window);
-void ShowParameterControls(TmainFrm& window, const ParameterControls& values);
+form_rules::ParameterControls ParameterControlsOf(const TmainFrm& window);
+void ShowParameterControls(TmainFrm& window, const form_rules::ParameterControls& values);

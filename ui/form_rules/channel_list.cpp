@@ -1,14 +1,17 @@
-#include "reader/channel_table.h"
+#include "ui/form_rules/channel_list.h"
 
 #include <cstdio>
 #include <utility>
 
-std::vector<std::string> ChannelTable(std::string_view decimalSeparator) {
+#include "reader/channel_table.h"
+
+namespace form_rules {
+
+std::vector<std::string> ChannelListTexts(std::string_view decimalSeparator) {
   std::vector<std::string> texts;
   texts.reserve(kChannelCount);
   for (int k = 0; k < kChannelCount; ++k) {
-    // Counted in hundredths of a MHz so no rounding can creep into the text.
-    const int hundredths = 86050 + 50 * k;
+    const int hundredths = ChannelKHz(k) / 10;
     char number[16];
     char whole[16];
     char cents[8];
@@ -25,3 +28,5 @@ std::vector<std::string> ChannelTable(std::string_view decimalSeparator) {
   }
   return texts;
 }
+
+}  // namespace form_rules

@@ -1,7 +1,8 @@
 #pragma once
-// The frame log's words for one frame on the line: a plain row, as the frame
-// tap reported it, turned into the texts of the log's columns and into the
-// shared trace line format. Widget-free, so a table of frames pins it down.
+// The words for one frame on the line: a plain row, as the frame tap
+// reported it, turned into the texts of the window's frame log columns and
+// into the shared trace line format; uhfctl --trace prints the same
+// meanings. Widget-free, so a table of frames pins it down.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -9,7 +10,7 @@
 
 #include "link/exchange.h"
 
-namespace framelog {
+namespace dissect {
 
 using Kind = exchange::TapEvent::Kind;
 
@@ -33,6 +34,22 @@ struct FrameRow {
   std::uint8_t answersAccess = 0;
 };
 
+// Rows from the tap's events, each reply or failure marked with the command
+// it answers: the last command seen.
+class FrameFollower {
+ public:
+  // Notes the code and access of a command; call it for every event, also
+  // those that make no row.
+  void Follow(const exchange::TapEvent& event);
+  // The event as a row, `ms` after the start its owner chose.
+  FrameRow Row(const exchange::TapEvent& event, double ms) const;
+  std::uint8_t lastCode() const { return lastCode_; }
+  std::uint8_t lastAccess() const { return lastAccess_; }
+
+ private:
+  std::uint8_t lastCode_ = 0, lastAccess_ = 0;
+};
+
 // "12.345": milliseconds with three decimals.
 std::string TimeText(const FrameRow& row);
 // "cmd", "rep" or "---", as in the trace lines.
@@ -48,4 +65,4 @@ std::string FrameMeaning(const FrameRow& row, bool revealSecrets);
 // and the virtual reader's log write it (a failure with bytes is two lines).
 std::string TraceText(const FrameRow& row, bool revealSecrets);
 
-}  // namespace framelog
+}  // namespace dissect

@@ -2,7 +2,7 @@
 // the same bytes, and values out of range are refused.
 #include <gtest/gtest.h>
 
-#include "cli/parameter_fields.h"
+#include "cli/parameter_text.h"
 #include "sim/reader_state.h"
 
 namespace {
@@ -109,18 +109,6 @@ TEST(ParameterFields, ChannelBytesBeyondTheListReadBack) {
   }
   EXPECT_EQ(byText.ApplyTo(Factory()), block);
   EXPECT_EQ(byJson.ApplyTo(Factory()), block);
-}
-
-TEST(ParameterFields, DefaultsKeepTheReadersSecret) {
-  ParameterBlock current{};  // everything zero, but a password and encryption on
-  current[24] = 1;
-  current[25] = 0x12;
-  current[26] = 0x34;
-  ParameterBlock expected = Factory();
-  expected[24] = 1;
-  expected[25] = 0x12;
-  expected[26] = 0x34;
-  EXPECT_EQ(DefaultsOver(current), expected);
 }
 
 }  // namespace

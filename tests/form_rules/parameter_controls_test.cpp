@@ -1,10 +1,14 @@
-#include "reader/parameters.h"
+#include "ui/form_rules/parameter_controls.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "reader/parameters.h"
+
+using namespace form_rules;
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "reader/channel_table.h"
+#include "ui/form_rules/channel_list.h"
 
 #include <gtest/gtest.h>
 
-TEST(ChannelTable, TextsCarryNumberFrequencyAndLocaleSeparator) {
+TEST(ChannelList, TextsCarryNumberFrequencyAndLocaleSeparator) {
   struct Case {
     const char* separator;
     int item;
@@ -13,7 +13,7 @@ TEST(ChannelTable, TextsCarryNumberFrequencyAndLocaleSeparator) {
       {",", 1, "02-861,00M"},    {",", 110, "111-915,50M"}, {",", 199, "200-960,00M"},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> table = ChannelTable(c.separator);
+    const std::vector<std::string> table = form_rules::ChannelListTexts(c.separator);
     ASSERT_EQ(table.size(), 200u);
     EXPECT_EQ(table[c.item], c.text) << "separator " << c.separator << " item " << c.item;
   }

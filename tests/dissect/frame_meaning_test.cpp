@@ -1,5 +1,5 @@
 // The frame log's decoder: exact frames in, the log's texts out.
-#include "ui/framelog/frame_meaning.h"
+#include "dissect/frame_meaning.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dissect/meaning_trace.h"
 #include "link/trace_writer.h"
 #include "port/port.h"
 #include "wire/checksum.h"
@@ -14,8 +15,8 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using framelog::FrameRow;
-using framelog::Kind;
+using dissect::FrameRow;
+using dissect::Kind;
 using namespace std::chrono_literals;
 
 // The bytes with their checksum appended.
@@ -129,7 +130,7 @@ TEST(FrameMeaning, CommandsAndReplies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(framelog::FrameMeaning(c.row, false), c.meaning);
+    EXPECT_EQ(dissect::FrameMeaning(c.row, false), c.meaning);
   }
 }
 
@@ -138,41 +139,41 @@ TEST(FrameMeaning, TimeoutsStraysAndFailures) {
   noReply.kind = Kind::Failure;
   noReply.outcome = exchange::Outcome::NoReply;
   noReply.limitMs = 2000;
-  EXPECT_EQ(framelog::FrameMeaning(noReply, false), "no reply within 2000 ms");
-  EXPECT_EQ(framelog::DirectionText(noReply), "---");
+  EXPECT_EQ(dissect::FrameMeaning(noReply, false), "no reply within 2000 ms");
+  EXPECT_EQ(dissect::DirectionText(noReply), "---");
 
   FrameRow partial = noReply;
   partial.bytes = {0xCC, 0x00, 0x00};
-  EXPECT_EQ(framelog::FrameMeaning(partial, false),
+  EXPECT_EQ(dissect::FrameMeaning(partial, false),
             "no reply within 2000 ms · incomplete reply of 3 bytes");
-  EXPECT_EQ(framelog::HexText(partial, false), "CC 00 00");
+  EXPECT_EQ(dissect::HexText(partial, false), "CC 00 00");
 
   FrameRow lost = noReply;
   lost.outcome = exchange::Outcome::PortLost;
-  EXPECT_EQ(framelog::FrameMeaning(lost, false), "port lost");
+  EXPECT_EQ(dissect::FrameMeaning(lost, false), "port lost");
 
   FrameRow stray;
   stray.kind = Kind::Stray;
   stray.strayReplies = 2;
-  EXPECT_EQ(framelog::FrameMeaning(stray, false), "2 reply(ies) to another command dropped");
-  EXPECT_EQ(framelog::HexText(stray, false), "");
+  EXPECT_EQ(dissect::FrameMeaning(stray, false), "2 reply(ies) to another command dropped");
+  EXPECT_EQ(dissect::HexText(stray, false), "");
 
   FrameRow noisy;
   noisy.kind = Kind::LineError;
   noisy.lineErrors = port::kOverrun | port::kFraming;
-  EXPECT_EQ(framelog::FrameMeaning(noisy, false), "line errors: overrun, framing");
-  EXPECT_EQ(framelog::DirectionText(noisy), "---");
+  EXPECT_EQ(dissect::FrameMeaning(noisy, false), "line errors: overrun, framing");
+  EXPECT_EQ(dissect::DirectionText(noisy), "---");
 }
 
 TEST(FrameMeaning, PasswordShownOnlyWhenRevealed) {
   const FrameRow write = Command(Framed(Concat({0x7C, 0x01, 0x00, 0x81, 0x31, 0x1C}, Block())));
-  const std::string masked = framelog::HexText(write, false);
-  const std::string shown = framelog::HexText(write, true);
+  const std::string masked = dissect::HexText(write, false);
+  const std::string shown = dissect::HexText(write, true);
   EXPECT_NE(masked.find("00 ** ** 00"), std::string::npos) << masked;
   EXPECT_EQ(masked.find("24 D3"), std::string::npos) << masked;
   EXPECT_NE(shown.find("00 24 D3 00"), std::string::npos) << shown;
-  EXPECT_NE(framelog::FrameMeaning(write, true).find("password 9427"), std::string::npos);
-  EXPECT_EQ(framelog::FrameMeaning(write, false).find("9427"), std::string::npos);
+  EXPECT_NE(dissect::FrameMeaning(write, true).find("password 9427"), std::string::npos);
+  EXPECT_EQ(dissect::FrameMeaning(write, false).find("9427"), std::string::npos);
 }
 
 // The saved log is the shared trace format: the same events through the
@@ -202,7 +203,7 @@ TEST(FrameMeaning, TraceTextMatchesTheTraceWriter) {
     row.outcome = e.outcome;
     row.strayReplies = e.strayReplies;
     row.limitMs = e.limitMs;
-    ours += framelog::TraceText(row, false) + '\n';
+    ours += dissect::TraceText(row, false) + '\n';
   }
   // Each line: a 10-character stamp, then the same text.
   auto bodies = [](const std::string& text) {
@@ -218,3 +219,21 @@ TEST(FrameMeaning, TraceTextMatchesTheTraceWriter) {
 }
 
 }  // namespace
+
+// uhfctl's trace: the meaning under its frame line, before a note on that
+// frame; failures, strays and line errors are notes already.
+TEST(MeaningTrace, MeaningGoesRightUnderTheFrameLine) {
+  FrameRow reply = Reply({0xCC, 0x01, 0x00, 0x81, 0x01, 0x00, 0x00}, 0x81);  // bad checksum
+  reply.ms = 2.5;
+  const std::string text = dissect::TraceWithMeaning(reply, false);
+  const std::string stamp = "     2.500";
+  EXPECT_EQ(text, stamp + " rep CC 01 00 81 01 00 00\n" + stamp +
+                      " === " + dissect::FrameMeaning(reply, false) + "\n" + stamp +
+                      " --- checksum does not add up; reply taken as it is");
+
+  FrameRow noReply;
+  noReply.kind = Kind::Failure;
+  noReply.outcome = exchange::Outcome::NoReply;
+  noReply.limitMs = 2000;
+  EXPECT_EQ(dissect::TraceWithMeaning(noReply, false), dissect::TraceText(noReply, false));
+}

@@ -1,4 +1,4 @@
-#include "ui/framelog/frame_meaning.h"
+#include "dissect/frame_meaning.h"
 
 #include <algorithm>
 #include <array>
@@ -9,18 +9,21 @@
 #include "link/trace_writer.h"
 #include "reader/identity.h"
 #include "reader/inventory.h"
+#include "reader/parameter_fields.h"
 #include "reader/parameters.h"
 #include "reader/reply_cause.h"
 #include "wire/checksum.h"
 #include "wire/frame.h"
 #include "wire/trace_line.h"
 
-namespace framelog {
+namespace dissect {
 namespace {
 
 constexpr const char* kSeparator = " · ";
 const std::array<const char*, 4> kBanks = {"Reserve", "EPC", "TID", "User"};
-const std::array<const char*, 3> kWorkModes = {"Command", "Timing read", "Trigger read"};
+// The window's names for the work modes, in the order of the field's choices.
+constexpr std::array<const char*, 3> kWorkModes = {"Command", "Timing read", "Trigger read"};
+static_assert(kWorkModes.size() == std::size(reader::kWorkModes));
 
 std::string Hex2(unsigned value) {
   char text[8];
@@ -79,20 +82,29 @@ std::string ChecksumVerdict(const FrameRow& row) {
 // The parameter block at frame positions 6..33, in the fields the
 // operator sets most.
 std::string ParameterFields(const FrameRow& row, bool revealSecrets) {
+  using reader::Param;
   if (Size(row) < wire::kParameterBlockPosition + wire::kParameterBlockSize)
     return "short block (" + std::to_string(Size(row)) + " bytes)";
   ParameterBlock block{};
   for (int i = 0; i < wire::kParameterBlockSize; ++i)
     block[i] = row.bytes[wire::kParameterBlockPosition + i];
-  const ParameterControls c = DecodeParameterBlock(block, ParameterControls{});
+  const int workMode = reader::FieldValue(block, Param::WorkMode);
+  const int workIndex = reader::ChoiceIndex(reader::Field(Param::WorkMode), workMode);
   std::vector<std::string> parts;
   parts.push_back(std::string("work mode ") +
-                  (c.workMode >= 0 ? kWorkModes[c.workMode] : "?" + std::to_string(block[9])));
-  parts.push_back("power " + std::to_string(block[0]));
-  parts.push_back(c.hopping ? "hopping" : "fixed channel " + std::to_string(block[2] + 1));
-  parts.push_back(std::string("buzzer ") + (c.buzzerOn ? "on" : "off"));
-  parts.push_back(std::string("encryption ") + (c.encryptEnabled ? "on" : "off"));
-  parts.push_back("password " + (revealSecrets ? c.password : std::string("****")));
+                  (workIndex >= 0 ? kWorkModes[workIndex] : "?" + std::to_string(workMode)));
+  parts.push_back("power " + std::to_string(reader::FieldValue(block, Param::Power)));
+  parts.push_back(reader::FieldValue(block, Param::FrequencyMode) != reader::kFrequencyFixed
+                      ? "hopping"
+                      : "fixed channel " +
+                            std::to_string(reader::FieldValue(block, Param::FixedChannel) + 1));
+  parts.push_back(std::string("buzzer ") +
+                  (reader::FieldValue(block, Param::Buzzer) ? "on" : "off"));
+  parts.push_back(std::string("encryption ") +
+                  (reader::FieldValue(block, Param::Encryption) ? "on" : "off"));
+  parts.push_back("password " + (revealSecrets
+                                     ? std::to_string(reader::FieldValue(block, Param::Password))
+                                     : std::string("****")));
   return Join(parts);
 }
 
@@ -237,6 +249,31 @@ std::string FailureMeaning(const FrameRow& row) {
 
 }  // namespace
 
+void FrameFollower::Follow(const exchange::TapEvent& e) {
+  if (e.kind != Kind::Command || e.bytes.size() <= wire::kAccessPosition) return;
+  lastCode_ = e.bytes[wire::kCodePosition];
+  lastAccess_ = e.bytes[wire::kAccessPosition];
+}
+
+FrameRow FrameFollower::Row(const exchange::TapEvent& e, double ms) const {
+  FrameRow row;
+  row.kind = e.kind;
+  row.ms = ms;
+  row.bytes.assign(e.bytes.begin(), e.bytes.end());
+  row.outcome = e.outcome;
+  row.roundTrip = e.roundTrip;
+  row.strayReplies = e.strayReplies;
+  row.lineErrors = e.lineErrors;
+  row.limitMs = e.limitMs;
+  row.arrived = e.arrived;
+  row.firstArrived.assign(e.firstArrived.begin(), e.firstArrived.end());
+  if (e.kind != Kind::Command) {
+    row.answersCode = lastCode_;
+    row.answersAccess = lastAccess_;
+  }
+  return row;
+}
+
 std::string TimeText(const FrameRow& row) { return Fixed(row.ms, 3); }
 
 std::string DirectionText(const FrameRow& row) {
@@ -251,13 +288,7 @@ std::string DirectionText(const FrameRow& row) {
 }
 
 std::string HexText(const FrameRow& row, bool revealSecrets) {
-  // The shared line without its stamp and direction, so the masking is the
-  // trace's own.
-  const std::string line = wire::TraceLine(
-      0, row.kind == Kind::Command ? wire::TraceKind::Command : wire::TraceKind::Reply,
-      row.bytes.data(), Size(row), revealSecrets);
-  const std::size_t start = line.find(row.kind == Kind::Command ? " cmd" : " rep") + 4;
-  return start < line.size() ? line.substr(start + 1) : std::string();
+  return wire::MaskedHex(row.bytes, revealSecrets);
 }
 
 std::string FrameMeaning(const FrameRow& row, bool revealSecrets) {
@@ -283,4 +314,4 @@ std::string TraceText(const FrameRow& row, bool revealSecrets) {
   return exchange::TraceText(event, row.ms, revealSecrets);
 }
 
-}  // namespace framelog
+}  // namespace dissect
