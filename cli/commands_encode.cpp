@@ -11,18 +11,11 @@ namespace cli {
 
 namespace {
 
-constexpr int kEpcBank = 1;
 constexpr int kEpcWordAddress = 2;
 
 bool LinkGone(reader::Failure f) {
   return f == reader::Failure::PortLost || f == reader::Failure::PortClosed ||
          f == reader::Failure::NotWritten;
-}
-
-// The EPC of a record: the bytes its checksum covers.
-std::vector<std::uint8_t> RecordEpc(const reader::TagRecord& record) {
-  const auto& b = record.bytes;
-  return b.empty() ? b : std::vector<std::uint8_t>(b.begin(), b.end() - 1);
 }
 
 }  // namespace
@@ -52,7 +45,7 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
       crowdNoted = field.value.size();
     } else if (field.value.size() == 1) {
       crowdNoted = 0;
-      const auto epc = RecordEpc(field.value[0]);
+      const std::vector<std::uint8_t> epc(field.value[0].Epc().begin(), field.value[0].Epc().end());
       if (plan.pattern.matches(epc)) {
         // Already encoded (by this batch or an earlier one): wait for the next tag.
         if (skipped.size() < 1024 && skipped.insert(epc).second && written == 0)
@@ -66,7 +59,7 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
           rc = c.Error("encode", why, kExitFailed);
           break;
         }
-        const auto write = c.session->WriteMemory(kEpcBank, kEpcWordAddress, target);
+        const auto write = c.session->WriteMemory(reader::Bank::Epc, kEpcWordAddress, target);
         if (!write.ok()) {
           // Stopped in the middle: the batch ends as stopping it does.
           if (c.Stopped())

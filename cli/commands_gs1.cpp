@@ -14,7 +14,6 @@ namespace cli {
 
 namespace {
 
-constexpr int kTidBank = 2;
 constexpr int kTidMostWords = 16;  // class, model, XTID header and the longest serial fit
 
 Preparation Decode(const CommandLine& line) {
@@ -41,13 +40,13 @@ Preparation Decode(const CommandLine& line) {
 // longest read that succeeds, found by halving between what was read and
 // what was refused.
 reader::Outcome<std::vector<std::uint8_t>> ReadWholeTid(Context& c) {
-  auto read = c.session->ReadMemory(kTidBank, 0, kTidMostWords);
+  auto read = c.session->ReadMemory(reader::Bank::Tid, 0, kTidMostWords);
   if (read.ok() || read.failure != reader::Failure::Refused) return read;
   reader::Outcome<std::vector<std::uint8_t>> best = read;
   int readable = 0, refused = kTidMostWords;
   while (refused - readable > 1 && !c.Stopped()) {
     const int words = (readable + refused) / 2;
-    auto shorter = c.session->ReadMemory(kTidBank, 0, words);
+    auto shorter = c.session->ReadMemory(reader::Bank::Tid, 0, words);
     if (shorter.ok()) {
       readable = words;
       best = std::move(shorter);

@@ -6,11 +6,12 @@
 #include "cli/command_table.h"
 #include "cli/failure_text.h"
 #include "cli/hex.h"
-#include "cli/inventory_tally.h"
 #include "cli/json.h"
 #include "cli/publish/inventory_publishing.h"
+#include "cli/tag_read.h"
 #include "gs1/epc_decode.h"
 #include "reader/tag_count_csv.h"
+#include "reader/epc_tally.h"
 
 namespace cli {
 
@@ -33,11 +34,8 @@ bool LinkGone(reader::Failure f) {
          f == reader::Failure::NotWritten;
 }
 
-// The GS1 identity of a record's EPC (the bytes its checksum covers).
-std::string UriOf(const reader::TagRecord& record) {
-  const auto& b = record.bytes;
-  return gs1::DecodeEpc(std::span(b.data(), b.empty() ? 0 : b.size() - 1)).uri;
-}
+// The GS1 identity of a record's EPC.
+std::string UriOf(const reader::TagRecord& record) { return gs1::DecodeEpc(record.Epc()).uri; }
 
 std::string UriOfHex(const std::string& epc) {
   const auto bytes = ParseHexBytes(epc);
@@ -60,7 +58,7 @@ void PrintRead(std::ostream& out, Format format, const std::string& time, const 
   }
 }
 
-void PrintTable(std::ostream& out, Format format, const InventoryTally& tally) {
+void PrintTable(std::ostream& out, Format format, const reader::EpcTally& tally) {
   if (format == Format::Csv) out << reader::TagCountHeader() << '\n';
   for (const auto& row : tally.Rows()) {
     const std::string first = IsoTime(row.firstSeen), last = IsoTime(row.lastSeen);
@@ -86,7 +84,7 @@ void PrintTable(std::ostream& out, Format format, const InventoryTally& tally) {
 
 int RunInventory(Context& c, const InventoryPlan& plan) {
   using Steady = std::chrono::steady_clock;
-  InventoryTally tally;
+  reader::EpcTally tally;
   long long rounds = 0, failedRounds = 0;
   int rc = kExitOk;
   const auto started = Steady::now();
@@ -115,10 +113,10 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
       ++failedRounds;  // a watch rides out a missed reply
       c.Note("inventory: " + std::string(reader::FailureName(result.failure)));
     } else {
-      const auto now = WallClock::now();
+      const auto now = reader::WallClock::now();
       const std::string time = plan.unique ? std::string() : IsoTime(now);
       for (const auto& record : result.value) {
-        const TagRead read = SplitRecord(record);
+        const TagRead read = TagReadOf(record);
         tally.Add(read.epc, now);
         if (!plan.unique && !publishing)
           PrintRead(c.out(), plan.format, time, read,
@@ -150,8 +148,8 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.1f s", seconds);
     c.Note("inventory: " + Counted(rounds, "round") + ", " +
-           Counted(static_cast<long long>(tally.reads()), "read") + ", " +
-           Counted(static_cast<long long>(tally.size()), "distinct tag") + ", " +
+           Counted(static_cast<long long>(tally.Reads()), "read") + ", " +
+           Counted(static_cast<long long>(tally.Distinct()), "distinct tag") + ", " +
            Counted(failedRounds, "missed round") + ", " + duration);
   }
   return rc;

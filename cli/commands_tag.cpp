@@ -21,13 +21,10 @@ namespace {
 constexpr int kMaxReadWords = 120;  // the reply's length byte holds 2·W
 constexpr int kEpcBytes = 12;
 constexpr int kEpcWordAddress = 2;  // after the CRC and PC words
-constexpr int kEpcBank = 1;
 
-std::optional<int> ParseBank(std::string_view text) {
-  static constexpr std::string_view kNames[] = {"reserved", "epc", "tid", "user"};
-  for (int i = 0; i < 4; ++i)
-    if (text == kNames[i]) return i;
-  if (auto n = ParseInteger(text, 0, 3)) return static_cast<int>(*n);
+std::optional<reader::Bank> ParseBank(std::string_view text) {
+  if (const auto bank = reader::BankOfKeyword(text)) return bank;
+  if (auto n = ParseInteger(text, 0, reader::kBankCount - 1)) return static_cast<reader::Bank>(*n);
   return std::nullopt;
 }
 
@@ -108,7 +105,7 @@ void DeclareRead(CommandTable& t) {
 }
 
 // Writes, then with verify reads back with readBack and compares.
-int WriteAndVerify(Context& c, std::string_view what, int bank, int address,
+int WriteAndVerify(Context& c, std::string_view what, reader::Bank bank, int address,
                    const std::vector<std::uint8_t>& data, bool verify,
                    const std::function<reader::Outcome<std::vector<std::uint8_t>>()>& readBack) {
   const auto written = c.session->WriteMemory(bank, address, data);
@@ -170,8 +167,8 @@ void DeclareWriteEpc(CommandTable& t) {
         const auto epc = ParseHexBytes(a[0]);
         if (!epc || epc->size() != kEpcBytes) return "write-epc: EPC must be 24 hexadecimal digits";
         return Prepared{[epc = *epc, verify = *verify](Context& c) {
-                          return WriteAndVerify(c, "write-epc", kEpcBank, kEpcWordAddress, epc,
-                                                verify, [&] { return c.session->ReadEpc(); });
+                          return WriteAndVerify(c, "write-epc", reader::Bank::Epc, kEpcWordAddress,
+                                                epc, verify, [&] { return c.session->ReadEpc(); });
                         },
                         true, false, false};
       });

@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/exit_codes.h"
 #include "cli/run.h"
+#include "link/serial.h"
 #include "reader/session.h"
 
 namespace cli {

@@ -12,6 +12,7 @@
 #include "reader/parameter_fields.h"
 #include "reader/parameters.h"
 #include "reader/reply_cause.h"
+#include "reader/tag_bank.h"
 #include "wire/checksum.h"
 #include "wire/frame.h"
 #include "wire/trace_line.h"
@@ -20,7 +21,6 @@ namespace dissect {
 namespace {
 
 constexpr const char* kSeparator = " · ";
-const std::array<const char*, 4> kBanks = {"Reserve", "EPC", "TID", "User"};
 // The window's names for the work modes, in the order of the field's choices.
 constexpr std::array<const char*, 3> kWorkModes = {"Command", "Timing read", "Trigger read"};
 static_assert(kWorkModes.size() == std::size(reader::kWorkModes));
@@ -55,8 +55,8 @@ std::uint8_t At(const FrameRow& row, int position) {
 int Size(const FrameRow& row) { return static_cast<int>(row.bytes.size()); }
 
 std::string BankName(int bank) {
-  return bank >= 0 && bank < static_cast<int>(kBanks.size()) ? std::string("bank ") + kBanks[bank]
-                                                             : "bank " + std::to_string(bank);
+  const reader::BankNames* names = reader::NamesOf(bank);
+  return "bank " + (names ? std::string(names->logName) : std::to_string(bank));
 }
 
 std::string Words(int n) { return std::to_string(n) + (n == 1 ? " word" : " words"); }
@@ -172,9 +172,9 @@ std::string ReplyContents(const FrameRow& row, bool revealSecrets) {
     const int records = length;
     const int recordLength = At(row, wire::kInventoryRecordLengthPosition);
     const auto valid = DecodeInventory(row.bytes);
-    std::vector<std::vector<std::uint8_t>> epcs;  // a record: the EPC, then one byte
+    std::vector<std::vector<std::uint8_t>> epcs;
     for (const auto& record : valid)
-      if (!record.bytes.empty()) epcs.emplace_back(record.bytes.begin(), record.bytes.end() - 1);
+      if (!record.bytes.empty()) epcs.emplace_back(record.Epc().begin(), record.Epc().end());
     std::vector<std::string> parts = {std::to_string(records) +
                                           (records == 1 ? " record" : " records") + " of " +
                                           std::to_string(recordLength) + " bytes",

@@ -1,11 +1,14 @@
 #pragma once
-// What one exchange came to, and the frame tap that reports every frame.
+// What one exchange came to, the frame tap that reports every frame, and
+// the exchanger that runs one exchange: the link itself, or a front end's
+// runner around it.
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "wire/command_frame.h"
 #include "wire/reply_view.h"
 
 namespace exchange {
@@ -40,6 +43,17 @@ struct Result {
   std::array<std::uint8_t, kFirstBytesKept> firstArrived{};
 
   bool Replied() const { return outcome == Outcome::Reply; }
+};
+
+// Runs one exchange: sends a command frame and waits for its whole reply.
+// The reader's operations (reader::Session) work over this, so the
+// command-line tool (on the link) and the window (on its input-aware
+// runner) take the same route to the reader.
+class Exchanger {
+ public:
+  virtual ~Exchanger() = default;
+  // The result's reply bytes stay valid until the next exchange.
+  virtual Result Exchange(const CommandFrame& frame) = 0;
 };
 
 // One row of the frame tap.

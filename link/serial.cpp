@@ -182,6 +182,10 @@ exchange::Result TSerial::Exchange(std::span<const std::uint8_t> frame) {
   return Exchange(frame.data(), static_cast<int>(frame.size()));
 }
 
+exchange::Result TSerial::Exchange(const CommandFrame& frame) {
+  return Exchange(frame.data(), frame.count);
+}
+
 exchange::Result TSerial::Exchange(const std::uint8_t* frame, int count) {
   const ReplyRule rule = count > wire::kCodePosition ? ReplyRuleFor(frame[wire::kCodePosition])
                                                      : ReplyRule::LengthByte;

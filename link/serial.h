@@ -14,7 +14,7 @@
 
 // The program's link to the reader: one serial port, a receive thread that
 // assembles reply frames, and one request/reply exchange at a time.
-class TSerial : public TReplyAssembler {
+class TSerial : public TReplyAssembler, public exchange::Exchanger {
  public:
   static constexpr int kReplyLimitMs = 2000;
   static constexpr int kSendLimitMs = 1000;
@@ -60,6 +60,7 @@ class TSerial : public TReplyAssembler {
   // reply, or none within the reply limit (2000 ms).
   exchange::Result Exchange(const std::uint8_t* frame, int count);
   exchange::Result Exchange(std::span<const std::uint8_t> frame);
+  exchange::Result Exchange(const CommandFrame& frame) override;
   // The same, true when a reply arrived.
   bool SendAndWait(const std::uint8_t* frame, int count);
   bool SendAndWait(const std::uint8_t* frame, int count, ReplyRule rule);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "wire/command_frame.h"
@@ -17,10 +18,20 @@ CommandFrame BuildInventory(std::uint32_t readerAddress);
 
 namespace reader {
 // One valid tag record: its first R − 1 bytes (the record's own checksum
-// byte left off).
+// byte left off). They are the tag's EPC, which the record's checksum
+// covers, and one byte the reader adds after it, outside the checksum.
 struct TagRecord {
   std::vector<std::uint8_t> bytes;
   bool operator==(const TagRecord&) const = default;
+
+  // Every byte but the last (none for an empty record).
+  std::span<const std::uint8_t> Epc() const {
+    return {bytes.data(), bytes.empty() ? 0 : bytes.size() - 1};
+  }
+  // The last byte (none for an empty record).
+  std::span<const std::uint8_t> Extra() const {
+    return bytes.empty() ? std::span<const std::uint8_t>() : std::span(&bytes.back(), 1);
+  }
 };
 }  // namespace reader
 

@@ -5,12 +5,13 @@
 namespace reader {
 
 std::string_view FailureName(Failure failure) {
+  // The exchange's own failures keep the link's words for them.
   switch (failure) {
     case Failure::None: return "ok";
-    case Failure::NoReply: return "no reply";
-    case Failure::PortClosed: return "port closed";
-    case Failure::PortLost: return "port lost";
-    case Failure::NotWritten: return "not written";
+    case Failure::NoReply: return exchange::OutcomeName(exchange::Outcome::NoReply);
+    case Failure::PortClosed: return exchange::OutcomeName(exchange::Outcome::PortClosed);
+    case Failure::PortLost: return exchange::OutcomeName(exchange::Outcome::PortLost);
+    case Failure::NotWritten: return exchange::OutcomeName(exchange::Outcome::NotWritten);
     case Failure::Refused: return "refused";
     case Failure::Incomplete: return "incomplete reply";
   }

@@ -65,7 +65,7 @@ Outcome<std::vector<TagRecord>> InventoryFrom(const exchange::Result& r) {
 }
 
 const exchange::Result& Session::Run(const CommandFrame& frame) {
-  last_ = link_.Exchange(frame.Bytes());
+  last_ = link_.Exchange(frame);
   return last_;
 }
 
@@ -83,11 +83,11 @@ Outcome<std::vector<std::uint8_t>> Session::ReadEpc() {
   return EpcFrom(Run(BuildEpcRead(address_)));
 }
 
-Outcome<std::vector<std::uint8_t>> Session::ReadMemory(int bank, int wordAddress, int words) {
+Outcome<std::vector<std::uint8_t>> Session::ReadMemory(Bank bank, int wordAddress, int words) {
   return MemoryFrom(Run(BuildMemoryReadWords(address_, bank, wordAddress, words)), 2 * words);
 }
 
-Outcome<Nothing> Session::WriteMemory(int bank, int wordAddress,
+Outcome<Nothing> Session::WriteMemory(Bank bank, int wordAddress,
                                       const std::vector<std::uint8_t>& data) {
   return AcceptedFrom(Run(BuildMemoryWriteWords(address_, bank, wordAddress, data)));
 }

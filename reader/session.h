@@ -1,16 +1,16 @@
 #pragma once
 // The reader's operations from plain values to plain records: each builds
-// its frame, runs one exchange on a link and decodes the reply. The window
-// keeps its own handlers (they build frames from its controls); the
-// command-line tool and tests use these.
+// its frame, runs one exchange and decodes the reply. The command-line tool
+// runs them on the link, the window on its input-aware exchange runner.
 #include <cstdint>
 #include <vector>
 
-#include "link/serial.h"
+#include "link/exchange.h"
 #include "reader/identity.h"
 #include "reader/inventory.h"
 #include "reader/outcome.h"
 #include "reader/parameters.h"
+#include "reader/tag_bank.h"
 
 namespace reader {
 
@@ -26,7 +26,8 @@ Outcome<std::vector<TagRecord>> InventoryFrom(const exchange::Result& r);
 
 class Session {
  public:
-  explicit Session(TSerial& link, std::uint32_t address = 0) : link_(link), address_(address) {}
+  explicit Session(exchange::Exchanger& link, std::uint32_t address = 0)
+      : link_(link), address_(address) {}
 
   // The bus address every frame but the identification carries.
   void SetAddress(std::uint32_t address) { address_ = address; }
@@ -36,9 +37,9 @@ class Session {
   Outcome<ParameterBlock> ReadParameters();
   Outcome<Nothing> WriteParameters(const ParameterBlock& block);
   Outcome<std::vector<std::uint8_t>> ReadEpc();
-  // words 16-bit words from wordAddress of a bank (0 Reserve, 1 EPC, 2 TID, 3 User).
-  Outcome<std::vector<std::uint8_t>> ReadMemory(int bank, int wordAddress, int words);
-  Outcome<Nothing> WriteMemory(int bank, int wordAddress, const std::vector<std::uint8_t>& data);
+  // words 16-bit words from wordAddress of a bank.
+  Outcome<std::vector<std::uint8_t>> ReadMemory(Bank bank, int wordAddress, int words);
+  Outcome<Nothing> WriteMemory(Bank bank, int wordAddress, const std::vector<std::uint8_t>& data);
   Outcome<std::vector<TagRecord>> Inventory();
   // The reply comes from the old address; frames keep carrying the address
   // of this session until SetAddress.
@@ -51,7 +52,7 @@ class Session {
  private:
   const exchange::Result& Run(const CommandFrame& frame);
 
-  TSerial& link_;
+  exchange::Exchanger& link_;
   std::uint32_t address_;
   exchange::Result last_;
 };

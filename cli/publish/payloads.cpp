@@ -13,11 +13,11 @@ std::vector<RoundRead> CountReads(const std::vector<reader::TagRecord>& records)
   std::vector<RoundRead> reads;
   std::unordered_map<std::string, std::size_t> index;
   for (const auto& record : records) {
-    TagRead read = SplitRecord(record);
+    TagRead read = TagReadOf(record);
     const auto [it, added] = index.try_emplace(read.epc, reads.size());
     if (added) reads.push_back({std::move(read), 0});
     RoundRead& entry = reads[it->second];
-    entry.read.extra = SplitRecord(record).extra;  // the latest
+    entry.read.extra = TagReadOf(record).extra;  // the latest
     ++entry.count;
   }
   return reads;

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/inventory_tally.h"
 #include "cli/publish/field_presence.h"
+#include "cli/tag_read.h"
 
 namespace cli::publish {
 

@@ -62,14 +62,14 @@ TEST(DeviceServer, EveryOperationThroughSer2netRawAndRfc2217) {
 
     const std::vector<std::uint8_t> user = {0xFF, 0xFF, 0x00, 0xFF,
                                             0x7C, 0xFF, 0xCC, static_cast<std::uint8_t>(round)};
-    ASSERT_TRUE(session.WriteMemory(3, 0, user).ok());
-    const auto readBack = session.ReadMemory(3, 0, 4);
+    ASSERT_TRUE(session.WriteMemory(reader::Bank::User, 0, user).ok());
+    const auto readBack = session.ReadMemory(reader::Bank::User, 0, 4);
     ASSERT_TRUE(readBack.ok());
     EXPECT_EQ(readBack.value, user);
 
     std::vector<std::uint8_t> epc(12, 0xFF);
     epc[11] = static_cast<std::uint8_t>(round);
-    ASSERT_TRUE(session.WriteMemory(1, 2, epc).ok());
+    ASSERT_TRUE(session.WriteMemory(reader::Bank::Epc, 2, epc).ok());
     const auto tags = session.Inventory();
     ASSERT_TRUE(tags.ok());
     ASSERT_EQ(tags.value.size(), 1u);

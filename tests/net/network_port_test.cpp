@@ -164,8 +164,8 @@ TEST(NetworkPort, ServerThatNeverAcknowledgesSetControlIsNotedNotFailed) {
   EXPECT_NE(link.PortNote().find("did not acknowledge SET-CONTROL"), std::string::npos);
   reader::Session session(link, 1);
   const Bytes data = {0xFF, 0x00, 0xFF, 0xFF};
-  ASSERT_TRUE(session.WriteMemory(3, 0, data).ok());
-  const auto back = session.ReadMemory(3, 0, 2);
+  ASSERT_TRUE(session.WriteMemory(reader::Bank::User, 0, data).ok());
+  const auto back = session.ReadMemory(reader::Bank::User, 0, 2);
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(back.value, data);
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 namespace {
@@ -11,41 +10,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Sent(const CommandFrame& f) { return {f.Bytes().begin(), f.Bytes().end()}; }
 
-TEST(SetAddressFrame, NewAddressFromTheHexBoxes) {
-  struct Case {
-    const char* high;
-    const char* low;
-    Bytes frame;
-  };
-  const Case cases[] = {
-      {"1", "1", {0x7C, 0x01, 0x00, 0x82, 0x31, 0x02, 0x01, 0x01, 0xCC}},
-      {"0A", "ff", {0x7C, 0x01, 0x00, 0x82, 0x31, 0x02, 0xFF, 0x0A, 0xC5}},
-      // A three-digit low box carries into the high byte: V = 0x2FF.
-      {"1", "1FF", {0x7C, 0x01, 0x00, 0x82, 0x31, 0x02, 0xFF, 0x02, 0xCD}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("high ") + c.high + ", low " + c.low);
-    const SetAddressResult built = BuildSetAddress(1, c.high, c.low);
-    ASSERT_TRUE(std::holds_alternative<CommandFrame>(built));
-    EXPECT_EQ(Sent(std::get<CommandFrame>(built)), c.frame);
-  }
-}
-
-TEST(SetAddressFrame, EmptyBoxSendsNothing) {
-  EXPECT_TRUE(std::holds_alternative<EmptyAddressBox>(BuildSetAddress(1, "", "1")));
-  EXPECT_TRUE(std::holds_alternative<EmptyAddressBox>(BuildSetAddress(1, "1", "")));
-  // Emptiness wins over a bad text in the other box.
-  EXPECT_TRUE(std::holds_alternative<EmptyAddressBox>(BuildSetAddress(1, "zz", "")));
-}
-
-TEST(SetAddressFrame, PastedTextThatIsNotHexStopsWithTheConversionError) {
-  const SetAddressResult lowBad = BuildSetAddress(1, "1", "g1");
-  ASSERT_TRUE(std::holds_alternative<ConversionError>(lowBad));
-  EXPECT_EQ(std::get<ConversionError>(lowBad).text, "$g1");
-  // The high box is read first.
-  const SetAddressResult bothBad = BuildSetAddress(1, "1 ", "g1");
-  ASSERT_TRUE(std::holds_alternative<ConversionError>(bothBad));
-  EXPECT_EQ(std::get<ConversionError>(bothBad).text, "$1 ");
+TEST(SetAddressFrame, NewAddressLowByteFirst) {
+  EXPECT_EQ(Sent(BuildSetAddressTo(1, 0x0A0F)),
+            (Bytes{0x7C, 0x01, 0x00, 0x82, 0x31, 0x02, 0x0F, 0x0A, 0xB5}));
 }
 
 TEST(EncryptFrame, AsSent) {

@@ -25,6 +25,23 @@ TEST(InventoryFrame, AsSent) {
             (Bytes{0x7C, 0x01, 0x00, 0x11, 0x32, 0x00, 0x40}));
 }
 
+// A record is its EPC (the bytes its checksum covers) and the one byte the
+// reader adds after it.
+TEST(InventoryRecords, ARecordSplitsIntoItsEpcAndItsExtraByte) {
+  const struct {
+    Bytes record, epc, extra;
+  } cases[] = {
+      {{0x11, 0x22, 0x33, 0x44}, {0x11, 0x22, 0x33}, {0x44}},
+      {{0x44}, {}, {0x44}},
+      {{}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const reader::TagRecord record{c.record};
+    EXPECT_EQ(Bytes(record.Epc().begin(), record.Epc().end()), c.epc);
+    EXPECT_EQ(Bytes(record.Extra().begin(), record.Extra().end()), c.extra);
+  }
+}
+
 TEST(InventoryRecords, TheRecordsThatArrivedWholeAndPassTheirTest) {
   struct Case {
     const char* name;

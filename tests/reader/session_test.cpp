@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "link/serial.h"
 #include "reader/session.h"
 #include "sim/virtual_reader.h"
 
@@ -48,8 +49,8 @@ TEST_F(SessionTest, EveryOperationDecodesPlainRecords) {
   const auto bank = reader.Bank(0, 1);  // tag 0, EPC bank
   EXPECT_EQ(epc.value, std::vector<std::uint8_t>(bank.begin() + 4, bank.begin() + 16));
 
-  EXPECT_TRUE(session.WriteMemory(3, 1, {0x0A, 0x0B, 0x0C, 0x0D}).ok());
-  const auto user = session.ReadMemory(3, 1, 2);
+  EXPECT_TRUE(session.WriteMemory(reader::Bank::User, 1, {0x0A, 0x0B, 0x0C, 0x0D}).ok());
+  const auto user = session.ReadMemory(reader::Bank::User, 1, 2);
   ASSERT_TRUE(user.ok());
   EXPECT_EQ(user.value, (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C, 0x0D}));
 

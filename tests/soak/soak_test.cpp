@@ -54,10 +54,10 @@ Command PickCommand(int which, int bank, const sim::ReaderState& reader) {
     case 1: return {BuildParameterRead(1)};
     case 2: return {BuildParameterWrite(1, reader.parameters)};
     case 3: return {BuildEpcRead(1)};
-    case 4: return {BuildMemoryRead(1, bank, 0, 4)};
-    case 5: return {std::get<CommandFrame>(BuildMemoryWrite(1, 3, 1, 4, "0A 0B 0C 0D"))};
+    case 4: return {BuildMemoryReadWords(1, static_cast<reader::Bank>(bank), 2, 2)};
+    case 5: return {BuildMemoryWriteWords(1, reader::Bank::User, 3, {0x0A, 0x0B, 0x0C, 0x0D})};
     case 6: return {BuildInventory(1), ReplyRule::RecordCount};
-    case 7: return {std::get<CommandFrame>(BuildSetAddress(1, "0", "1"))};
+    case 7: return {BuildSetAddressTo(1, 0x0001)};
     default: return {BuildEncrypt(1)};
   }
 }

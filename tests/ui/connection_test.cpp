@@ -213,7 +213,7 @@ TEST_F(ConnectionTest, DisconnectAndFailedConnectStopPolling) {
 
 TEST_F(ConnectionTest, PollTickWhileNotConnectedStartsNoExchange) {
   StartReader();
-  ExchangeCounter exchanges;
+  ExchangeCounter exchanges(w->Runner());
   {
     SCOPED_TRACE("port open, identification failed");
     SerialPort->SetReplyLimitForTesting(300);
@@ -489,7 +489,7 @@ TEST_F(ConnectionTest, ReaderThatDiesWhileIdleIsNoticedWithoutAClick) {
     w->Connect->click();
     ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
     messages.Clear();
-    ExchangeCounter exchanges;
+    ExchangeCounter exchanges(w->Runner());
     if (killed)
       reader->Vanish();  // the line's other end closes, the link stays behind
     else

@@ -79,7 +79,7 @@ TEST_F(ExchangeWaitTest, WindowPaintsAndTakesInputAndClosesAfterTheWait) {
   bool closeAsked = false;
   QElapsedTimer clock;
   const Ticker ticker([&] {
-    if (!ExchangeRunning()) return;
+    if (!w->Runner().Running()) return;
     sawWaiting = true;
     w->StatusLine->update();
     if (clock.elapsed() > 300) {
@@ -123,10 +123,10 @@ TEST_F(ExchangeWaitTest, PollTickDuringAnExchangeReadsRightAfterIt) {
   w->txtMulti->setText("60000");  // no tick of its own within the test
   w->btnPoll->click();
   reader->SetFault(sim::Fault::NoReply, 0, 1);
-  ExchangeCounter exchanges;
+  ExchangeCounter exchanges(w->Runner());
   int ticks = 0;
   const Ticker ticker([&] {
-    if (!ExchangeRunning() || exchanges.Count() != 1) return;  // the long read only
+    if (!w->Runner().Running() || exchanges.Count() != 1) return;  // the long read only
     ++ticks;
     w->Timer1Timer();
   });

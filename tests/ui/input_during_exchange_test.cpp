@@ -24,10 +24,11 @@ constexpr int kTags = 8;  // about 130 ms a reply at 9600 baud
 // exchange runs.
 class OnceDuringAnExchange {
  public:
-  explicit OnceDuringAnExchange(std::function<void()> input) : input_(std::move(input)) {
+  OnceDuringAnExchange(const ExchangeRunner& runner, std::function<void()> input)
+      : input_(std::move(input)) {
     timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (done_ || !ExchangeRunning()) return;
+    QObject::connect(&timer_, &QTimer::timeout, [this, &runner] {
+      if (done_ || !runner.Running()) return;
       done_ = true;
       input_();
     });
@@ -65,8 +66,8 @@ TEST_F(InputDuringExchangeTest, InputDuringAReadTakesEffectAfterItInOrderRepeats
   ClickButton(w->btnRead);
   ASSERT_EQ(w->listData->count(), kTags);
   w->txtMulti->clear();
-  ExchangeCounter exchanges;
-  const OnceDuringAnExchange input([&] {
+  ExchangeCounter exchanges(w->Runner());
+  const OnceDuringAnExchange input(w->Runner(), [&] {
     QTest::keyClicks(w->txtMulti, "40");
     ClickButton(w->Clear);
     for (int i = 0; i < 3; ++i) ClickButton(w->btnRead);  // impatient
@@ -75,7 +76,7 @@ TEST_F(InputDuringExchangeTest, InputDuringAReadTakesEffectAfterItInOrderRepeats
   ASSERT_TRUE(input.Done());
   EXPECT_EQ(w->listData->count(), 2 * kTags) << "input took effect during the exchange";
 
-  ProcessEventsUntil([&] { return exchanges.Count() >= 2 && !ExchangeRunning(); }, 5000);
+  ProcessEventsUntil([&] { return exchanges.Count() >= 2 && !w->Runner().Running(); }, 5000);
   ProcessEventsUntil([] { return false; }, 300);
   EXPECT_EQ(w->txtMulti->text(), "40");
   EXPECT_EQ(exchanges.Count(), 2) << "three clicks on Read during one exchange read once";
@@ -103,9 +104,9 @@ TEST_F(InputDuringExchangeTest, PollSwitchesOffAndTabsWorkWhilePollingASlowReade
     w->txtMulti->setText("1");
     ClickButton(w->btnPoll);
     ASSERT_TRUE(w->Timer1->isActive());
-    ExchangeCounter exchanges;
+    ExchangeCounter exchanges(w->Runner());
     ProcessEventsUntil([&] { return exchanges.Count() >= 2; }, 5000);
-    const OnceDuringAnExchange input([&] {
+    const OnceDuringAnExchange input(w->Runner(), [&] {
       ClickTab(*w, TmainFrm::kTagTablePage);
       way.switchOff(*w);
     });
@@ -115,7 +116,7 @@ TEST_F(InputDuringExchangeTest, PollSwitchesOffAndTabsWorkWhilePollingASlowReade
     EXPECT_FALSE(w->btnPoll->isChecked());
     EXPECT_EQ(w->PageControl1->currentIndex(), TmainFrm::kTagTablePage);
 
-    ProcessEventsUntil([] { return !ExchangeRunning(); }, 3000);
+    ProcessEventsUntil([&] { return !w->Runner().Running(); }, 3000);
     const int count = exchanges.Count();
     ProcessEventsUntil([] { return false; }, 300);
     EXPECT_EQ(exchanges.Count(), count) << "reads go on after Poll was switched off";

@@ -172,9 +172,11 @@ TEST_F(InventoryPageTest, ReadWorksAgainAfterAnExchangeThatThrew) {
   reader->SetTagCount(1);
   {
     struct Unhook {
-      ~Unhook() { SetExchangeHookForTesting(nullptr); }
-    } unhook;
-    SetExchangeHookForTesting([](const CommandFrame&) { throw std::runtime_error("no memory"); });
+      ExchangeRunner& runner;
+      ~Unhook() { runner.SetHookForTesting(nullptr); }
+    } unhook{w->Runner()};
+    w->Runner().SetHookForTesting(
+        [](const CommandFrame&) { throw std::runtime_error("no memory"); });
     EXPECT_THROW(w->btnReadClick(), std::runtime_error);
   }
   w->btnRead->click();

@@ -59,10 +59,10 @@ TEST_F(OperatorFeedbackTest, ConnectSaysWhereItConnectsAndDropsTheEarlierConnect
 
   // What the status line shows while the identification is on its way.
   QStringList duringWait;
-  SetExchangeHookForTesting([&](const CommandFrame&) { duringWait << Status(); });
+  w->Runner().SetHookForTesting([&](const CommandFrame&) { duringWait << Status(); });
   messages.Clear();
   Click(w->Connect);
-  SetExchangeHookForTesting(nullptr);
+  w->Runner().SetHookForTesting(nullptr);
   EXPECT_EQ(duringWait, QStringList{"Connecting to COM1" + kEllipsis});
   EXPECT_TRUE(Status().startsWith("COM1   |   address 00 01")) << Status().toStdString();
   Click(w->DisConnect);

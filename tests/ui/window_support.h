@@ -61,17 +61,18 @@ inline void TypeText(QWidget* field, const QString& text) {
   }
 }
 
-// Counts the exchanges the window starts, for the life of the object.
+// Counts the exchanges a window starts, for the life of the object.
 class ExchangeCounter {
  public:
-  ExchangeCounter() {
-    SetExchangeHookForTesting([this](const CommandFrame&) { ++count_; });
+  explicit ExchangeCounter(ExchangeRunner& runner) : runner_(runner) {
+    runner_.SetHookForTesting([this](const CommandFrame&) { ++count_; });
   }
-  ~ExchangeCounter() { SetExchangeHookForTesting(nullptr); }
+  ~ExchangeCounter() { runner_.SetHookForTesting(nullptr); }
   ExchangeCounter(const ExchangeCounter&) = delete;
   ExchangeCounter& operator=(const ExchangeCounter&) = delete;
   int Count() const { return count_; }
 
  private:
+  ExchangeRunner& runner_;
   int count_ = 0;
 };

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "gs1/epc_decode.h"
-#include "wire/hex_text.h"
 
 namespace tags {
 namespace {
@@ -23,11 +22,6 @@ std::int64_t SecondOf(MonoClock::time_point at) {
 }
 
 }  // namespace
-
-std::string EpcOf(const reader::TagRecord& record) {
-  const auto& b = record.bytes;
-  return b.empty() ? std::string() : HexCompact(b.data(), b.size() - 1);
-}
 
 bool Matches(std::string_view epc, std::string_view filter) {
   std::string wanted = Normalised(filter);
@@ -47,21 +41,14 @@ void TagTally::Add(const std::vector<reader::TagRecord>& records, WallClock::tim
                    MonoClock::time_point mono) {
   const std::int64_t second = SecondOf(mono);
   for (const reader::TagRecord& record : records) {
-    std::string epc = EpcOf(record);
-    auto [it, inserted] = index_.try_emplace(epc, rows_.size());
-    if (inserted) {
-      Row row;
-      const auto& b = record.bytes;
-      row.identity = gs1::DecodeEpc(std::span(b.data(), b.empty() ? 0 : b.size() - 1)).uri;
-      row.epc = std::move(epc);
-      row.firstSeen = wall;
-      row.newestSecond = second;
-      rows_.push_back(std::move(row));
+    const std::size_t at = counts_.Add(record, wall);
+    if (at == extras_.size()) {
+      RowExtras extra;
+      extra.identity = gs1::DecodeEpc(record.Epc()).uri;
+      extra.newestSecond = second;
+      extras_.push_back(std::move(extra));
     }
-    Row& row = rows_[it->second];
-    ++row.reads;
-    ++reads_;
-    row.lastSeen = wall;
+    RowExtras& row = extras_[at];
     // Seconds passed since the newest bucket start from zero again.
     for (std::int64_t s = row.newestSecond + 1; s <= second && s <= row.newestSecond + kRateSeconds;
          ++s)
@@ -73,12 +60,11 @@ void TagTally::Add(const std::vector<reader::TagRecord>& records, WallClock::tim
 }
 
 void TagTally::Reset() {
-  rows_.clear();
-  index_.clear();
-  reads_ = 0;
+  counts_.Reset();
+  extras_.clear();
 }
 
-double TagTally::Rate(const Row& row, std::int64_t nowSecond) {
+double TagTally::Rate(const RowExtras& row, std::int64_t nowSecond) {
   std::uint64_t sum = 0;
   for (int k = 0; k < kRateSeconds; ++k) {
     const std::int64_t s = row.newestSecond - k;
@@ -90,8 +76,8 @@ double TagTally::Rate(const Row& row, std::int64_t nowSecond) {
 
 std::vector<std::uint32_t> TagTally::Passing(const Query& query, std::size_t from) const {
   std::vector<std::uint32_t> rows;
-  for (std::size_t i = from; i < rows_.size(); ++i)
-    if (Matches(rows_[i].epc, rows_[i].identity, query.filter))
+  for (std::size_t i = from; i < extras_.size(); ++i)
+    if (Matches(counts_.Row(i).epc, extras_[i].identity, query.filter))
       rows.push_back(static_cast<std::uint32_t>(i));
   return rows;
 }
@@ -123,30 +109,34 @@ std::vector<std::uint32_t> TagTally::Order(const Query& query, MonoClock::time_p
     case Column::Epc:
       // EPCs are distinct: no ties.
       std::sort(rows.begin(), rows.end(), [this, &query](std::uint32_t a, std::uint32_t b) {
-        return query.descending ? rows_[b].epc < rows_[a].epc : rows_[a].epc < rows_[b].epc;
+        const std::string& epcA = counts_.Row(a).epc;
+        const std::string& epcB = counts_.Row(b).epc;
+        return query.descending ? epcB < epcA : epcA < epcB;
       });
       break;
     case Column::Reads:
-      SortBy(rows, query.descending, [this](std::uint32_t r) { return rows_[r].reads; });
+      SortBy(rows, query.descending, [this](std::uint32_t r) { return counts_.Row(r).count; });
       break;
     case Column::LastSeen:
-      SortBy(rows, query.descending, [this](std::uint32_t r) { return rows_[r].lastSeen; });
+      SortBy(rows, query.descending, [this](std::uint32_t r) { return counts_.Row(r).lastSeen; });
       break;
     case Column::Rate:
       SortBy(rows, query.descending,
-             [this, nowSecond](std::uint32_t r) { return Rate(rows_[r], nowSecond); });
+             [this, nowSecond](std::uint32_t r) { return Rate(extras_[r], nowSecond); });
       break;
     case Column::Identity:
       SortBy(rows, query.descending,
-             [this](std::uint32_t r) { return std::string_view(rows_[r].identity); });
+             [this](std::uint32_t r) { return std::string_view(extras_[r].identity); });
       break;
   }
   return rows;
 }
 
 TagView TagTally::ViewOf(std::uint32_t index, MonoClock::time_point now) const {
-  const Row& row = rows_[index];
-  return {row.epc, row.reads, row.firstSeen, row.lastSeen, Rate(row, SecondOf(now)), row.identity};
+  const reader::EpcRow& row = counts_.Row(index);
+  const RowExtras& extra = extras_[index];
+  const double rate = Rate(extra, SecondOf(now));
+  return {row.epc, row.count, row.firstSeen, row.lastSeen, rate, extra.identity};
 }
 
 std::vector<TagView> TagTally::View(const Query& query, MonoClock::time_point now) const {

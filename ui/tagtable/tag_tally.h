@@ -1,24 +1,25 @@
 #pragma once
 // The tag table's counts: one row per distinct EPC with its read count,
-// first and last sighting and recent read rate, fed by every inventory
-// read. Nothing is kept per read, so memory grows with distinct tags only.
-// Widget-free: ordering, filter and the CSV export are plain functions of
-// the rows.
+// first and last sighting (the reader's EPC tally, as uhfctl's --unique
+// counts), and on top of those its GS1 identity and recent read rate, fed
+// by every inventory read. Nothing is kept per read, so memory grows with
+// distinct tags only. Widget-free: ordering, filter and the CSV export are
+// plain functions of the rows.
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "reader/epc_tally.h"
 #include "reader/inventory.h"
 #include "reader/tag_count_csv.h"
 #include "wire/iso_time.h"
 
 namespace tags {
 
-using WallClock = std::chrono::system_clock;  // shown and exported times
+using WallClock = reader::WallClock;          // shown and exported times
 using MonoClock = std::chrono::steady_clock;  // the read rate
 
 // The rate counts reads in whole seconds of the monotonic clock: the
@@ -43,10 +44,6 @@ struct Query {
   bool descending = false;
 };
 
-// The EPC of a record: its bytes but the last, which the reader adds
-// outside the record's checksum.
-std::string EpcOf(const reader::TagRecord& record);
-
 // True when the EPC passes the filter: blanks are ignored, case does not
 // matter; "^E200" asks for a prefix, anything else for a part anywhere.
 bool Matches(std::string_view epc, std::string_view filter);
@@ -60,8 +57,8 @@ class TagTally {
            MonoClock::time_point mono);
   void Reset();
 
-  std::size_t Distinct() const { return rows_.size(); }
-  std::uint64_t Reads() const { return reads_; }
+  std::size_t Distinct() const { return counts_.Distinct(); }
+  std::uint64_t Reads() const { return counts_.Reads(); }
 
   // The rows that pass the query's filter, in its order (ties by first
   // sighting), with the rate as of `now`.
@@ -73,22 +70,19 @@ class TagTally {
   std::vector<std::uint32_t> Passing(const Query& query, std::size_t from) const;
   // One row as shown, with the rate as of `now`.
   TagView ViewOf(std::uint32_t row, MonoClock::time_point now) const;
-  const std::string& EpcAt(std::uint32_t row) const { return rows_[row].epc; }
+  const std::string& EpcAt(std::uint32_t row) const { return counts_.Row(row).epc; }
 
  private:
-  struct Row {
-    std::string epc;
-    std::string identity;  // decoded once, at the first sighting
-    std::uint64_t reads = 0;
-    WallClock::time_point firstSeen, lastSeen;
+  // What the table keeps beside a row's counts, under the same row number.
+  struct RowExtras {
+    std::string identity;                                 // decoded once, at the first sighting
     std::array<std::uint32_t, kRateSeconds> perSecond{};  // by second mod kRateSeconds
     std::int64_t newestSecond = 0;                        // the second perSecond ends with
   };
-  static double Rate(const Row& row, std::int64_t nowSecond);
+  static double Rate(const RowExtras& extra, std::int64_t nowSecond);
 
-  std::vector<Row> rows_;  // in order of first sighting
-  std::unordered_map<std::string, std::size_t> index_;
-  std::uint64_t reads_ = 0;
+  reader::EpcTally counts_;
+  std::vector<RowExtras> extras_;  // in order of first sighting, as counts_.Rows()
 };
 
 using wire::IsoTime;

@@ -4,48 +4,46 @@
 
 #include "reader/address_security.h"
 #include "reader/session.h"
+#include "ui/form_rules/address_form.h"
+#include "ui/widgets/message_box.h"
 #include "ui/window/display_text.h"
 #include "ui/window/exchange_runner.h"
 #include "ui/window/main_window.h"
-#include "ui/widgets/message_box.h"
 #include "ui/window/operator_texts.h"
 
 void TmainFrm::btnSetAddressClick() {
-  const SetAddressResult result =
-      BuildSetAddress(static_cast<std::uint32_t>(ReaderAddress),
-                      edtNewSerialNo1->text().toStdString(), edtNewSerialNo2->text().toStdString());
-  if (std::holds_alternative<EmptyAddressBox>(result)) {
+  const form_rules::NewAddress address = form_rules::NewAddressOf(
+      edtNewSerialNo1->text().toStdString(), edtNewSerialNo2->text().toStdString());
+  if (std::holds_alternative<form_rules::EmptyAddressBox>(address)) {
     ShowMessage(this, texts::kAddressBoxWrong);
     return;
   }
-  if (const auto* error = std::get_if<ConversionError>(&result)) {
+  if (const auto* error = std::get_if<ConversionError>(&address)) {
     ShowConversionError(this, *error);
     return;
   }
+  const std::uint16_t now = std::get<std::uint16_t>(address);
+  bool edited = false;
   exchange::Result exchanged;
   {
     WaitCursor cursor;  // over the exchange and the settling pause after it
-    exchanged = RunExchange(std::get<CommandFrame>(result));
+    edited = Reader().SetBusAddress(now).ok();
+    exchanged = LastExchange();
     // Give the reader time to take its new address before the next command.
     if (exchanged.outcome != exchange::Outcome::PortLost)
-      PauseWithInputBlocked(std::chrono::milliseconds(kSetAddressSettleMs));
+      runner_->PauseWithInputBlocked(std::chrono::milliseconds(kSetAddressSettleMs));
   }
   if (ReaderGone(exchanged)) return;
-  const bool edited = reader::AcceptedFrom(exchanged).ok();
   // ReaderAddress and the old-address boxes stay: the next "Connect reader"
   // reads the address afresh.
-  if (edited) {
-    const std::int32_t now = NewAddressIn(std::get<CommandFrame>(result));
+  if (edited)
     NoteAction(
         texts::AddressNowAnswers(AddressHighText(now) + QLatin1Char(' ') + AddressLowText(now)));
-  }
   ShowMessage(this, edited ? texts::kAddressEdited : texts::kAddressEditFailed);
 }
 
 void TmainFrm::btnSecurityClick() {
-  const exchange::Result result =
-      RunExchange(BuildEncrypt(static_cast<std::uint32_t>(ReaderAddress)));
-  if (ReaderGone(result)) return;
-  const bool encrypted = reader::AcceptedFrom(result).ok();
+  const bool encrypted = Reader().Encrypt().ok();
+  if (ReaderGone(LastExchange())) return;
   SecurityLabel->setText(encrypted ? texts::kEncryptSucceeded : texts::kEncryptFailed);
 }

@@ -2,7 +2,6 @@
 #include <QTimer>
 
 #include "link/serial.h"
-#include "reader/identity.h"
 #include "reader/session.h"
 #include "sim/virtual_reader.h"
 #include "ui/window/display_text.h"
@@ -37,7 +36,7 @@ void TmainFrm::SetUpLineWatch() {
 void TmainFrm::WatchLine() {
   // During an exchange the exchange itself notices a lost device, and the
   // handler waiting for it reports it once.
-  if (Connect->isEnabled() || ExchangeRunning()) return;
+  if (Connect->isEnabled() || runner_->Running()) return;
   if (!SerialPort->CheckPortLost()) return;
   DisConnectClick();
   ShowMessage(this, texts::ReaderDisconnected(connectedPort_));
@@ -72,14 +71,13 @@ void TmainFrm::ConnectClick() {
     return;
   }
   // Any reply identifies the reader: its status byte is not examined.
-  const exchange::Result result = RunExchange(BuildIdentify());
-  NoteExchange(result);
-  const reader::Outcome<ReaderIdentity> identity = reader::IdentityFrom(result);
+  const reader::Outcome<ReaderIdentity> identity = Reader().Identify();
+  NoteExchange(LastExchange());
   if (!identity.ok()) {
     // The port stays open; the next "Connect reader" closes and reopens it.
     SetReaderOperationsEnabled(false);
     StopPolling();
-    ShowMessage(this, texts::kConnectFailed, IdentifyFailureDetail(result));
+    ShowMessage(this, texts::kConnectFailed, IdentifyFailureDetail(LastExchange()));
     return;
   }
   const std::string& version = identity.value.version;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -34,16 +33,6 @@ constexpr auto kQuietWait = std::chrono::milliseconds(3);
 // A wait shorter than this shows no wait cursor, so a quick Poll does not
 // make the cursor flicker.
 constexpr auto kWaitCursorAfter = std::chrono::milliseconds(100);
-
-ExchangeHook exchangeHook;
-bool waiting = false;  // window thread only
-
-struct Deferred {
-  QPointer<QObject> context;
-  std::function<void()> fn;
-};
-std::vector<Deferred> deferred;         // window thread only
-std::vector<const void*> deferredKeys;  // of WhenNoExchangeOnce, during this wait
 
 // Keyboard, mouse, wheel, touch and tablet events: what makes a handler run.
 bool IsUserInput(QEvent::Type type) {
@@ -73,17 +62,6 @@ bool IsUserInput(QEvent::Type type) {
     default: return false;
   }
 }
-
-// Input that came during a wait: delivered, in order, once the wait is
-// over. Repeats of a button's press during one wait are dropped with
-// their releases, so impatient clicks count once.
-struct HeldInput {
-  QPointer<QObject> receiver;
-  std::unique_ptr<QEvent> event;
-};
-std::vector<HeldInput> heldInput;                    // window thread only
-std::vector<QPointer<QAbstractButton>> pressedOnce;  // buttons pressed during this wait
-std::vector<QPointer<QAbstractButton>> repeatsOpen;  // a dropped repeat whose release follows
 
 bool Holds(const std::vector<QPointer<QAbstractButton>>& buttons, const QAbstractButton* button) {
   return std::any_of(buttons.begin(), buttons.end(),
@@ -130,43 +108,6 @@ QAbstractButton* ButtonOf(QObject* receiver, QEvent* event) {
   return qobject_cast<QAbstractButton*>(widget);
 }
 
-// False when the event repeats a press already held for the same button
-// during this wait (or is the release of such a repeat).
-bool WorthHolding(QObject* receiver, QEvent* event) {
-  QAbstractButton* const button = ButtonOf(receiver, event);
-  if (!button) return true;
-  const bool release =
-      event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease;
-  if (release) {
-    const auto open = std::find(repeatsOpen.begin(), repeatsOpen.end(), button);
-    if (open == repeatsOpen.end()) return true;
-    repeatsOpen.erase(open);
-    return false;
-  }
-  if (!Holds(pressedOnce, button)) {
-    pressedOnce.emplace_back(button);
-    return true;
-  }
-  if (event->type() != QEvent::Shortcut) repeatsOpen.emplace_back(button);
-  return false;
-}
-
-// While it lives, holds back every input event the application gets,
-// whether it came from the window system or was sent straight to a widget.
-// A shortcut's question whether the focus wants the key is only answered
-// "no" (nothing to deliver later): the key then goes on as a shortcut or
-// as a key press, and that is held.
-class InputHolder : public QObject {
- public:
-  InputHolder() { qApp->installEventFilter(this); }
-  bool eventFilter(QObject* receiver, QEvent* event) override {
-    if (!IsUserInput(event->type())) return false;
-    if (event->type() != QEvent::ShortcutOverride && WorthHolding(receiver, event))
-      heldInput.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
-    return true;
-  }
-};
-
 // A call posted ahead of the events already waiting (the paints and
 // layouts a wait leaves behind), so that what the wait put off (Poll's
 // next read above all) comes first once it is over, and the window lays
@@ -202,67 +143,116 @@ void PostAhead(QObject* context, std::function<void()> fn) {
                               Qt::HighEventPriority);
 }
 
-// Hands the held input back to the event loop, in the order it came.
-void ReleaseHeldInput() {
-  pressedOnce.clear();
-  repeatsOpen.clear();
-  for (HeldInput& held : std::exchange(heldInput, {}))
-    if (held.receiver)
-      QCoreApplication::postEvent(held.receiver, held.event.release(), Qt::HighEventPriority);
-}
+}  // namespace
+
+// Input that came during a wait: delivered, in order, once the wait is
+// over. Repeats of a button's press during one wait are dropped with
+// their releases, so impatient clicks count once. And the calls put off
+// until the wait is over.
+class ExchangeRunner::Held {
+ public:
+  // False when the event repeats a press already held for the same button
+  // during this wait (or is the release of such a repeat).
+  bool WorthHolding(QObject* receiver, QEvent* event) {
+    QAbstractButton* const button = ButtonOf(receiver, event);
+    if (!button) return true;
+    const bool release =
+        event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease;
+    if (release) {
+      const auto open = std::find(repeatsOpen_.begin(), repeatsOpen_.end(), button);
+      if (open == repeatsOpen_.end()) return true;
+      repeatsOpen_.erase(open);
+      return false;
+    }
+    if (!Holds(pressedOnce_, button)) {
+      pressedOnce_.emplace_back(button);
+      return true;
+    }
+    if (event->type() != QEvent::Shortcut) repeatsOpen_.emplace_back(button);
+    return false;
+  }
+  void HoldInput(QObject* receiver, QEvent* event) {
+    input_.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
+  }
+  // False when a call with this key is put off already during this wait.
+  bool FirstWithKey(const void* key) {
+    if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) return false;
+    keys_.push_back(key);
+    return true;
+  }
+  void PutOff(QObject* context, std::function<void()> fn) {
+    calls_.push_back({context, std::move(fn)});
+  }
+  // Hands the held input back to the event loop, in the order it came,
+  // then queues the calls put off: the operator's input came before them.
+  void Release() {
+    pressedOnce_.clear();
+    repeatsOpen_.clear();
+    for (HeldInput& held : std::exchange(input_, {}))
+      if (held.receiver)
+        QCoreApplication::postEvent(held.receiver, held.event.release(), Qt::HighEventPriority);
+    keys_.clear();
+    for (Call& call : std::exchange(calls_, {}))
+      if (call.context) PostAhead(call.context, std::move(call.fn));
+  }
+
+ private:
+  struct HeldInput {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+  };
+  struct Call {
+    QPointer<QObject> context;
+    std::function<void()> fn;
+  };
+  std::vector<HeldInput> input_;
+  std::vector<QPointer<QAbstractButton>> pressedOnce_;  // buttons pressed during this wait
+  std::vector<QPointer<QAbstractButton>> repeatsOpen_;  // a dropped repeat whose release follows
+  std::vector<Call> calls_;
+  std::vector<const void*> keys_;  // of WhenNoExchangeOnce, during this wait
+};
 
 // Marks the window thread as waiting; when the outermost wait ends, queues
 // what was held and deferred until then.
-class WaitingScope {
+class ExchangeRunner::WaitingScope {
  public:
-  WaitingScope() : outer_(!waiting) { waiting = true; }
+  explicit WaitingScope(ExchangeRunner& runner) : runner_(runner), outer_(!runner.waiting_) {
+    runner_.waiting_ = true;
+  }
   ~WaitingScope() {
     if (!outer_) return;
-    waiting = false;
-    // The operator's input first: it came before the calls the wait put off.
-    ReleaseHeldInput();
-    deferredKeys.clear();
-    for (Deferred& d : std::exchange(deferred, {}))
-      if (d.context) PostAhead(d.context, std::move(d.fn));
+    runner_.waiting_ = false;
+    runner_.held_->Release();
   }
   WaitingScope(const WaitingScope&) = delete;
   WaitingScope& operator=(const WaitingScope&) = delete;
 
  private:
+  ExchangeRunner& runner_;
   const bool outer_;
 };
 
-// Runs loop until done() holds: the window paints and its timers fire,
-// input is held for later, and the wait cursor shows once the wait has lasted
-// kWaitCursorAfter since start. Returns early when the event loop cannot
-// run any more (the application is quitting); the caller then waits
-// without it.
-template <typename Done>
-void RunInputBlockedLoop(QEventLoop& loop, Done done, Clock::time_point start) {
-  const InputHolder holder;
-  struct CursorShown {
-    bool shown = false;
-    ~CursorShown() {
-      if (shown) QApplication::restoreOverrideCursor();
-    }
-  } cursor;
-  QTimer cursorTimer;
-  cursorTimer.setSingleShot(true);
-  QObject::connect(&cursorTimer, &QTimer::timeout, [&cursor] {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    cursor.shown = true;
-  });
-  const auto left = kWaitCursorAfter - (Clock::now() - start);
-  cursorTimer.start(std::max<int>(
-      0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count())));
-  while (!done()) {
-    // -1: the application quits and no event loop runs any more.
-    if (loop.exec() < 0) return;
+// While it lives, holds back every input event the application gets,
+// whether it came from the window system or was sent straight to a widget.
+// A shortcut's question whether the focus wants the key is only answered
+// "no" (nothing to deliver later): the key then goes on as a shortcut or
+// as a key press, and that is held.
+class ExchangeRunner::InputHolder : public QObject {
+ public:
+  explicit InputHolder(Held& held) : held_(held) { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (!IsUserInput(event->type())) return false;
+    if (event->type() != QEvent::ShortcutOverride && held_.WorthHolding(receiver, event))
+      held_.HoldInput(receiver, event);
+    return true;
   }
-}
+
+ private:
+  Held& held_;
+};
 
 // The one long-lived thread that runs the exchanges, one at a time.
-class ExchangeThread {
+class ExchangeRunner::ExchangeThread {
  public:
   ExchangeThread() = default;
   ~ExchangeThread() {
@@ -355,30 +345,52 @@ class ExchangeThread {
   std::thread thread_;
 };
 
-ExchangeThread& Exchanger() {
-  static ExchangeThread thread;
-  return thread;
+ExchangeRunner::ExchangeRunner(TSerial& link)
+    : link_(link), held_(std::make_unique<Held>()), thread_(std::make_unique<ExchangeThread>()) {}
+
+ExchangeRunner::~ExchangeRunner() = default;
+
+// Runs loop until done() holds: the window paints and its timers fire,
+// input is held for later, and the wait cursor shows once the wait has lasted
+// kWaitCursorAfter since start. Returns early when the event loop cannot
+// run any more (the application is quitting); the caller then waits
+// without it.
+template <typename Done>
+void ExchangeRunner::RunInputBlockedLoop(QEventLoop& loop, Done done, Clock::time_point start) {
+  const InputHolder holder(*held_);
+  struct CursorShown {
+    bool shown = false;
+    ~CursorShown() {
+      if (shown) QApplication::restoreOverrideCursor();
+    }
+  } cursor;
+  QTimer cursorTimer;
+  cursorTimer.setSingleShot(true);
+  QObject::connect(&cursorTimer, &QTimer::timeout, [&cursor] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cursor.shown = true;
+  });
+  const auto left = kWaitCursorAfter - (Clock::now() - start);
+  cursorTimer.start(std::max<int>(
+      0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count())));
+  while (!done()) {
+    // -1: the application quits and no event loop runs any more.
+    if (loop.exec() < 0) return;
+  }
 }
 
-}  // namespace
-
-void SetExchangeHookForTesting(ExchangeHook hook) { exchangeHook = std::move(hook); }
-
-bool ExchangeRunning() { return waiting; }
-
-exchange::Result RunExchange(const CommandFrame& frame) {
-  if (waiting) {
+exchange::Result ExchangeRunner::Exchange(const CommandFrame& frame) {
+  if (waiting_) {
     // A programming slip (a tick or queued call that did not check
-    // ExchangeRunning()): the link runs one exchange at a time.
-    qWarning("RunExchange called while an exchange runs; nothing sent");
+    // Running()): the link runs one exchange at a time.
+    qWarning("Exchange called while an exchange runs; nothing sent");
     return {};
   }
-  if (exchangeHook) exchangeHook(frame);
-  if (!SerialPort) return {};  // outcome: port closed
-  const WaitingScope scope;
+  if (hook_) hook_(frame);
+  const WaitingScope scope(*this);
   const auto start = Clock::now();
-  ExchangeThread& exchanger = Exchanger();
-  exchanger.Start(SerialPort, frame);
+  ExchangeThread& exchanger = *thread_;
+  exchanger.Start(&link_, frame);
   if (!exchanger.WaitFor(kQuietWait)) {
     QEventLoop loop;
     if (exchanger.QuitOnEnd(&loop))
@@ -389,8 +401,8 @@ exchange::Result RunExchange(const CommandFrame& frame) {
   return exchanger.Take();
 }
 
-void PauseWithInputBlocked(std::chrono::milliseconds pause) {
-  const WaitingScope scope;
+void ExchangeRunner::PauseWithInputBlocked(std::chrono::milliseconds pause) {
+  const WaitingScope scope(*this);
   const auto start = Clock::now();
   const auto end = start + pause;
   {
@@ -407,20 +419,19 @@ void PauseWithInputBlocked(std::chrono::milliseconds pause) {
   std::this_thread::sleep_until(end);
 }
 
-void WhenNoExchange(QObject* context, std::function<void()> fn) {
-  if (!waiting) {
+void ExchangeRunner::WhenNoExchange(QObject* context, std::function<void()> fn) {
+  if (!waiting_) {
     PostAhead(context, std::move(fn));
     return;
   }
-  deferred.push_back({context, std::move(fn)});
+  held_->PutOff(context, std::move(fn));
 }
 
-void WhenNoExchangeOnce(QObject* context, const void* key, std::function<void()> fn) {
-  if (!waiting) {
+void ExchangeRunner::WhenNoExchangeOnce(QObject* context, const void* key,
+                                        std::function<void()> fn) {
+  if (!waiting_) {
     fn();
     return;
   }
-  if (std::find(deferredKeys.begin(), deferredKeys.end(), key) != deferredKeys.end()) return;
-  deferredKeys.push_back(key);
-  deferred.push_back({context, std::move(fn)});
+  if (held_->FirstWithKey(key)) held_->PutOff(context, std::move(fn));
 }

@@ -5,7 +5,7 @@
 
 #include "gs1/epc_decode.h"
 #include "gs1/tid_decode.h"
-#include "reader/tag_memory.h"
+#include "ui/form_rules/tag_memory_form.h"
 #include "ui/window/compose_epc_dialog.h"
 #include "ui/window/display_text.h"
 #include "ui/window/main_window.h"
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kTidBankItem = 2;
 constexpr int kEpcStartItem = 0;  // word 2, where the EPC starts
 
 // The field's hexadecimal pairs as bytes; empty when any is not one.
@@ -59,11 +58,11 @@ void Gs1SinglePage::ShowEpcIdentity() {
 
 void Gs1SinglePage::ShowTidLine() {
   const auto bytes = FieldBytes(w_->Read6CData->text());
-  if (bytes.empty() || w_->Read6CMem->currentIndex() != kTidBankItem) {
+  if (bytes.empty() || form_rules::BankOfItem(w_->Read6CMem->currentIndex()) != reader::Bank::Tid) {
     TidLine->clear();
     return;
   }
-  const int word = WordAddress(w_->Read6CAddr->currentIndex());
+  const int word = form_rules::WordAddress(w_->Read6CAddr->currentIndex());
   TidLine->setText(QString::fromStdString(gs1::DescribeTidFrom(word, bytes)));
 }
 

@@ -3,45 +3,33 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
-#include "reader/inventory.h"
 #include "reader/session.h"
+#include "ui/tagtable/tag_table_page.h"
 #include "ui/widgets/batched_list.h"
+#include "ui/widgets/message_box.h"
 #include "ui/window/display_text.h"
 #include "ui/window/exchange_runner.h"
 #include "ui/window/main_window.h"
-#include "ui/widgets/message_box.h"
-#include "ui/tagtable/tag_table_page.h"
 
 namespace {
 
 const QString kDefaultPollText = QStringLiteral("500");
 
-// Set while an inventory exchange runs, so a timer tick that gets in (from
-// any nested event loop) does not start a second one on top of it.
-bool inventoryRunning = false;
-
-// Set while a Poll tick reads: its lines join the list per batch.
-bool readingForPoll = false;
-
-// A Poll tick came during an exchange and its read is queued for the end.
-bool pollReadOwed = false;
-
 }  // namespace
 
 void TmainFrm::btnReadClick() {
-  if (inventoryRunning) return;
-  exchange::Result result;
+  if (poll_.reading) return;
+  reader::Outcome<std::vector<reader::TagRecord>> records;
   {
     // Cleared on every way out, a throwing exchange included.
-    const QScopedValueRollback<bool> running(inventoryRunning, true);
+    const QScopedValueRollback<bool> running(poll_.reading, true);
     // The exchange waits for all N·R record bytes and the checksum, so
     // every record that the reader sent is whole.
-    result = RunExchange(BuildInventory(static_cast<std::uint32_t>(ReaderAddress)));
+    records = Reader().Inventory();
   }
   // A failure or a refusal lists nothing and says nothing: polling would
   // pile the messages up.
-  if (ReaderGone(result)) return;
-  const auto records = reader::InventoryFrom(result);
+  if (ReaderGone(LastExchange())) return;
   if (!records.ok()) return;
   TagTable->AddReads(records.value);
   // The numbering runs on across reads until "Clear".
@@ -49,7 +37,7 @@ void TmainFrm::btnReadClick() {
     TagLines->Append(TagLine(++ListedTagCount, record.bytes));
   // A read of its own shows its lines at once; Poll's go in per batch,
   // laid out after the next read's command has gone.
-  if (readingForPoll)
+  if (poll_.forPoll)
     TagLines->FlushSoonIfDue();
   else
     TagLines->Flush();
@@ -99,26 +87,26 @@ void TmainFrm::StopPolling() {
 void TmainFrm::Timer1Timer() {
   if (Connect->isEnabled()) return;
   const auto readWhenOver = [this] {
-    WhenNoExchange(this, [this] {
-      if (pollReadOwed && Timer1->isActive()) Timer1Timer();
+    runner_->WhenNoExchange(this, [this] {
+      if (poll_.readOwed && Timer1->isActive()) Timer1Timer();
     });
   };
-  if (ExchangeRunning()) {
-    if (!pollReadOwed) {
-      pollReadOwed = true;
-      if (!readingForPoll) readWhenOver();  // a Poll read queues it itself (below)
+  if (runner_->Running()) {
+    if (!poll_.readOwed) {
+      poll_.readOwed = true;
+      if (!poll_.forPoll) readWhenOver();  // a Poll read queues it itself (below)
     }
     return;
   }
-  pollReadOwed = false;  // this read is the one owed
+  poll_.readOwed = false;  // this read is the one owed
   QElapsedTimer sinceRead;
   sinceRead.start();
   {
-    const QScopedValueRollback<bool> forPoll(readingForPoll, true);
+    const QScopedValueRollback<bool> forPoll(poll_.forPoll, true);
     btnReadClick();
   }
   // The window timer does not tick while its own handler waits: a read
   // as long as the interval owes the next one too.
-  if (sinceRead.elapsed() >= Timer1->interval()) pollReadOwed = true;
-  if (pollReadOwed) readWhenOver();
+  if (sinceRead.elapsed() >= Timer1->interval()) poll_.readOwed = true;
+  if (poll_.readOwed) readWhenOver();
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "link/serial.h"
+#include "reader/session.h"
 #include "sim/virtual_reader.h"
 #include "ui/widgets/batched_list.h"
 #include "ui/widgets/caption_fit.h"
@@ -193,7 +194,7 @@ void TmainFrm::ConnectHandlers() {
   // button 100 ms after the key) runs its handler once, after the exchange.
   const auto onClick = [this](QAbstractButton* button, void (TmainFrm::*handler)()) {
     connect(button, &QAbstractButton::clicked, this, [this, button, handler] {
-      WhenNoExchangeOnce(this, button, [this, handler] { (this->*handler)(); });
+      runner_->WhenNoExchangeOnce(this, button, [this, handler] { (this->*handler)(); });
     });
   };
   onClick(Connect, &TmainFrm::ConnectClick);
@@ -225,6 +226,8 @@ void TmainFrm::ConnectHandlers() {
 void TmainFrm::FormCreate() {
   serial_ = std::make_unique<TSerial>();
   SerialPort = serial_.get();
+  runner_ = std::make_unique<ExchangeRunner>(*serial_);
+  session_ = std::make_unique<reader::Session>(*runner_);
   SetUpPortBox();
   SetUpLineWatch();
   FillLists();
@@ -233,7 +236,7 @@ void TmainFrm::FormCreate() {
   GroupBox7->setVisible(true);      // "Reader's type"
   GroupBox11->setVisible(true);     // "Encrypt"
   SetUpPasswordField(txtPassword);  // masked, start password from the tool's settings
-  const QStringList banks(texts::kTagBankNames.begin(), texts::kTagBankNames.end());
+  const QStringList banks = texts::TagBankNames();
   Read6CMem->addItems(banks);
   Write6CMem->addItems(banks);
   SecurityLabel->clear();
@@ -248,6 +251,13 @@ void TmainFrm::FormCreate() {
 }
 
 void TmainFrm::FormShow() { ClearClick(); }
+
+reader::Session& TmainFrm::Reader() {
+  session_->SetAddress(static_cast<std::uint32_t>(ReaderAddress));
+  return *session_;
+}
+
+const exchange::Result& TmainFrm::LastExchange() const { return session_->LastExchange(); }
 
 void TmainFrm::NoteExchange(const exchange::Result& result) {
   lastExchange_ = ExchangeNote(result);
@@ -290,11 +300,11 @@ void TmainFrm::showEvent(QShowEvent* event) {
 }
 
 void TmainFrm::closeEvent(QCloseEvent* event) {
-  if (ExchangeRunning()) {
+  if (runner_->Running()) {
     // The handler waiting for the exchange still uses the window and the
     // link: close once it has returned.
     event->ignore();
-    WhenNoExchange(this, [this] { close(); });
+    runner_->WhenNoExchange(this, [this] { close(); });
     return;
   }
   FormClose();

@@ -3,8 +3,10 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "link/exchange.h"
+#include "reader/tag_bank.h"
 #include "ui_card_security_page.h"
 #include "ui_device_address_page.h"
 #include "ui_main_window.h"
@@ -13,12 +15,15 @@
 #include "ui_system_setup_page.h"
 
 class BatchedList;
-struct MemoryWrite;
+class ExchangeRunner;
 class FrameLogWindow;
 class QLabel;
 class QTimer;
 class TSerial;
 class TagTablePage;
+namespace reader {
+class Session;
+}
 namespace sim {
 class VirtualReader;
 }
@@ -34,9 +39,11 @@ class VirtualReader;
 //   inventory_handlers.cpp        btnReadClick, ClearClick, btnPollClick, Timer1Timer
 //   address_security_handlers.cpp btnSetAddressClick, btnSecurityClick
 //   keyboard_handlers.cpp         Enter in fields, F5 (mnemonics are in the forms)
-// Each handler runs one exchange (exchange_runner.h) and turns its result into the
-// operation's outcome with the reader's decoders; the words it shows are in
-// operator_texts.h, the look of bytes and addresses in display_text.h.
+// Each handler reads its controls (through the form rules in
+// ui/form_rules/), runs one operation of the reader session on the window's
+// exchange runner (exchange_runner.h) and shows the outcome; the words it
+// shows are in operator_texts.h, the look of bytes and addresses in
+// display_text.h.
 class TmainFrm : public QWidget,
                  public Ui::MainForm,
                  public Ui::SystemSetupPage,
@@ -79,7 +86,10 @@ class TmainFrm : public QWidget,
   static constexpr int kPageCount = 5;  // the reader's pages; the tag table follows
   static constexpr int kTagTablePage = 5;
   // "EPC Bank" in the bank lists, selected at start and by "Default".
-  static constexpr int kEpcBankItem = 1;
+  static constexpr int kEpcBankItem = static_cast<int>(reader::Bank::Epc);
+
+  // Runs the window's exchanges, one at a time, holding input meanwhile.
+  ExchangeRunner& Runner() const { return *runner_; }
 
  public slots:
   // Window life (main_window.cpp).
@@ -163,12 +173,29 @@ class TmainFrm : public QWidget,
   void NoteExchange(const exchange::Result& result);
   void NoteAction(const QString& what);
   // "wrote 01 02 00 00 to EPC word 2" after "Edit" (tag_memory_handlers.cpp).
-  void NoteWrite(const MemoryWrite& write, bool confirmed);
+  void NoteWrite(reader::Bank bank, int word, const std::vector<std::uint8_t>& data,
+                 bool confirmed);
+  // The reader's operations, on the reader at ReaderAddress.
+  reader::Session& Reader();
+  // The exchange of the last operation.
+  const exchange::Result& LastExchange() const;
 
   // The reader behind "Virtual reader", started on first use; it outlives
   // the link to it.
   std::unique_ptr<sim::VirtualReader> virtualReader_;
   std::unique_ptr<TSerial> serial_;  // SerialPort points here
+  std::unique_ptr<ExchangeRunner> runner_;    // on serial_
+  std::unique_ptr<reader::Session> session_;  // on runner_
+  // "Read" and Poll on the multi-tag page (inventory_handlers.cpp).
+  struct PollState {
+    // An inventory exchange runs, so a timer tick that gets in (from any
+    // nested event loop) does not start a second one on top of it.
+    bool reading = false;
+    // The read running is a Poll tick's: its lines join the list per batch.
+    bool forPoll = false;
+    // A Poll tick came during an exchange; its read is queued for the end.
+    bool readOwed = false;
+  } poll_;
   QString connectedPort_;            // the port chosen at the last connect
   QString lastExchange_;             // "reply in 45 ms", "no reply after 2000 ms"
   QString lastAction_;               // "wrote 01 02 00 00 to EPC word 2"

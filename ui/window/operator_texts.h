@@ -3,7 +3,10 @@
 // reader's operations return plain records and failures; these are the
 // words the window puts on them.
 #include <QString>
-#include <array>
+#include <QStringList>
+#include <string_view>
+
+#include "reader/tag_bank.h"
 
 namespace texts {
 
@@ -57,19 +60,23 @@ inline const QString kSetFailed = QStringLiteral("Fail to set!");
 // Tag memory.
 inline const QString kWriteSucceeded = QStringLiteral("Write successfully!");
 inline const QString kWriteFailed = QStringLiteral("Fail to write!");
-// The bank lists: the item index is the bank byte sent.
-inline const std::array<QString, 4> kTagBankNames = {
-    QStringLiteral("Reserve"), QStringLiteral("EPC Bank"), QStringLiteral("TID Bank"),
-    QStringLiteral("User Bank")};
+inline QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+// The bank lists ("Reserve", "EPC Bank", ...): the item index is the bank
+// byte sent.
+inline QStringList TagBankNames() {
+  QStringList names;
+  for (const reader::BankNames& bank : reader::kBanks) names << Latin1(bank.listItem);
+  return names;
+}
 
-// The status line after "Edit": which bytes went where. Long data shows
-// its first bytes and its size; the status line's tooltip has them all.
-inline const std::array<QString, 4> kBankWords = {QStringLiteral("Reserved"), QStringLiteral("EPC"),
-                                                  QStringLiteral("TID"), QStringLiteral("User")};
+// The status line after "Edit": which bytes went where ("EPC word 2").
+// Long data shows its first bytes and its size; the status line's tooltip
+// has them all.
 inline QString BankWord(int bank, int word) {
-  const QString name = bank >= 0 && bank < static_cast<int>(kBankWords.size())
-                           ? kBankWords[static_cast<std::size_t>(bank)]
-                           : QStringLiteral("bank %1").arg(bank);
+  const reader::BankNames* names = reader::NamesOf(bank);
+  const QString name = names ? Latin1(names->name) : QStringLiteral("bank %1").arg(bank);
   return QStringLiteral("%1 word %2").arg(name).arg(word);
 }
 inline QString Wrote(const QString& bytesHex, const QString& where) {

@@ -152,10 +152,8 @@ void TmainFrm::LoadDefaults() {
 void TmainFrm::ReadParaClick() {
   // A refusal, or a reply too short to carry the block, must not reach the
   // controls as if the reader had sent those values.
-  const exchange::Result result =
-      RunExchange(BuildParameterRead(static_cast<std::uint32_t>(ReaderAddress)));
-  if (ReaderGone(result)) return;
-  const reader::Outcome<ParameterBlock> block = reader::ParametersFrom(result);
+  const reader::Outcome<ParameterBlock> block = Reader().ReadParameters();
+  if (ReaderGone(LastExchange())) return;
   if (!block.ok()) {
     ShowMessage(this, texts::kReadFailed);
     return;
@@ -173,11 +171,8 @@ void TmainFrm::WriteParaClick() {
     ShowConversionError(this, PasswordFailed(controls) ? MaskedPasswordError(txtPassword) : *error);
     return;
   }
-  const CommandFrame frame = BuildParameterWrite(static_cast<std::uint32_t>(ReaderAddress),
-                                                 std::get<ParameterBlock>(block));
-  const exchange::Result result = RunExchange(frame);
-  if (ReaderGone(result)) return;
-  const bool accepted = reader::AcceptedFrom(result).ok();
+  const bool accepted = Reader().WriteParameters(std::get<ParameterBlock>(block)).ok();
+  if (ReaderGone(LastExchange())) return;
   ShowMessage(this, accepted ? texts::kSetSucceeded : texts::kSetFailed);
 }
 

@@ -4,38 +4,36 @@
 
 #include "reader/session.h"
 #include "reader/tag_memory.h"
-#include "ui/window/display_text.h"
-#include "ui/window/exchange_runner.h"
-#include "ui/window/main_window.h"
+#include "ui/form_rules/tag_memory_form.h"
 #include "ui/widgets/message_box.h"
+#include "ui/window/display_text.h"
+#include "ui/window/main_window.h"
 #include "ui/window/operator_texts.h"
 
-void TmainFrm::NoteWrite(const MemoryWrite& write, bool confirmed) {
+void TmainFrm::NoteWrite(reader::Bank bank, int word, const std::vector<std::uint8_t>& data,
+                         bool confirmed) {
   constexpr std::size_t kShownBytes = 8;  // the rest would run off the status line
-  const QString where = texts::BankWord(write.bank, write.wordAddress);
-  const QString all = HexText(write.data).trimmed();
+  const QString where = texts::BankWord(static_cast<int>(bank), word);
+  const QString all = HexText(data).trimmed();
   if (!confirmed) {
     NoteAction(texts::WriteNotConfirmed(where));
     return;
   }
-  if (write.data.size() <= kShownBytes) {
+  if (data.size() <= kShownBytes) {
     NoteAction(texts::Wrote(all, where));
     return;
   }
-  const QString head = HexText(std::span(write.data.data(), kShownBytes)).trimmed();
+  const QString head = HexText(std::span(data.data(), kShownBytes)).trimmed();
   NoteAction(texts::Wrote(
-      QStringLiteral("%1 %2 (%3 bytes)").arg(head).arg(QChar(0x2026)).arg(write.data.size()),
-      where));
+      QStringLiteral("%1 %2 (%3 bytes)").arg(head).arg(QChar(0x2026)).arg(data.size()), where));
   StatusLine->setToolTip(StatusLine->toolTip() + QLatin1Char('\n') + texts::Wrote(all, where));
 }
 
 void TmainFrm::Identify6CClick() {
-  const CommandFrame frame = BuildEpcRead(static_cast<std::uint32_t>(ReaderAddress));
   ID6C->clear();
   // A refusal, or a reply too short for the 12 EPC bytes, shows nothing.
-  const exchange::Result result = RunExchange(frame);
-  if (ReaderGone(result)) return;
-  const auto epc = reader::EpcFrom(result);
+  const auto epc = Reader().ReadEpc();
+  if (ReaderGone(LastExchange())) return;
   if (!epc.ok()) {
     ShowMessage(this, texts::kReadFailed);
     return;
@@ -47,13 +45,12 @@ void TmainFrm::Identify6CClick() {
 void TmainFrm::Read6CClick() {
   const auto length = DecimalFieldValue(this, Read6CLength->currentText());
   if (!length) return;
-  const CommandFrame frame =
-      BuildMemoryRead(static_cast<std::uint32_t>(ReaderAddress), Read6CMem->currentIndex(),
-                      Read6CAddr->currentIndex(), *length);
+  // The length list counts bytes, two to a word.
+  const reader::Bank bank = form_rules::BankOfItem(Read6CMem->currentIndex());
+  const int word = form_rules::WordAddress(Read6CAddr->currentIndex());
   Read6CData->clear();
-  const exchange::Result result = RunExchange(frame);
-  if (ReaderGone(result)) return;
-  const auto data = reader::MemoryFrom(result, *length);
+  const auto data = Reader().ReadMemory(bank, word, WordCount(*length));
+  if (ReaderGone(LastExchange())) return;
   if (!data.ok()) {
     ShowMessage(this, texts::kReadFailed);
     return;
@@ -65,16 +62,17 @@ void TmainFrm::Read6CClick() {
 void TmainFrm::Write6CClick() {
   const auto length = DecimalFieldValue(this, Write6CLength->currentText());
   if (!length) return;
-  const Converted<CommandFrame> frame =
-      BuildMemoryWrite(static_cast<std::uint32_t>(ReaderAddress), Write6CMem->currentIndex(),
-                       Write6CAddr->currentIndex(), *length, Write6CData->text().toStdString());
-  if (const auto* error = std::get_if<ConversionError>(&frame)) {
+  const Converted<std::vector<std::uint8_t>> data =
+      form_rules::ParseWriteData(Write6CData->text().toStdString(), *length);
+  if (const auto* error = std::get_if<ConversionError>(&data)) {
     ShowConversionError(this, *error);
     return;
   }
-  const exchange::Result result = RunExchange(std::get<CommandFrame>(frame));
-  if (ReaderGone(result)) return;
-  const bool written = reader::AcceptedFrom(result).ok();
-  NoteWrite(MemoryWriteIn(std::get<CommandFrame>(frame)), written);
+  const reader::Bank bank = form_rules::BankOfItem(Write6CMem->currentIndex());
+  const int word = form_rules::WordAddress(Write6CAddr->currentIndex());
+  const auto& bytes = std::get<std::vector<std::uint8_t>>(data);
+  const bool written = Reader().WriteMemory(bank, word, bytes).ok();
+  if (ReaderGone(LastExchange())) return;
+  NoteWrite(bank, word, bytes, written);
   ShowMessage(this, written ? texts::kWriteSucceeded : texts::kWriteFailed);
 }
