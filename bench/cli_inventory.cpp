@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // uhfctl inventory --watch against the unpaced virtual reader: reads per
 // second, and the tool's own time per round beyond the reader's reply: from
 // the reader writing the reply's last byte to the round's lines being

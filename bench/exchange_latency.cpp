@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Exchange latency against the virtual reader: the time from the reader
 // writing a reply's last byte to SendAndWait returning, paced at the line
 // rate and unpaced, and exchanges per second; over the pseudo-terminal, over

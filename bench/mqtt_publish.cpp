@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // uhfctl inventory --publish through a local broker (mosquitto on a
 // loopback port) to a subscriber, at QoS 1, against the unpaced in-process
 // virtual reader with 3 tags:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How long the window goes without painting while it waits out the reply
 // limit (2000 ms): the window (offscreen) asks the in-process virtual
 // reader, which answers nothing, for an inventory; meanwhile a timer asks
@@ -19,8 +20,8 @@
 #include "bench/window_bench.h"
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The figures every benchmark prints: a percentile of its samples.
 #include <algorithm>

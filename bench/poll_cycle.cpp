@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's Poll loop against the in-process unpaced virtual reader: the
 // window (offscreen, multi-tag page shown) polls at 1 ms for a fixed number
 // of reads. Prints the gap from a reply's end (the link has the whole
@@ -38,9 +39,9 @@
 #include "sim/virtual_reader.h"
 #include "ui/framelog/frame_log_model.h"
 #include "ui/framelog/frame_log_window.h"
-#include "ui/window/main_window.h"
-#include "ui/widgets/message_box.h"
 #include "ui/tagtable/tag_table_page.h"
+#include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
 
 namespace {
 

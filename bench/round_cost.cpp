@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A round's cost on a fast line: the unpaced virtual reader (3 tags) on a
 // pseudo-terminal, one inventory exchange per round, run three ways on the
 // same line in turns:

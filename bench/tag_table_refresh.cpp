@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tag table's refresh at many distinct tags: the page (offscreen,
 // shown) holds N distinct tags; each round adds one inventory read of three
 // records (one of them a new tag) and refreshes, as Poll does every 200 ms.

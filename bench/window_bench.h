@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the window benchmarks share: an offscreen window with a settings
 // folder of its own, connected to an in-process virtual reader and showing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The global options, help, and the parse of uhfctl's command line.
 #include <algorithm>
 

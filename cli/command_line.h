@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What uhfctl's command line asked for, once parsed: the global options,
 // the command, its arguments and the options given to it. Commands are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // uhfctl's commands on CLI11. Each command is declared in one file: its
 // syntax and help (CommandInfo), its options on its CLI::App, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // encode: numbered EPCs written to one tag after another.
 #include <set>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The GS1 view of tags: decode, tid, epc --decode, and the numbering of
 // encode --sgtin/--sscc/--grai/--giai.
 #include "cli/commands_gs1.h"

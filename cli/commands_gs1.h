@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // uhfctl's GS1 commands: decode and tid are declared in commands_gs1.cpp;
 // epc --decode (declared with epc) reads through here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // inventory: once, or watched until stopped; plain lines are streamed, the
 // unique table keeps one row per distinct EPC.
 #include <chrono>
@@ -10,8 +11,8 @@
 #include "cli/publish/inventory_publishing.h"
 #include "cli/tag_read.h"
 #include "gs1/epc_decode.h"
-#include "reader/tag_count_csv.h"
 #include "reader/epc_tally.h"
+#include "reader/tag_count_csv.h"
 
 namespace cli {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // params get / set / defaults.
 #include <cerrno>
 #include <fstream>

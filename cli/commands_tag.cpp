@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-exchange commands: identify, epc, read, write, write-epc,
 // set-address, encrypt, and the port list.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What a command gets to work with once its arguments are checked.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The encoding batch: numbered EPCs written to one tag after another, the
 // numbers from a hexadecimal template or from a GS1 key and serial.

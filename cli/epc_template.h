@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The EPC pattern of an encoding batch: 24 characters, hexadecimal digits
 // for the fixed part and one run of 'n' (a decimal counter, each digit one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The exit status of uhfctl: one code per class of failure, so scripts can
 // tell "fix the command line" from "check the cable" from "the tag is bad".

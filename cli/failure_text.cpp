@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/failure_text.h"
 
 #include <cstdio>
@@ -16,7 +17,8 @@ std::string HexByte(std::uint8_t b) {
 }
 
 std::string NoReplyText(const exchange::Result* last, const FailureSetting& s) {
-  const reader::MissingReply missing = last ? reader::MissingReplyOf(*last) : reader::MissingReply{};
+  const reader::MissingReply missing =
+      last ? reader::MissingReplyOf(*last) : reader::MissingReply{};
   if (missing.kind == reader::MissingReply::Kind::Incomplete)
     return "incomplete reply (" + std::to_string(missing.arrived) + " of " +
            std::to_string(missing.announced) + " bytes)";

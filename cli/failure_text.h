@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Why an operation failed, in words that point at the cause: what came
 // back (nothing, too little, something else), the reader's status, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The GS1 identity of EPCs and TIDs as uhfctl prints them: one text line
 // or one JSON object each.

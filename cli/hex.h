@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Byte strings on the command line and in output: compact upper-case
 // hexadecimal ("E2003012"), read back leniently (either case, blanks and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // "--port sim" with nothing serving that name: the tool starts a virtual
 // reader of its own in this process, unpaced, for trying commands out.

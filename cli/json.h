@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // JSON for uhfctl on nlohmann-json: a strict reader (RFC 8259, and no
 // repeated member names, nothing after the value, at most 64 levels) and

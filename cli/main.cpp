@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // uhfctl: every reader operation from the command line.
 #include <atomic>
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The reader's parameter fields (reader/parameter_fields.h) as text for the
 // command line ("power=20") and JSON ({"power": 20}). Both use the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Text from outside (arguments, parameter files, device names) as it may be
 // shown on a terminal: a parameter file must not be able to retitle or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The network readers the window remembers (window.ini, "recent" in
 // [network]: names separated by blanks, newest first), for uhfctl ports.

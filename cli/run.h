@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // uhfctl as a function: the tests run it in-process with string streams.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A tag record as uhfctl writes it out: its EPC and the byte the reader
 // adds after it, each as compact hexadecimal, stamped with ISO times.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross-builds for 64-bit Windows with Debian's mingw-w64.
 # The -posix compilers: the default (win32 thread model) ones lack
 # std::thread and std::mutex.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Precompiled headers for the clang builds (the sanitizer and fuzz builds of
 # scripts/test): there Qt's and GoogleTest's headers are about a third of the
 # compile of each window or test file, and a precompiled header takes a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The words for one frame on the line: a plain row, as the frame tap
 // reported it, turned into the texts of the window's frame log columns and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "dissect/meaning_trace.h"
 
 #include "wire/trace_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // uhfctl's --trace: each frame's trace line (link/trace_writer.h), then
 // what it says on a line of its own, in the frame log's words:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The EPC and TID decoders over any 0 to 64 bytes: no crash, and always a
 // result (a URI and a line of text).
 #include <cstddef>

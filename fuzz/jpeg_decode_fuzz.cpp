@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The banner's JPEG decoder on arbitrary bytes: it must return nothing or a
 // picture whose pixel buffer matches its size, and never crash.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // uhfctl's strict JSON reader and the parameter fields over what it reads:
 // any input is parsed or refused with a placed message, and whatever is
 // taken prints and reads back to the same value.

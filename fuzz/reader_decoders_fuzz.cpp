@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs every reply decoder over arbitrary reply bytes, as the result of an
 // exchange that got a reply. The first byte chooses a length for the memory
 // decoder; the rest is the reply as it arrived.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary byte streams to the reply assembler in passes of up to 10
 // bytes, as the receive thread does, under both completion rules, with and
 // without an expected command code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Telnet / RFC 2217 decoder on any bytes from a server: no crash; the
 // same data and answers however the stream is cut into pieces; and data
 // escaped by EscapeData comes back exactly as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Big-endian bit fields of a byte buffer, as EPC and TID memory hold them:
 // bit 0 is the top bit of the first byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What an EPC says, per GS1's EPC Tag Data Standard binary encodings. Any
 // bytes decode: what is no valid GS1 encoding comes back in its raw form

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gs1/epc_encode.h"
 
 #include "gs1/bit_field.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // EPC bytes from GS1 fields or keys. What the scheme cannot hold is refused
 // with a sentence saying why (and, where there is one, which scheme holds it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gs1/epc_layout.h"
 
 namespace gs1::layout {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The binary layouts of the decoded EPC schemes (GS1 EPC Tag Data Standard,
 // the EPC binary encodings): header 8 | filter 3 | partition 3 | company

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gs1/gs1_digits.h"
 
 #include <cstdio>

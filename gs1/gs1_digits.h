@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Digit strings of GS1 keys: the check digit and the characters the
 // alphanumeric EPC fields may hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gs1/tid_decode.h"
 
 #include <cstdio>

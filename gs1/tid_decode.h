@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What a TID says: the allocation class, and for GS1's class (E2h) the
 // mask designer, the model number and, with the XTID, the serial; for the

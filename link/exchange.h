@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What one exchange came to, the frame tap that reports every frame, and
 // the exchanger that runs one exchange: the link itself, or a front end's

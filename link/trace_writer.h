@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A frame tap that writes the shared trace line format to a stream, with
 // milliseconds counted from the writer's creation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // COM naming on Windows: the system's own names, no links folder.
 #include "port/com_names.h"
 

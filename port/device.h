@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What each platform backend supplies to port::Open: the device behind a
 // path or name, opened with the reader's line settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // An in-process serial line: two connected ends, each a Port. What one end
 // writes, the other reads; destroying one end hangs up the other. Services

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Readers behind a serial device server, reached over TCP:
 //   tcp://HOST:PORT      the line's bytes as they are

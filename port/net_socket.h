@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A connected TCP stream, the one platform-specific piece under the
 // network ports (BSD sockets or Winsock). Non-blocking underneath; Nagle

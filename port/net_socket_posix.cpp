@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // BSD sockets under the network ports.
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Winsock under the network ports.
 #include <winsock2.h>
 #include <ws2tcpip.h>

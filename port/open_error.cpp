@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One operator-readable line for a port that would not open.
 #include <cstring>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The transports behind one small interface. A port is chosen by name:
 //   "sim" or "sim:<name>"  the in-process virtual reader (loopback)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Every port name the tools can open, what it
 // resolves to and what it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The port list on Windows: COM1 to COM8 by the system's own names, and the
 // in-process readers. (The system's COM names need no folder of links.)
 #include "port/com_names.h"

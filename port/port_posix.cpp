@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The POSIX terminal backend: a serial device (or a pseudo-terminal) driven
 // through termios.
 #include <dirent.h>

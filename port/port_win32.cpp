@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows serial backend: a COM device in overlapped mode, one
 // asynchronous-I/O record and event for reads, another for writes, so the
 // writing thread and the receiving thread never share one (port/win32_io.h).

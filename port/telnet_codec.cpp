@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "port/telnet_codec.h"
 
 namespace port::telnet {

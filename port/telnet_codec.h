@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The Telnet side of an RFC 2217 line, as plain bytes in and bytes out (no
 // sockets): data bytes escaped on the way out (0xFF doubled) and unescaped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "port/win32_io.h"
 
 #include "port/port.h"

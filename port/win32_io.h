@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Pieces of the Windows serial backend kept apart so its tests reach them:
 // overlapped transfers that are never waited on without a bound, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "reader/address_security.h"
 
 CommandFrame BuildSetAddressTo(std::uint32_t readerAddress, std::uint16_t newAddress) {

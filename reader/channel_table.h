@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Channels of the fixed and hopping frequencies: index k is channel k + 1
 // at 860.5 + 0.5 k MHz. The parameter block carries indexes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "reader/epc_tally.h"
 
 #include "wire/hex_text.h"

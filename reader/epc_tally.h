@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What a run of inventory reads keeps: one row per distinct EPC (its read
 // count, first and last sighting), nothing per read, so memory grows only

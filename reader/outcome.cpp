@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "reader/outcome.h"
 
 #include "wire/reply_fields.h"

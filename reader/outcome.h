@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What an operation came to: the one place where an exchange's result and
 // the reply's status and length become each operation's outcome.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The reader's 28-byte parameter block field by field, in block order: the
 // one description of where each setting sits, how its bytes hold it, what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "reader/parameters.h"
 
 CommandFrame BuildParameterRead(std::uint32_t readerAddress) {

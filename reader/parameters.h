@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The parameter block's frames. What each block byte holds is in
 // reader/parameter_fields.h.

@@ -47,8 +47,8 @@ MissingReply MissingReplyOf(const exchange::Result& result) {
 
 bool NoTagInField(wire::ReplyView reply) {
   const std::uint8_t code = reply.At(wire::kReplyCodePosition);
-  const bool tagOperation = code == wire::kCodeEpcRead || code == wire::kCodeInventory ||
-                            code == wire::kCodeTagMemory;
+  const bool tagOperation =
+      code == wire::kCodeEpcRead || code == wire::kCodeInventory || code == wire::kCodeTagMemory;
   return tagOperation && reply.At(wire::kStatusPosition) == wire::kStatusFailed;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The reader's operations from plain values to plain records: each builds
 // its frame, runs one exchange and decodes the reply. The command-line tool

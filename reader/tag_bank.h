@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A tag's memory banks and every name they go by, in one table.
 #include <array>

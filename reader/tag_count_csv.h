@@ -11,8 +11,8 @@
 
 namespace reader {
 
-inline constexpr std::array<std::string_view, 5> kTagCountColumns = {
-    "epc", "count", "first_seen", "last_seen", "uri"};
+inline constexpr std::array<std::string_view, 5> kTagCountColumns = {"epc", "count", "first_seen",
+                                                                     "last_seen", "uri"};
 
 struct TagCountRow {
   std::string epc;  // compact upper-case hexadecimal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // uhfsim: the virtual reader as a program, for trying the tool without
 // hardware. Runs until a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
 // SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM) or "quit"; reads simple commands on

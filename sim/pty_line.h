@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The device end of a pseudo-terminal line as a port::Port, for the
 // virtual reader to serve: clients open SlavePath() like any serial device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "sim/tcp_listener.h"
 
 #include <arpa/inet.h>

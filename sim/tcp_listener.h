@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // uhfsim --listen: the virtual reader on raw TCP. Accepts one client at a
 // time and hands its connection to the reader; a second client while the

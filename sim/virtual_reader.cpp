@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "sim/virtual_reader.h"
 
 #include "port/loopback.h"

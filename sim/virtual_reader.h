@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The virtual reader: the reader's behaviour (sim/reader_state.h) served on
 // the device end of a serial line, by its own thread. The line is any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The POSIX half of the virtual reader: serving a pseudo-terminal and
 // publishing it as COMn.
 #include <filesystem>

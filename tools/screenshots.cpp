@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // uhfdesk-screenshots DIR: draws the pictures of docs/screenshots into DIR,
 // the window against the virtual reader on Qt's offscreen platform, each
 // scene in a configuration folder of its own (run by scripts/screenshots).
@@ -25,10 +26,10 @@
 #include "sim/tag_field.h"
 #include "sim/virtual_reader.h"
 #include "ui/framelog/frame_log_window.h"
-#include "ui/window/main_window.h"
-#include "ui/widgets/message_box.h"
-#include "ui/window/port_choices.h"
 #include "ui/tagtable/tag_table_page.h"
+#include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
+#include "ui/window/port_choices.h"
 
 namespace {
 

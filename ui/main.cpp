@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program: the operator's window and its message loop.
 #include <QApplication>
 #include <cstdio>
@@ -5,8 +6,8 @@
 #include <exception>
 
 #include "uhf_version.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
 
 namespace {
 

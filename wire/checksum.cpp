@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "wire/checksum.h"
 
 std::uint8_t FrameChecksum(const std::uint8_t* bytes, int n) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Every fact of the frames on the line, in one place: header bytes,
 // positions, access and status bytes, command codes and the size rules.

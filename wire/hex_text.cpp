@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "wire/hex_text.h"
 
 std::string HexBytes(const std::uint8_t* bytes, int n) {

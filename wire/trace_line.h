@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The one line format for frames on the line, shared by the virtual
 // reader's log, the command-line tool's trace and the window's frame log:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The wait between attempts to reach the broker: 1 s, doubling up to 30 s,
 // back to 1 s once a session was opened.

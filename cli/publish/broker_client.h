@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The broker as the publisher sees it: one session at a time, messages
 // handed over and later reported delivered. Behind this small interface so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/publish/field_presence.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Which tags are in the field: a tag arrives when first read, and departs
 // once it has not been read for the depart time. Memory holds the tags

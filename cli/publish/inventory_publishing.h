@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // "inventory --publish": the inventory loop's one door into cli/publish/.
 // Each round goes to <prefix>/<reader id>/reads, tag arrivals and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The broker client on libmosquitto, driven from the publisher's thread
 // alone: its socket is polled here together with a wake-up pipe, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What waits for the broker: the current status message (only the newest
 // kept; it goes out after the rounds queued before it, so "offline" comes

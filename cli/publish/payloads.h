@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The JSON of every message uhfctl publishes (UTF-8, one line each). A
 // read's own object is built in ReadObject alone, so a field added to a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What "inventory --publish" needs to reach the broker, checked before the
 // port is opened: the broker URL, names, credentials, QoS and queue size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Builds without libmosquitto (the Windows cross-build): --publish and its
 // options are refused before anything is sent.
 #include "cli/context.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The thread between the inventory loop and the broker: it opens a session
 // (again and again, with backoff, while the broker is away), hands over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Runs uhfctl in-process against a virtual reader on a pseudo-terminal.
 #include <gtest/gtest.h>

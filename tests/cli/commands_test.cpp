@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Each command against the virtual reader on a pseudo-terminal: what it
 // prints, what it changes in the reader, and the frames it sends.
 #include <algorithm>

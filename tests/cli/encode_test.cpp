@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The numbered batch: one tag after another, never a number twice, and a
 // tag that does not read back stops it.
 #include <future>

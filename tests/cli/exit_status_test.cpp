@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exit status for each way a reader can fail, and for lines that are
 // wrong before anything is sent.
 #include <future>

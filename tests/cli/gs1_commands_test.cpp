@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // uhfctl's GS1 view against a virtual reader holding chosen EPCs and TIDs:
 // decode, epc --decode, tid (and its shorter re-read), the uri in
 // inventory, and encoding SGTINs through the batch.

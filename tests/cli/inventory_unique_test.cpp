@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // inventory --unique keeps one row per distinct EPC however long it runs.
 #include "cli_fixture.h"
 

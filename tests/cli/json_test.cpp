@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The strict JSON reader and the emitter.
 #include <gtest/gtest.h>
 

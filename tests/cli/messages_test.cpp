@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Each cause of a failure has its own words, against the virtual reader:
 // one row per cause, the exit status and the text that names the cause.
 #include "cli/json.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What "params set" reads: bounded input from files, FIFOs and stdin, and
 // everything "params get" prints taken back, odd reader values included.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Named parameter fields: every field's text and JSON form reads back to
 // the same bytes, and values out of range are refused.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The port list and the encoding pattern.
 #include <gtest/gtest.h>
 

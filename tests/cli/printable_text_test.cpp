@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Untrusted text in messages: control characters and broken UTF-8 escaped,
 // everything printable left alone.
 #include <gtest/gtest.h>

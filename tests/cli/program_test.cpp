@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The uhfctl program itself: Ctrl-C and SIGTERM end a watch with its
 // summary and the port released, and cut a wait for a reply short; closed
 // or broken standard streams; the version comes from the build.

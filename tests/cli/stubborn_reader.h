@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A reader on an in-process line that says yes to everything but does not
 // take all of it: it keeps its antenna power whatever is written, and its

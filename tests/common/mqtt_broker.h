@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A real MQTT broker for tests and benchmarks: Debian's mosquitto on a free
 // 127.0.0.1 port with a generated configuration in a folder of its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A private COM link folder for a test: ${XDG_CONFIG_HOME} points at a fresh
 // folder for the life of the object, so COMn resolves to links the test

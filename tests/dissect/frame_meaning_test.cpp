@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame log's decoder: exact frames in, the log's texts out.
 #include "dissect/frame_meaning.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame log's words for EPC and inventory replies carrying GS1 EPCs:
 // the identity after the bytes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "Device Address" page's new-address boxes as the frame they send:
 // the boxes' texts through the form rules, then the reader's frame
 // builder, as the page's handler does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The integer conversion behind every number the operator types.
 #include <gtest/gtest.h>
 

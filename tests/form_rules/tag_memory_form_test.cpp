@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The single-tag page's memory controls as the frames they send: list
 // indexes and the data field's text through the form rules, then the
 // reader's frame builders, as the page's handlers do.

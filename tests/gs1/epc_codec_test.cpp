@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The GS1 EPC codec against GS1's example encodings (each checked bit by
 // bit), the rows that must stay raw, refusals, and a seeded round trip.
 #include <gtest/gtest.h>

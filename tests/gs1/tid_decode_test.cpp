@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // TID rows: GS1's class with and without the XTID serial, the ISO class,
 // and what is too short or unknown.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A bare pseudo-terminal peer that the link tests drive byte by byte.
 #include <poll.h>

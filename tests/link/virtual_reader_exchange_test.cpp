@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Exchanges against the virtual reader, replies paced at the line rate and
 // sent in one burst.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The network ports through a real device server: ser2net 4 in front of
 // the virtual reader's pseudo-terminal, raw TCP and Telnet RFC 2217.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Network test parts: free loopback ports, a scripted TCP server, a real
 // ser2net in front of the virtual reader's pseudo-terminal.

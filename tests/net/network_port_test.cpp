@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tcp:// and rfc2217:// ports against scripted servers: how replies
 // are cut into segments, a connection that drops, connects that fail, and
 // a server that never acknowledges SET-CONTROL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Telnet / RFC 2217 codec as bytes in, bytes out.
 #include <gtest/gtest.h>
 

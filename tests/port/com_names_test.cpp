@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where COMn leads: the ports folder from the environment, and which links
 // to pseudo-terminals the tool may follow.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-line reasons shown when a port will not open.
 #include <gtest/gtest.h>
 

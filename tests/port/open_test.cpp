@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening ports by name: why an open fails, and the in-process loopback.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>

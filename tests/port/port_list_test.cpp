@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The COM links the port list shows: one entry per port, under its own name.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // COM naming on Windows and how Open maps a name to a device.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The backend's overlapped transfers on a named pipe, whose reads really
 // stay pending while nothing was written: a bounded wait, then CancelIoEx;
 // byte counts as GetOverlappedResult gives them. And ClearCommError's line

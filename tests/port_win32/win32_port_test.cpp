@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows serial backend under Wine: open failures, and a real COM port
 // (a Wine dosdevices link to the virtual reader's pseudo-terminal) when
 // UHF_TEST_COM names one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // inventory --publish against a real broker (mosquitto on a loopback port)
 // and a subscriber: what arrives, in which order, and what survives an
 // outage, a killed publisher and a full queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The publisher's own rules with a broker client in memory: the order of
 // messages, what a lost session hands over again, the bounded queue, the
 // backoff; and the checks on --publish and its options.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The EPC tally keeps one row per distinct EPC however long it runs.
 #include "reader/epc_tally.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The identification frame and the decoding of the reader's identity.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parameter field table against the virtual reader's own factory
 // block, and the field values it reads and writes.
 #include "reader/parameter_fields.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // From an exchange's result to each operation's outcome: the exchange's own
 // failures, the status byte, and replies too short for what they carry.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every reader operation from plain values, against the virtual reader:
 // the frames it sends, the records it decodes, and each failure's outcome.
 #include <gtest/gtest.h>

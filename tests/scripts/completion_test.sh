@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The bash completion of uhfctl, sourced as bash-completion would: a command
 # from its first letters, a params verb, a bank name, an option, a port.
 # Usage: completion_test.sh COMPLETION_FILE UHFCTL_DIR

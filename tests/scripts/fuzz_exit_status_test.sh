@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # scripts/fuzz must fail when a fuzz target ends with a non-zero status, even
 # one that prints nothing and leaves no crash file, and pass when all end well.
 set -u

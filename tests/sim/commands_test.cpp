@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Each command as exact bytes on the line, answered with the reply layout a
 // client reads by position.
 #include <numeric>

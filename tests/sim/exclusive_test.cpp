@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tool claims the virtual reader's line for exclusive use; once it has
 // closed the line or died, an ordinary user's next open must succeed at
 // once, while a live tool keeps everyone else out.

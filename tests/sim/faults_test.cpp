@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Faults and scripted replies as the client sees them on the line.
 #include <algorithm>
 #include <map>

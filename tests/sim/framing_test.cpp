@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which frames the reader takes: its own address or broadcast, a correct
 // checksum, a known command; resynchronising on the next header.
 #include "sim/command_parser.h"

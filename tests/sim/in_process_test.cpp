@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The in-process line: port::Open("sim") hands a client a line to the
 // reader, one client at a time, with no pseudo-terminal.
 #include <algorithm>

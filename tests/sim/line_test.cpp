@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pseudo-terminal line itself: publishing as COMn, reopening, pacing,
 // raw bytes, a reader that vanishes.
 #include <filesystem>

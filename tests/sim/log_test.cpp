@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reader's log: every frame in the shared trace format, notes for what
 // was dropped or withheld, the password masked unless revealed.
 #include <sstream>

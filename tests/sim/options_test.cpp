@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // uhfsim's own command line: a bad value names the option, the value and
 // the range; a COMn that is taken ends the start before anything is
 // printed; the help says what each fault does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The uhfsim program as a process: it stops the orderly way on every stop
 // signal, keeps its line to itself whatever its standard descriptors are,
 // publishes nothing without a home, and a killed one's link is not followed.

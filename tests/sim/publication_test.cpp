@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Publishing the reader as COMn: one live reader per name, nothing without
 // a ports folder.
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A client's end of the virtual reader's line, opened as any client would
 // (the slave path in raw mode, or port::Open("sim")), exact bytes in and out.

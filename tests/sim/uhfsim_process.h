@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The uhfsim program run as a child process, as an operator would start it.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A long mixed run against the virtual reader: every command, with faults
 // injected at random from a fixed seed. Every exchange must end in its time,
 // give the outcome its fault implies, and a reply must be exactly the one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "Device Address" and "Card Security" pages against the virtual reader.
 #include <gtest/gtest.h>
 
@@ -7,8 +8,8 @@
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
 #include "window_fixture.h"
 
 namespace {

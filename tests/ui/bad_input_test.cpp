@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bad operator input in every field that takes text: empty, blanks, signs,
 // letters, hexadecimal prefixes, very long text and values beyond 32 bits.
 // A text the integer conversion refuses shows its message and sends
@@ -17,8 +18,8 @@
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
 #include "window_fixture.h"
 
 namespace {

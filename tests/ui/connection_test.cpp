@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "Connect reader", "Disconnect" and the page guard, against the virtual
 // reader on a pseudo-terminal published as a COM port.
 #include <gtest/gtest.h>
@@ -21,8 +22,8 @@
 #include "link/serial.h"
 #include "sim/pseudo_terminal.h"
 #include "sim/virtual_reader.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
 #include "window_fixture.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the window shows the reader's records.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the window does while it waits for a reply: it keeps painting and
 // shows the wait cursor, holds the operator's clicks and keys until the
 // wait is over, starts no second exchange from a Poll tick, and puts off a

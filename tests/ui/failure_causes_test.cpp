@@ -34,12 +34,12 @@ struct CauseCase {
   const char* name;
   sim::Fault fault;
   int tags;
-  int page;                          // the page whose button is clicked
-  QPushButton* TmainFrm::*button;    // pressed with the mouse
-  const char* message;               // the message box, fixed as always
-  std::vector<const char*> status;   // each found on the status line
-  const char* detail;                // the connect's detail line ("" for none)
-  const char* log;                   // found in the frame log's last row
+  int page;                         // the page whose button is clicked
+  QPushButton* TmainFrm::*button;   // pressed with the mouse
+  const char* message;              // the message box, fixed as always
+  std::vector<const char*> status;  // each found on the status line
+  const char* detail;               // the connect's detail line ("" for none)
+  const char* log;                  // found in the frame log's last row
 };
 
 TEST_F(FailureCausesTest, EachCauseIsNamedWhereTheWindowHasNoFixedText) {

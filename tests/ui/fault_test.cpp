@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every reader operation of the window against every way the reader or its
 // line can fail: a table of (fault × operation) with the outcome the
 // operator must see. A failed operation shows its failure message and no
@@ -17,8 +18,8 @@
 #include "link/serial.h"
 #include "port/com_names.h"
 #include "sim/virtual_reader.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
 #include "ui/window/parameter_page.h"
 #include "window_fixture.h"
 

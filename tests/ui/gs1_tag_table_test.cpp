@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tag table's GS1 identity column: decoded once per tag, shown, sorted
 // and matched by the filter.
 #include <gtest/gtest.h>

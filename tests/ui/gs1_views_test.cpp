@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The GS1 view in the window: on the single-tag page the EPC's identity,
 // the TID line and "Compose EPC…", driven by mouse clicks and typed keys.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operator's input while the window waits for a slow reader (the
 // virtual reader at 9600 baud): nothing is lost, it takes effect once the
 // exchange is over, in the order it came, and a button pressed again and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "EPC(GEN2)  Multi" list over a long Poll: it keeps the newest lines
 // only (numbering goes on, one line says older ones were dropped), and it
 // follows the newest line while the operator has it at the end, but stays

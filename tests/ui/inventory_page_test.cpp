@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "EPC(GEN2)  Multi" page against the paced virtual reader: what "Read"
 // lists, the numbering, "Clear" and "Poll".
 #include <gtest/gtest.h>
@@ -11,8 +12,8 @@
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
 #include "window_fixture.h"
 #include "wire/hex_text.h"
 

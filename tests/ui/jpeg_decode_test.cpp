@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The logo decoder over libjpeg: good pictures decode, damaged ones give
 // nothing and never bring the program down.
 #include <gtest/gtest.h>

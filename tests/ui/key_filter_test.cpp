@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keyboard filters of the numeric fields.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keyboard: Alt+letter on every page's buttons, Enter in a field runs
 // its page's main action, F5 reads on the multi-tag page.
 #include <gtest/gtest.h>

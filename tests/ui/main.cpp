@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window tests need a QApplication; they run on Qt's offscreen platform.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The message seam and the field conversions that report through it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "Network reader…" in the port box: the dialog answered by keyboard and
 // mouse, the connection over TCP to a listening virtual reader, the note
 // in the status line, and the reader remembered as an item of the list.

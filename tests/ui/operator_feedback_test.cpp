@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the window tells the operator beyond the message boxes: the status
 // line during a connect and after the one-click writes, and a tooltip and
 // a screen-reader name on every control. Clicks and keys go through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame log and the tag table in the window, against the virtual reader:
 // what they record, their bounds, the batching under Poll, saving and export.
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@
 #include "sim/virtual_reader.h"
 #include "ui/framelog/frame_log_model.h"
 #include "ui/framelog/frame_log_window.h"
-#include "ui/window/main_window.h"
 #include "ui/tagtable/tag_table_page.h"
+#include "ui/window/main_window.h"
 #include "window_fixture.h"
 #include "wire/hex_text.h"
 
@@ -319,8 +320,7 @@ TEST_F(OperatorViewsTest, TagTableFilterSortResetAndExportRoundTrip) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const auto csv = ParseCsv(file.readAll().toStdString());
   ASSERT_EQ(csv.size(), 4u);
-  EXPECT_EQ(csv[0],
-            (std::vector<std::string>{"epc", "count", "first_seen", "last_seen", "uri"}));
+  EXPECT_EQ(csv[0], (std::vector<std::string>{"epc", "count", "first_seen", "last_seen", "uri"}));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(csv[i + 1].size(), 5u);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "System setup" page: its lists and defaults, "Check reader", "Save"
 // and "Default" against the virtual reader on a pseudo-terminal, and the
 // masked password field with its settings.
@@ -15,10 +16,10 @@
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/window/main_window.h"
-#include "ui/widgets/message_box.h"
-#include "ui/window/parameter_page.h"
 #include "ui/settings/tool_settings.h"
+#include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
+#include "ui/window/parameter_page.h"
 #include "window_fixture.h"
 #include "wire/checksum.h"
 

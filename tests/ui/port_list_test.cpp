@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The port box on "System setup": what it offers (from a made-up device
 // tree), keeping the choice across refills, the remembered port, and the
 // window's own virtual reader.
@@ -9,8 +10,8 @@
 #include <fstream>
 
 #include "port/com_names.h"
-#include "ui/window/port_choices.h"
 #include "ui/widgets/port_combo_box.h"
+#include "ui/window/port_choices.h"
 #include "window_fixture.h"
 
 namespace {

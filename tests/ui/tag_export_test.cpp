@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "sim/virtual_reader.h"
-#include "ui/window/main_window.h"
 #include "ui/tagtable/tag_table_page.h"
+#include "ui/window/main_window.h"
 #include "window_fixture.h"
 
 #ifdef UHFCTL_PATH

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "EPC(GEN 2) Single" page against the virtual reader: EPC read, memory
 // read and write as the operator does them, frames checked as exact bytes.
 #include <gtest/gtest.h>
@@ -7,8 +8,8 @@
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
 #include "window_fixture.h"
 #include "wire/checksum.h"
 #include "wire/hex_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tag table's refresh touches only what changed: new tags come in as
 // new rows and a changed order moves rows, so the row the operator
 // selected (by mouse) stays selected on its tag.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tag table's counts: counting, order, filter, the read rate and the CSV.
 #include "ui/tagtable/tag_tally.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tool's own settings file: read when it is a sound file, and otherwise
 // left alone (defaults, one note) without ever holding up the start.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The base of the window tests: a private configuration folder (so COMn
 // and the tool's settings are the test's own), a message capture, a
@@ -9,8 +10,8 @@
 
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
 #include "window_support.h"
 
 template <class Base = ::testing::Test>

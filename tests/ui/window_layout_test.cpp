@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's frame: pages, start state, and that every control and caption
 // is fully visible with the fonts actually installed.
 #include <gtest/gtest.h>
@@ -14,8 +15,8 @@
 #include "link/serial.h"
 #include "sim/virtual_reader.h"
 #include "ui/framelog/frame_log_window.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/message_box.h"
+#include "ui/window/main_window.h"
 #include "window_support.h"
 
 namespace {

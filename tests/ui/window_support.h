@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Shared pieces of the window tests: a private COM link folder, and sending
 // typed characters to a field the way the keyboard does.

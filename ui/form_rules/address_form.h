@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The "Device Address" page's new-address boxes as the plain address the
 // reader's set-address operation takes.

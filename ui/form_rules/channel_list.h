@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The items of the window's channel lists (fixed frequency and the six
 // hopping ones), one per channel of reader/channel_table.h.

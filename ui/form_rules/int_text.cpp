@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/form_rules/int_text.h"
 
 #include <cstdint>

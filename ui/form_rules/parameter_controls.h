@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The "System setup" controls as plain values, and the parameter block they
 // stand for (reader/parameter_fields.h says where each field sits).

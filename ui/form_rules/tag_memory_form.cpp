@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/form_rules/tag_memory_form.h"
 
 #include <algorithm>

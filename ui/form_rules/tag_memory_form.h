@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The single-tag page's memory controls as plain values: the bank, the
 // word address and the data the reader's memory operations take.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/framelog/frame_log_model.h"
 
 #include <QFontDatabase>

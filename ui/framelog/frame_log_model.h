@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The frame log's rows: a frame tap that any thread may call, and a table
 // model the window thread reads. The tap only copies each frame into a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/framelog/frame_log_window.h"
 
 #include <QApplication>
@@ -17,8 +18,8 @@
 #include <set>
 
 #include "ui/framelog/frame_log_model.h"
-#include "ui/widgets/message_box.h"
 #include "ui/settings/window_state.h"
+#include "ui/widgets/message_box.h"
 
 namespace {
 

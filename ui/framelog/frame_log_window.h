@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The frame log: a window of its own beside the main window (so the pages
 // stay whole), one row per frame on the line with its decoded meaning.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Draws the banner logo (ui/logo/logo.jpg) with ImageMagick. The JPEG is kept
 # in the repository, so building never needs ImageMagick; run this only to
 # change the picture. Drawn at twice the 153x41 banner size for sharpness.

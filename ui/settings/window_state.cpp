@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/settings/window_state.h"
 
 #include <QSettings>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the window remembers between runs (the last port, the frame log's
 // place), in the one file it writes: uhfdesk/window.ini in the user's

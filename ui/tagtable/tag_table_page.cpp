@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/tagtable/tag_table_page.h"
 
 #include <QDateTime>
@@ -311,10 +312,9 @@ bool TagTablePage::ExportTo(const QString& path) {
 }
 
 void TagTablePage::ExportClick() {
-  const QString path =
-      QFileDialog::getSaveFileName(this, QStringLiteral("Export tag table"),
-                                   ExportFileName(QDateTime::currentDateTime()),
-                                   QStringLiteral("CSV (*.csv)"));
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export tag table"),
+                                                    ExportFileName(QDateTime::currentDateTime()),
+                                                    QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
   if (!ExportTo(path)) ShowMessage(this, QStringLiteral("Could not write %1").arg(path));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The "Tag table" page: one row per distinct tag seen by the inventory
 // reads (Poll included), with counts, sightings and read rate; a filter,

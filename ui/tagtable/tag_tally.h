@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The tag table's counts: one row per distinct EPC with its read count,
 // first and last sighting (the reader's EPC tally, as uhfctl's --unique
@@ -85,8 +86,8 @@ class TagTally {
   std::vector<RowExtras> extras_;  // in order of first sighting, as counts_.Rows()
 };
 
-using wire::IsoTime;
 using reader::CsvField;
+using wire::IsoTime;
 // The tag-count CSV uhfctl writes too (reader/tag_count_csv.h): its header
 // row and one row per tag, each line ended with CRLF. The rate is the
 // view's alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A ring of at most `capacity` items: pushing onto a full ring drops the
 // oldest, so a log that runs all day holds a fixed number of rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "Device Address" and "Card Security" pages.
 #include <chrono>
 #include <variant>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // "Compose EPC…": a GS1 EPC from scheme, GS1 key, company prefix length,
 // filter and serial, shown with its identity or the reason it cannot be

@@ -1,17 +1,18 @@
+// SPDX-License-Identifier: Apache-2.0
 // "Connect reader" and "Disconnect" on the "System setup" page.
 #include <QTimer>
 
 #include "link/serial.h"
 #include "reader/session.h"
 #include "sim/virtual_reader.h"
+#include "ui/widgets/message_box.h"
+#include "ui/widgets/port_combo_box.h"
 #include "ui/window/display_text.h"
 #include "ui/window/exchange_runner.h"
 #include "ui/window/main_window.h"
-#include "ui/widgets/message_box.h"
 #include "ui/window/network_reader_dialog.h"
 #include "ui/window/operator_texts.h"
 #include "ui/window/port_choices.h"
-#include "ui/widgets/port_combo_box.h"
 #include "ui/window/reply_cause_text.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/window/display_text.h"
 
 #include "wire/hex_text.h"

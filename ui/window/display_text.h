@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // How the window shows the reader's records: bytes as hexadecimal pairs,
 // bus addresses in the two address boxes, numbered inventory lines.

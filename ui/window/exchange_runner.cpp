@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/window/exchange_runner.h"
 
 #include <QAbstractButton>

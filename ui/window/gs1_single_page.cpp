@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/window/gs1_single_page.h"
 
 #include <QLabel>

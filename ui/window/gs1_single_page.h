@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The GS1 view on "EPC(GEN 2) Single", beside the page's own controls:
 // the decoded identity of the EPC read, a decoded line for a TID bank

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "EPC(GEN2)  Multi" page: inventory list, "Clear" and "Poll".
 #include <QElapsedTimer>
 #include <QScopedValueRollback>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keys beyond the buttons' own mnemonics (the underlined letters of their
 // captions, set in the forms).
 #include <QShortcut>

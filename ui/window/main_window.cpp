@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/window/main_window.h"
 
 #include <QCloseEvent>
@@ -14,19 +15,19 @@
 #include "link/serial.h"
 #include "reader/session.h"
 #include "sim/virtual_reader.h"
-#include "ui/widgets/batched_list.h"
-#include "ui/widgets/caption_fit.h"
-#include "ui/window/control_descriptions.h"
-#include "ui/window/exchange_runner.h"
 #include "ui/framelog/frame_log_model.h"
 #include "ui/framelog/frame_log_window.h"
-#include "ui/window/gs1_single_page.h"
 #include "ui/logo/jpeg_image.h"
-#include "ui/window/key_filter.h"
-#include "ui/widgets/message_box.h"
-#include "ui/window/operator_texts.h"
-#include "ui/widgets/password_field.h"
 #include "ui/tagtable/tag_table_page.h"
+#include "ui/widgets/batched_list.h"
+#include "ui/widgets/caption_fit.h"
+#include "ui/widgets/message_box.h"
+#include "ui/widgets/password_field.h"
+#include "ui/window/control_descriptions.h"
+#include "ui/window/exchange_runner.h"
+#include "ui/window/gs1_single_page.h"
+#include "ui/window/key_filter.h"
+#include "ui/window/operator_texts.h"
 #include "ui/window/reply_cause_text.h"
 
 namespace {

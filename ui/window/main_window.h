@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <QChar>
 #include <QWidget>
@@ -183,7 +184,7 @@ class TmainFrm : public QWidget,
   // The reader behind "Virtual reader", started on first use; it outlives
   // the link to it.
   std::unique_ptr<sim::VirtualReader> virtualReader_;
-  std::unique_ptr<TSerial> serial_;  // SerialPort points here
+  std::unique_ptr<TSerial> serial_;           // SerialPort points here
   std::unique_ptr<ExchangeRunner> runner_;    // on serial_
   std::unique_ptr<reader::Session> session_;  // on runner_
   // "Read" and Poll on the multi-tag page (inventory_handlers.cpp).
@@ -196,7 +197,7 @@ class TmainFrm : public QWidget,
     // A Poll tick came during an exchange; its read is queued for the end.
     bool readOwed = false;
   } poll_;
-  QString connectedPort_;            // the port chosen at the last connect
-  QString lastExchange_;             // "reply in 45 ms", "no reply after 2000 ms"
-  QString lastAction_;               // "wrote 01 02 00 00 to EPC word 2"
+  QString connectedPort_;  // the port chosen at the last connect
+  QString lastExchange_;   // "reply in 45 ms", "no reply after 2000 ms"
+  QString lastAction_;     // "wrote 01 02 00 00 to EPC word 2"
 };

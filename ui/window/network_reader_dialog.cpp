@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/window/network_reader_dialog.h"
 
 #include <QComboBox>

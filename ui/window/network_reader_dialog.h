@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // "Network reader…" in the port box: a small dialog asking for a device
 // server's host, port and kind (raw TCP or RFC 2217); the answer becomes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Every text the window shows the operator as an outcome, in one place. The
 // reader's operations return plain records and failures; these are the

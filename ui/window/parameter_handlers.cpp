@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reader parameter block on the "System setup" page: its lists, the
 // factory defaults, and "Check reader", "Save" and "Default".
 #include <QLocale>

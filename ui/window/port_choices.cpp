@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/window/port_choices.h"
 
 #include <QAbstractItemView>
@@ -9,8 +10,8 @@
 
 #include "port/loopback.h"
 #include "port/net_port.h"
-#include "ui/widgets/port_combo_box.h"
 #include "ui/settings/window_state.h"
+#include "ui/widgets/port_combo_box.h"
 
 namespace {
 

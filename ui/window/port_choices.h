@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the port box on "System setup" offers: COM1 to COM8 first (item i
 // opens COM(i+1), as it always has), then what is really there: the

@@ -51,7 +51,7 @@ QString ExchangeNote(const exchange::Result& result) {
       case reader::MissingReply::Kind::Unassembled:
         return texts::kBytesWithoutReply + after + QLatin1Char(':') + FirstBytesText(result) +
                (missing.arrived > exchange::Result::kFirstBytesKept ? QStringLiteral(" …")
-                                                                     : QString());
+                                                                    : QString());
       case reader::MissingReply::Kind::Silent: break;
     }
   }

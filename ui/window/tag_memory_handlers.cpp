@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "EPC(GEN 2) Single" page: one tag's EPC, memory read and write.
 #include <span>
 #include <variant>
