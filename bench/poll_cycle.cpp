@@ -43,6 +43,8 @@
 #include "ui/widgets/message_box.h"
 #include "ui/window/main_window.h"
 
+using ui::widgets::MessageCapture;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -18,6 +18,8 @@
 #include "bench/percentile.h"
 #include "ui/tagtable/tag_table_page.h"
 
+using ui::tagtable::TagTablePage;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -28,7 +30,8 @@ reader::TagRecord Tag(std::uint32_t n) {
            static_cast<std::uint8_t>(n), 0x5A}};
 }
 
-void Measure(int distinct, int rounds, tags::Column column, bool descending, const char* name) {
+void Measure(int distinct, int rounds, ui::tagtable::Column column, bool descending,
+             const char* name) {
   TagTablePage page;
   page.resize(600, 400);
   page.show();
@@ -72,8 +75,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
   QApplication app(argc, argv);
   for (int distinct : counts) {
-    Measure(distinct, rounds, tags::Column::FirstSeen, false, "by first sighting:");
-    Measure(distinct, rounds, tags::Column::Reads, true, "by reads (most first):");
+    Measure(distinct, rounds, ui::tagtable::Column::FirstSeen, false, "by first sighting:");
+    Measure(distinct, rounds, ui::tagtable::Column::Reads, true, "by reads (most first):");
   }
   return 0;
 }

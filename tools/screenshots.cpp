@@ -31,6 +31,10 @@
 #include "ui/window/main_window.h"
 #include "ui/window/port_choices.h"
 
+using ui::widgets::MessageBoxText;
+using ui::widgets::MessageCapture;
+using ui::window::SetPortRootsForTesting;
+
 namespace {
 
 namespace fs = std::filesystem;

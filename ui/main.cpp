@@ -9,6 +9,8 @@
 #include "ui/widgets/message_box.h"
 #include "ui/window/main_window.h"
 
+using ui::widgets::ShowMessage;
+
 namespace {
 
 // Handlers report every outcome themselves and never throw; this is only the

@@ -11,17 +11,20 @@
 
 #include "reader/address_security.h"
 
+using ui::form_rules::ConversionError;
+using ui::form_rules::EmptyAddressBox;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using form_rules::EmptyAddressBox;
+using ui::form_rules::EmptyAddressBox;
 
 using SetAddressResult = std::variant<CommandFrame, ConversionError, EmptyAddressBox>;
 
 // "Edit address" with these two boxes.
 SetAddressResult BuildSetAddress(std::uint32_t readerAddress, std::string_view highText,
                                  std::string_view lowText) {
-  const form_rules::NewAddress address = form_rules::NewAddressOf(highText, lowText);
+  const ui::form_rules::NewAddress address = ui::form_rules::NewAddressOf(highText, lowText);
   if (const auto* error = std::get_if<ConversionError>(&address)) return *error;
   if (std::holds_alternative<EmptyAddressBox>(address)) return EmptyAddressBox{};
   return BuildSetAddressTo(readerAddress, std::get<std::uint16_t>(address));
@@ -69,7 +72,8 @@ TEST(SetAddressFrame, PastedTextThatIsNotHexStopsWithTheConversionError) {
 // Boxes that convert to negative numbers give the bytes the classic
 // arithmetic gives: V mod 256 and V div 256 truncate towards zero.
 TEST(SetAddressFrame, NegativeBoxesKeepTheTruncatingArithmetic) {
-  const form_rules::NewAddress address = form_rules::NewAddressOf("0", "FFFFFFFF");  // V = -1
+  const ui::form_rules::NewAddress address =
+      ui::form_rules::NewAddressOf("0", "FFFFFFFF");  // V = -1
   ASSERT_TRUE(std::holds_alternative<std::uint16_t>(address));
   EXPECT_EQ(std::get<std::uint16_t>(address), 0x00FF);
 }

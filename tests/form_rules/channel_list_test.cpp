@@ -14,7 +14,7 @@ TEST(ChannelList, TextsCarryNumberFrequencyAndLocaleSeparator) {
       {",", 1, "02-861,00M"},    {",", 110, "111-915,50M"}, {",", 199, "200-960,00M"},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> table = form_rules::ChannelListTexts(c.separator);
+    const std::vector<std::string> table = ui::form_rules::ChannelListTexts(c.separator);
     ASSERT_EQ(table.size(), 200u);
     EXPECT_EQ(table[c.item], c.text) << "separator " << c.separator << " item " << c.item;
   }

@@ -4,6 +4,11 @@
 
 #include "ui/form_rules/int_text.h"
 
+using ui::form_rules::ConversionError;
+using ui::form_rules::FieldToInt;
+using ui::form_rules::HexFieldToInt;
+using ui::form_rules::TextToInt;
+
 namespace {
 
 TEST(IntText, ConversionRules) {

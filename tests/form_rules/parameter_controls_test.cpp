@@ -9,7 +9,7 @@
 
 #include "reader/parameters.h"
 
-using namespace form_rules;
+using namespace ui::form_rules;
 
 namespace {
 

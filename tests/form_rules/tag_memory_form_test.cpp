@@ -12,31 +12,33 @@
 
 #include "reader/tag_memory.h"
 
+using ui::form_rules::ConversionError;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using form_rules::ParseWriteData;
+using ui::form_rules::ParseWriteData;
 
 // "Read" with the bank, start and length lists at these items and values.
 CommandFrame BuildMemoryRead(std::uint32_t readerAddress, int bankItem, int startItemIndex,
                              int lengthBytes) {
-  return BuildMemoryReadWords(readerAddress, form_rules::BankOfItem(bankItem),
-                              form_rules::WordAddress(startItemIndex), WordCount(lengthBytes));
+  return BuildMemoryReadWords(readerAddress, ui::form_rules::BankOfItem(bankItem),
+                              ui::form_rules::WordAddress(startItemIndex), WordCount(lengthBytes));
 }
 
 // "Write" likewise, with the data field's text.
-Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bankItem,
-                                         int startItemIndex, int lengthBytes,
-                                         std::string_view dataText) {
+ui::form_rules::Converted<CommandFrame> BuildMemoryWrite(std::uint32_t readerAddress, int bankItem,
+                                                         int startItemIndex, int lengthBytes,
+                                                         std::string_view dataText) {
   const auto data = ParseWriteData(dataText, lengthBytes);
   if (const auto* error = std::get_if<ConversionError>(&data)) return *error;
-  return BuildMemoryWriteWords(readerAddress, form_rules::BankOfItem(bankItem),
-                               form_rules::WordAddress(startItemIndex), std::get<Bytes>(data));
+  return BuildMemoryWriteWords(readerAddress, ui::form_rules::BankOfItem(bankItem),
+                               ui::form_rules::WordAddress(startItemIndex), std::get<Bytes>(data));
 }
 
 Bytes Sent(const CommandFrame& f) { return {f.Bytes().begin(), f.Bytes().end()}; }
 
-Bytes Sent(const Converted<CommandFrame>& built) {
+Bytes Sent(const ui::form_rules::Converted<CommandFrame>& built) {
   const auto* frame = std::get_if<CommandFrame>(&built);
   if (frame == nullptr) {
     ADD_FAILURE() << "stopped with " << std::get<ConversionError>(built).text;
@@ -65,7 +67,7 @@ TEST(TagMemoryFrames, WriteCarriesWordCountPlusThreeAsLengthByte) {
 }
 
 TEST(TagMemoryFrames, WriteWithBadDataSendsNothing) {
-  const Converted<CommandFrame> built = BuildMemoryWrite(1, 1, 0, 4, "01 zz");
+  const ui::form_rules::Converted<CommandFrame> built = BuildMemoryWrite(1, 1, 0, 4, "01 zz");
   ASSERT_TRUE(std::holds_alternative<ConversionError>(built));
   EXPECT_EQ(std::get<ConversionError>(built).text, "$zz");
 }

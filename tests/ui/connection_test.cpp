@@ -361,7 +361,7 @@ class UnprivilegedCopy {
 };
 
 void ExpectPermissionDetail(const std::string& device, TempConfigHome& home,
-                            MessageCapture& messages, TmainFrm& w) {
+                            ui::widgets::MessageCapture& messages, TmainFrm& w) {
   home.MapCom(1, device);
   w.com_port->setCurrentIndex(0);
   w.Connect->click();

@@ -7,6 +7,11 @@
 #include "ui/window/display_text.h"
 #include "window_support.h"
 
+using ui::window::AddressHighText;
+using ui::window::AddressLowText;
+using ui::window::HexText;
+using ui::window::TagLine;
+
 namespace {
 
 TEST(DisplayText, AddressBoxes) {

@@ -14,6 +14,8 @@
 #include "ui/window/main_window.h"
 #include "window_fixture.h"
 
+using ui::framelog::FrameLogModel;
+
 namespace {
 
 constexpr int kLimitMs = 300;  // the failing exchanges wait out this limit

@@ -23,7 +23,9 @@
 #include "ui/window/parameter_page.h"
 #include "window_fixture.h"
 
-using form_rules::ParameterControls;
+using ui::window::ParameterControlsOf;
+
+using ui::form_rules::ParameterControls;
 
 namespace {
 

@@ -14,11 +14,11 @@ reader::TagRecord Record(std::vector<std::uint8_t> epc) {
 }
 
 TEST(Gs1TagTable, RowsCarryTheIdentityAndTheFilterMatchesIt) {
-  tags::TagTally tally;
-  const auto now = tags::MonoClock::now();
+  ui::tagtable::TagTally tally;
+  const auto now = ui::tagtable::MonoClock::now();
   tally.Add({Record({0x30, 0x74, 0x25, 0x7B, 0xF7, 0x19, 0x4E, 0x40, 0x00, 0x00, 0x1A, 0x85}),
              Record({0xE2, 0x80, 0x11, 0x60, 0x20, 0x00, 0x55, 0xE1, 0xA8, 0xB5, 0x00, 0x1D})},
-            tags::WallClock::now(), now);
+            ui::tagtable::WallClock::now(), now);
   auto rows = tally.View({}, now);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].identity, "urn:epc:id:sgtin:0614141.812345.6789");
@@ -30,7 +30,7 @@ TEST(Gs1TagTable, RowsCarryTheIdentityAndTheFilterMatchesIt) {
   EXPECT_EQ(tally.View({"urn:epc:raw"}, now).size(), 1u);
   EXPECT_EQ(tally.View({"^E280"}, now).size(), 1u);  // the EPC's prefix as before
   // Ordered by identity: "urn:epc:id:..." before "urn:epc:raw:...".
-  EXPECT_EQ(tally.View({"", tags::Column::Identity, false}, now)[0].epc,
+  EXPECT_EQ(tally.View({"", ui::tagtable::Column::Identity, false}, now)[0].epc,
             "3074257BF7194E4000001A85");
 }
 

@@ -13,6 +13,8 @@
 #include "ui/window/compose_epc_dialog.h"
 #include "window_fixture.h"
 
+using ui::window::ComposeEpcDialog;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

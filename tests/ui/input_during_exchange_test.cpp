@@ -25,7 +25,7 @@ constexpr int kTags = 8;  // about 130 ms a reply at 9600 baud
 // exchange runs.
 class OnceDuringAnExchange {
  public:
-  OnceDuringAnExchange(const ExchangeRunner& runner, std::function<void()> input)
+  OnceDuringAnExchange(const ui::window::ExchangeRunner& runner, std::function<void()> input)
       : input_(std::move(input)) {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this, &runner] {

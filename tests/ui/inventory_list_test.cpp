@@ -13,6 +13,8 @@
 #include "ui/window/main_window.h"
 #include "window_fixture.h"
 
+using ui::widgets::BatchedList;
+
 namespace {
 
 QStringList Lines(const QListWidget& list) {

@@ -173,7 +173,7 @@ TEST_F(InventoryPageTest, ReadWorksAgainAfterAnExchangeThatThrew) {
   reader->SetTagCount(1);
   {
     struct Unhook {
-      ExchangeRunner& runner;
+      ui::window::ExchangeRunner& runner;
       ~Unhook() { runner.SetHookForTesting(nullptr); }
     } unhook{w->Runner()};
     w->Runner().SetHookForTesting(

@@ -9,6 +9,11 @@
 #include "ui/logo/jpeg_image.h"
 #include "ui/window/main_window.h"
 
+using ui::logo::DecodedJpeg;
+using ui::logo::DecodeJpeg;
+using ui::logo::DecodeJpegImage;
+using ui::logo::LoadJpegImage;
+
 namespace {
 
 QByteArray LogoBytes() {

@@ -9,6 +9,11 @@
 #include "ui/widgets/message_box.h"
 #include "window_support.h"
 
+using ui::widgets::DecimalFieldValue;
+using ui::widgets::HexFieldValue;
+using ui::widgets::MessageCapture;
+using ui::widgets::ShowMessage;
+
 namespace {
 
 TEST(Messages, ConversionFailureIsReportedOnce) {

@@ -21,6 +21,10 @@
 #include "ui/window/port_choices.h"
 #include "window_fixture.h"
 
+using ui::window::NetworkReaderDialog;
+using ui::window::RememberedNetworkPorts;
+using ui::window::RememberedPort;
+
 namespace {
 
 class NetworkReaderTest : public WindowTest {

@@ -28,6 +28,9 @@
 #include "window_fixture.h"
 #include "wire/hex_text.h"
 
+using ui::framelog::FrameLogModel;
+using ui::tagtable::TagTableModel;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -326,8 +329,8 @@ TEST_F(OperatorViewsTest, TagTableFilterSortResetAndExportRoundTrip) {
     ASSERT_EQ(csv[i + 1].size(), 5u);
     EXPECT_EQ(csv[i + 1][0], rows[i].epc);
     EXPECT_EQ(csv[i + 1][1], std::to_string(rows[i].reads));
-    EXPECT_EQ(csv[i + 1][2], tags::IsoTime(rows[i].firstSeen));
-    EXPECT_EQ(csv[i + 1][3], tags::IsoTime(rows[i].lastSeen));
+    EXPECT_EQ(csv[i + 1][2], ui::tagtable::IsoTime(rows[i].firstSeen));
+    EXPECT_EQ(csv[i + 1][3], ui::tagtable::IsoTime(rows[i].lastSeen));
     EXPECT_EQ(csv[i + 1][4], rows[i].identity);
     EXPECT_TRUE(
         QDateTime::fromString(QString::fromStdString(csv[i + 1][3]), Qt::ISODateWithMs).isValid());

@@ -23,6 +23,12 @@
 #include "window_fixture.h"
 #include "wire/checksum.h"
 
+using ui::form_rules::ParameterControls;
+using ui::settings::kEmptyPasswordFallbackKey;
+using ui::settings::kStartPasswordKey;
+using ui::window::ParameterControlsOf;
+using ui::window::ShowParameterControls;
+
 namespace form_rules {
 
 // Failures show the values field by field.
@@ -41,8 +47,8 @@ void PrintTo(const ParameterControls& c, std::ostream* os) {
 
 }  // namespace form_rules
 
-using form_rules::FactoryDefaults;
-using form_rules::ParameterControls;
+using ui::form_rules::FactoryDefaults;
+using ui::form_rules::ParameterControls;
 
 namespace {
 

@@ -14,6 +14,12 @@
 #include "ui/window/port_choices.h"
 #include "window_fixture.h"
 
+using ui::widgets::PortComboBox;
+using ui::window::RememberedPort;
+using ui::window::RememberPort;
+using ui::window::SelectPort;
+using ui::window::SetPortRootsForTesting;
+
 namespace {
 
 namespace fs = std::filesystem;

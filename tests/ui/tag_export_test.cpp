@@ -21,6 +21,8 @@
 #include "ui/window/main_window.h"
 #include "window_fixture.h"
 
+using ui::tagtable::ExportFileName;
+
 #ifdef UHFCTL_PATH
 namespace {
 

@@ -11,6 +11,8 @@
 
 #include "ui/tagtable/tag_table_page.h"
 
+using ui::tagtable::TagTablePage;
+
 namespace {
 
 reader::TagRecord Record(std::uint8_t last) { return {{0xE2, 0x00, 0x00, last, 0x5A}}; }
@@ -41,10 +43,11 @@ TEST(TagTablePage, SelectionStaysOnItsTagAsTagsComeInAndTheOrderChanges) {
 
   // Most reads first (the header clicked twice): the tag read most moves up.
   QHeaderView* header = view->horizontalHeader();
-  const int readsAt = header->sectionViewportPosition(static_cast<int>(tags::Column::Reads)) + 5;
+  const int readsAt =
+      header->sectionViewportPosition(static_cast<int>(ui::tagtable::Column::Reads)) + 5;
   for (int i = 0; i < 2; ++i)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(readsAt, 5));
-  ASSERT_EQ(page.Model()->Query().column, tags::Column::Reads);
+  ASSERT_EQ(page.Model()->Query().column, ui::tagtable::Column::Reads);
   ASSERT_TRUE(page.Model()->Query().descending);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     view->visualRect(page.Model()->index(2, 0)).center());

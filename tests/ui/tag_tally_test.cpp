@@ -10,9 +10,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using tags::Column;
-using tags::MonoClock;
-using tags::WallClock;
+using ui::tagtable::Column;
+using ui::tagtable::MonoClock;
+using ui::tagtable::WallClock;
 
 // A record of the given EPC bytes, the extra byte after them and a dummy
 // checksum-free tail as the decoder hands it (the record's checksum is off).
@@ -28,14 +28,14 @@ const reader::TagRecord kC = Record({0x30, 0x00, 0xE2, 0x00});
 const WallClock::time_point kWall0 = WallClock::time_point{} + 1'700'000'000s;
 const MonoClock::time_point kMono0 = MonoClock::time_point{} + 100'000s;
 
-std::vector<std::string> Epcs(const std::vector<tags::TagView>& rows) {
+std::vector<std::string> Epcs(const std::vector<ui::tagtable::TagView>& rows) {
   std::vector<std::string> epcs;
   for (const auto& r : rows) epcs.push_back(r.epc);
   return epcs;
 }
 
 TEST(TagTally, CountsPerDistinctEpc) {
-  tags::TagTally tally;
+  ui::tagtable::TagTally tally;
   tally.Add({kA, kB}, kWall0, kMono0);
   tally.Add({kB}, kWall0 + 1s, kMono0 + 1s);
   // The same EPC with another extra byte is the same tag.
@@ -59,7 +59,7 @@ TEST(TagTally, CountsPerDistinctEpc) {
 }
 
 TEST(TagTally, OrderByEveryColumnTiesByFirstSighting) {
-  tags::TagTally tally;
+  ui::tagtable::TagTally tally;
   tally.Add({kB}, kWall0, kMono0);                // B: 1 read, last at 0 s
   tally.Add({kA, kC}, kWall0 + 1s, kMono0 + 1s);  // A: 3 reads
   tally.Add({kA, kC}, kWall0 + 2s, kMono0 + 2s);  // C: 2 reads, last at 2 s
@@ -82,7 +82,7 @@ TEST(TagTally, OrderByEveryColumnTiesByFirstSighting) {
     EXPECT_EQ(Epcs(tally.View({"", k.column, k.descending}, now)), k.order);
   }
   // Equal counts keep the order of first sighting, whichever direction.
-  tags::TagTally ties;
+  ui::tagtable::TagTally ties;
   ties.Add({kC, kA, kB}, kWall0, kMono0);
   EXPECT_EQ(Epcs(ties.View({"", Column::Reads, false}, kMono0)), (V{c, a, b}));
 }
@@ -98,16 +98,16 @@ TEST(TagTally, FilterBySubstringOrPrefix) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.filter);
-    EXPECT_EQ(tags::Matches("E2000001", k.filter), k.matches);
+    EXPECT_EQ(ui::tagtable::Matches("E2000001", k.filter), k.matches);
   }
-  tags::TagTally tally;
+  ui::tagtable::TagTally tally;
   tally.Add({kA, kB, kC}, kWall0, kMono0);
   EXPECT_EQ(Epcs(tally.View({"^e2"}, kMono0)), (std::vector<std::string>{"E2000001", "E2000002"}));
   EXPECT_EQ(Epcs(tally.View({"e2"}, kMono0)).size(), 3u) << "a part anywhere";
 }
 
 TEST(TagTally, ReadsPerSecondOverTheLastTenSeconds) {
-  tags::TagTally tally;
+  ui::tagtable::TagTally tally;
   for (int i = 0; i < 20; ++i) tally.Add({kA}, kWall0, kMono0);  // 20 reads in second 0
   tally.Add({kA}, kWall0, kMono0 + 5s);                          // 1 read in second 5
   auto rate = [&](std::chrono::seconds at) {
@@ -135,13 +135,14 @@ TEST(TagTally, CsvFieldsAndTimes) {
       {"two\r\nlines", "\"two\r\nlines\""},
       {"lf\n", "\"lf\n\""},
   };
-  for (const auto& k : cases) EXPECT_EQ(tags::CsvField(k.text), k.field) << k.text;
+  for (const auto& k : cases) EXPECT_EQ(ui::tagtable::CsvField(k.text), k.field) << k.text;
 
-  EXPECT_EQ(tags::IsoTime(WallClock::time_point{} + 1'700'000'000'123ms),
+  EXPECT_EQ(ui::tagtable::IsoTime(WallClock::time_point{} + 1'700'000'000'123ms),
             "2023-11-14T22:13:20.123Z");
   // uhfctl's columns (the rate is the view's alone), CRLF line ends.
-  tags::TagView row{"E2000001", 3, kWall0, kWall0 + 1500ms, 0.3, "urn:epc:raw:32.xE2000001"};
-  EXPECT_EQ(tags::Csv({row}),
+  ui::tagtable::TagView row{"E2000001",      3,   kWall0,
+                            kWall0 + 1500ms, 0.3, "urn:epc:raw:32.xE2000001"};
+  EXPECT_EQ(ui::tagtable::Csv({row}),
             "epc,count,first_seen,last_seen,uri\r\n"
             "E2000001,3,2023-11-14T22:13:20.000Z,2023-11-14T22:13:21.500Z,"
             "urn:epc:raw:32.xE2000001\r\n");

@@ -19,6 +19,8 @@
 #include "ui/settings/tool_settings.h"
 #include "window_support.h"
 
+using ui::settings::StartPassword;
+
 namespace {
 
 const QString kFactoryPassword = "9427";

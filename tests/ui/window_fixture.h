@@ -57,7 +57,7 @@ class WindowFixture : public Base {
 
   int replyLimitMs = 0;  // 0: the link's own limit
   TempConfigHome home;
-  MessageCapture messages;
+  ui::widgets::MessageCapture messages;
   std::unique_ptr<sim::VirtualReader> reader;
   std::unique_ptr<TmainFrm> w;  // after the reader: closes its link first
 };

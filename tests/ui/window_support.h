@@ -65,7 +65,7 @@ inline void TypeText(QWidget* field, const QString& text) {
 // Counts the exchanges a window starts, for the life of the object.
 class ExchangeCounter {
  public:
-  explicit ExchangeCounter(ExchangeRunner& runner) : runner_(runner) {
+  explicit ExchangeCounter(ui::window::ExchangeRunner& runner) : runner_(runner) {
     runner_.SetHookForTesting([this](const CommandFrame&) { ++count_; });
   }
   ~ExchangeCounter() { runner_.SetHookForTesting(nullptr); }
@@ -74,6 +74,6 @@ class ExchangeCounter {
   int Count() const { return count_; }
 
  private:
-  ExchangeRunner& runner_;
+  ui::window::ExchangeRunner& runner_;
   int count_ = 0;
 };

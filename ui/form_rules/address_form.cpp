@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/form_rules/address_form.h"
 
-namespace form_rules {
+namespace ui::form_rules {
 
 NewAddress NewAddressOf(std::string_view highText, std::string_view lowText) {
   if (highText.empty() || lowText.empty()) return EmptyAddressBox{};
@@ -18,4 +18,4 @@ NewAddress NewAddressOf(std::string_view highText, std::string_view lowText) {
   return static_cast<std::uint16_t>(highByte << 8 | lowByte);
 }
 
-}  // namespace form_rules
+}  // namespace ui::form_rules

@@ -8,7 +8,7 @@
 
 #include "ui/form_rules/int_text.h"
 
-namespace form_rules {
+namespace ui::form_rules {
 
 // A new-address box was left empty: nothing is sent.
 struct EmptyAddressBox {};
@@ -21,4 +21,4 @@ using NewAddress = std::variant<std::uint16_t, ConversionError, EmptyAddressBox>
 // converted first, so its error wins when both are bad.
 NewAddress NewAddressOf(std::string_view highText, std::string_view lowText);
 
-}  // namespace form_rules
+}  // namespace ui::form_rules

@@ -6,7 +6,7 @@
 
 #include "reader/channel_table.h"
 
-namespace form_rules {
+namespace ui::form_rules {
 
 std::vector<std::string> ChannelListTexts(std::string_view decimalSeparator) {
   std::vector<std::string> texts;
@@ -30,4 +30,4 @@ std::vector<std::string> ChannelListTexts(std::string_view decimalSeparator) {
   return texts;
 }
 
-}  // namespace form_rules
+}  // namespace ui::form_rules

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-namespace form_rules {
+namespace ui::form_rules {
 
 // The 200 list texts, e.g. "01-860.50M" ... "200-960.00M"; the separator
 // before the two decimals is the user's locale one, given by the caller.
 std::vector<std::string> ChannelListTexts(std::string_view decimalSeparator);
 
-}  // namespace form_rules
+}  // namespace ui::form_rules

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace ui::form_rules {
+
 namespace {
 
 int DigitValue(char c, bool hex) {
@@ -63,3 +65,5 @@ Converted<std::int32_t> HexFieldToInt(std::string_view text) {
   if (auto v = TextToInt(withPrefix)) return *v;
   return ConversionError{withPrefix};
 }
+
+}  // namespace ui::form_rules

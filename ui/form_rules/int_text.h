@@ -6,6 +6,8 @@
 #include <string_view>
 #include <variant>
 
+namespace ui::form_rules {
+
 // The integer conversion used for every number typed by the operator:
 // leading blanks, an optional sign, then decimal digits, or hexadecimal
 // digits after "$", "x", "X", "0x" or "0X". Empty text, trailing blanks,
@@ -27,3 +29,5 @@ Converted<std::int32_t> FieldToInt(std::string_view text);
 // Hexadecimal field text: converted with a "$" put in front, as the
 // operator's hexadecimal fields are; the error shows that "$" text.
 Converted<std::int32_t> HexFieldToInt(std::string_view text);
+
+}  // namespace ui::form_rules

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <variant>
 
-namespace form_rules {
+namespace ui::form_rules {
 
 namespace {
 
@@ -145,4 +145,4 @@ ParameterControls DecodeParameterBlock(const ParameterBlock& b, const ParameterC
   return c;
 }
 
-}  // namespace form_rules
+}  // namespace ui::form_rules

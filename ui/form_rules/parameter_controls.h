@@ -10,7 +10,7 @@
 #include "ui/form_rules/int_text.h"
 #include "wire/reply_view.h"
 
-namespace form_rules {
+namespace ui::form_rules {
 
 // The values of the "System setup" controls as the window holds them:
 // list item indexes (-1 = no selection), check states and edit texts. The
@@ -60,4 +60,4 @@ ParameterControls DecodeParameterBlock(const ParameterBlock& block,
 // The same from the block in reply positions 6 to 33.
 ParameterControls DecodeParameterBlock(wire::ReplyView reply, const ParameterControls& current);
 
-}  // namespace form_rules
+}  // namespace ui::form_rules

@@ -5,7 +5,7 @@
 
 #include "reader/tag_memory.h"
 
-namespace form_rules {
+namespace ui::form_rules {
 namespace {
 
 // A piece counts as empty when every character is a blank or a control
@@ -58,4 +58,4 @@ Converted<std::vector<std::uint8_t>> ParseWriteData(std::string_view text, int l
   return data;
 }
 
-}  // namespace form_rules
+}  // namespace ui::form_rules

@@ -9,7 +9,7 @@
 #include "reader/tag_bank.h"
 #include "ui/form_rules/int_text.h"
 
-namespace form_rules {
+namespace ui::form_rules {
 
 // The bank list's item index is the bank byte sent.
 reader::Bank BankOfItem(int bankItem);
@@ -24,4 +24,4 @@ int WordAddress(int startItemIndex);
 // the bytes a write frame holds (reader's kMaxWriteBytes).
 Converted<std::vector<std::uint8_t>> ParseWriteData(std::string_view text, int lengthBytes);
 
-}  // namespace form_rules
+}  // namespace ui::form_rules

@@ -5,6 +5,8 @@
 
 #include "wire/frame.h"
 
+namespace ui::framelog {
+
 namespace {
 const char* const kHeaders[] = {"ms", "dir", "bytes", "meaning"};
 }
@@ -160,3 +162,5 @@ QVariant FrameLogModel::headerData(int section, Qt::Orientation orientation, int
   return section >= 0 && section < kColumnCount ? QString::fromLatin1(kHeaders[section])
                                                 : QVariant();
 }
+
+}  // namespace ui::framelog

@@ -17,6 +17,8 @@
 #include "link/exchange.h"
 #include "ui/widgets/bounded_ring.h"
 
+namespace ui::framelog {
+
 class FrameLogModel : public QAbstractTableModel, public exchange::Tap {
   Q_OBJECT
 
@@ -55,7 +57,7 @@ class FrameLogModel : public QAbstractTableModel, public exchange::Tap {
  private:
   QString CellText(const dissect::FrameRow& row, int column) const;
 
-  BoundedRing<dissect::FrameRow> rows_;
+  widgets::BoundedRing<dissect::FrameRow> rows_;
   bool reveal_ = false;
   QFont fixedFont_;  // the bytes column
   QTimer flushTimer_;
@@ -67,3 +69,5 @@ class FrameLogModel : public QAbstractTableModel, public exchange::Tap {
   exchange::Clock::time_point start_;  // the connect (the last identify command)
   dissect::FrameFollower follower_;    // what each reply answers
 };
+
+}  // namespace ui::framelog

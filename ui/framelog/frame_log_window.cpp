@@ -21,6 +21,8 @@
 #include "ui/settings/window_state.h"
 #include "ui/widgets/message_box.h"
 
+namespace ui::framelog {
+
 namespace {
 
 constexpr char kGeometryKey[] = "frameLog/geometry";
@@ -102,7 +104,8 @@ FrameLogWindow::FrameLogWindow(QWidget* mainWindow)
   ShowRowCount();
 
   resize(900, 420);
-  if (const QByteArray saved = WindowStateValue(QLatin1String(kGeometryKey)).toByteArray();
+  if (const QByteArray saved =
+          settings::WindowStateValue(QLatin1String(kGeometryKey)).toByteArray();
       !saved.isEmpty())
     restoreGeometry(saved);
 }
@@ -154,7 +157,7 @@ void FrameLogWindow::SaveClick() {
                                                     QStringLiteral("frames.log"),
                                                     QStringLiteral("Trace (*.log *.txt)"));
   if (path.isEmpty()) return;
-  if (!SaveTo(path)) ShowMessage(this, QStringLiteral("Could not write %1").arg(path));
+  if (!SaveTo(path)) widgets::ShowMessage(this, QStringLiteral("Could not write %1").arg(path));
 }
 
 void FrameLogWindow::ShowRowCount() {
@@ -169,5 +172,7 @@ void FrameLogWindow::hideEvent(QHideEvent* event) {
 }
 
 void FrameLogWindow::RememberGeometry() {
-  StoreWindowState(QLatin1String(kGeometryKey), saveGeometry());
+  settings::StoreWindowState(QLatin1String(kGeometryKey), saveGeometry());
 }
+
+}  // namespace ui::framelog

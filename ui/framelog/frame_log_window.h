@@ -7,11 +7,14 @@
 #include <QString>
 #include <QWidget>
 
-class FrameLogModel;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableView;
+
+namespace ui::framelog {
+
+class FrameLogModel;
 
 class FrameLogWindow : public QWidget {
   Q_OBJECT
@@ -54,3 +57,5 @@ class FrameLogWindow : public QWidget {
   FrameLogModel* model_ = nullptr;
   bool followEnd_ = true;  // the view sticks to the newest row while at the end
 };
+
+}  // namespace ui::framelog

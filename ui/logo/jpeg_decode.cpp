@@ -7,6 +7,8 @@
 
 #include <jpeglib.h>
 
+namespace ui::logo {
+
 namespace {
 
 // Progressive pictures may carry any number of scans; real ones have a
@@ -89,3 +91,5 @@ std::optional<DecodedJpeg> DecodeJpeg(const std::uint8_t* data, std::size_t size
   if (damaged) return std::nullopt;
   return std::move(d->picture);
 }
+
+}  // namespace ui::logo

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+namespace ui::logo {
+
 // A decoded picture: width * height pixels, three bytes (R, G, B) each,
 // rows top to bottom without padding.
 struct DecodedJpeg {
@@ -20,3 +22,5 @@ constexpr int kJpegMaxSide = 4096;
 // warning), an unsupported colour space or a picture beyond kJpegMaxSide gives
 // nothing; it never aborts the process, whatever the bytes.
 std::optional<DecodedJpeg> DecodeJpeg(const std::uint8_t* data, std::size_t size);
+
+}  // namespace ui::logo

@@ -6,6 +6,8 @@
 
 #include "ui/logo/jpeg_decode.h"
 
+namespace ui::logo {
+
 QImage DecodeJpegImage(const QByteArray& bytes) {
   const auto decoded = DecodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                   static_cast<std::size_t>(bytes.size()));
@@ -23,3 +25,5 @@ QImage LoadJpegImage(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) return {};
   return DecodeJpegImage(file.readAll());
 }
+
+}  // namespace ui::logo

@@ -12,6 +12,8 @@
 
 #include "reader/parameter_fields.h"
 
+namespace ui::settings {
+
 namespace {
 
 // Used only when the settings file does not name the passwords: the
@@ -82,3 +84,5 @@ QString ToolSettingsFile() {
 QString StartPassword() { return ReadSetting(kStartPasswordKey, kFactoryStartPassword); }
 
 QString EmptyPasswordFallback() { return ReadSetting(kEmptyPasswordFallbackKey, kDefaultFallback); }
+
+}  // namespace ui::settings

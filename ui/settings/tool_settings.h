@@ -2,6 +2,8 @@
 #pragma once
 #include <QString>
 
+namespace ui::settings {
+
 // Settings of the tool itself (not of the reader), kept in the ini file
 // ${XDG_CONFIG_HOME:-~/.config}/uhfdesk/uhfdesk.ini. The tool only reads
 // them; whoever installs the tool sets them in that file. Only a regular
@@ -19,3 +21,5 @@ QString StartPassword();
 // The password put into an empty encryption field before "Save" converts it
 // (default "0").
 QString EmptyPasswordFallback();
+
+}  // namespace ui::settings

@@ -3,6 +3,8 @@
 
 #include <QSettings>
 
+namespace ui::settings {
+
 QVariant WindowStateValue(const QString& key) {
   const QSettings state(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("uhfdesk"),
                         QStringLiteral("window"));
@@ -14,3 +16,5 @@ void StoreWindowState(const QString& key, const QVariant& value) {
                   QStringLiteral("window"));
   state.setValue(key, value);
 }
+
+}  // namespace ui::settings

@@ -6,5 +6,9 @@
 #include <QString>
 #include <QVariant>
 
+namespace ui::settings {
+
 QVariant WindowStateValue(const QString& key);
 void StoreWindowState(const QString& key, const QVariant& value);
+
+}  // namespace ui::settings

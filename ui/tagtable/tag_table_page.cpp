@@ -19,6 +19,8 @@
 
 #include "ui/widgets/message_box.h"
 
+namespace ui::tagtable {
+
 namespace {
 
 const char* const kHeaders[] = {"EPC",       "Reads",          "First seen",
@@ -27,7 +29,7 @@ constexpr int kRowPixels = 18;
 
 // Local time of day with milliseconds for the view; the export says the
 // whole UTC time.
-QString ShownTime(tags::WallClock::time_point at) {
+QString ShownTime(WallClock::time_point at) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
   return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
@@ -58,8 +60,8 @@ QString Spaced(const std::string& compactHex) {
 }  // namespace
 
 bool TagTableModel::OrderChangesWithReads() const {
-  return query_.column == tags::Column::Reads || query_.column == tags::Column::LastSeen ||
-         query_.column == tags::Column::Rate;
+  return query_.column == Column::Reads || query_.column == Column::LastSeen ||
+         query_.column == Column::Rate;
 }
 
 void TagTableModel::Reset() {
@@ -70,7 +72,7 @@ void TagTableModel::Reset() {
   endResetModel();
 }
 
-void TagTableModel::Refresh(tags::MonoClock::time_point now) {
+void TagTableModel::Refresh(MonoClock::time_point now) {
   now_ = now;
   if (queryChanged_) {
     // The operator asked for another filter or order: start over.
@@ -84,7 +86,7 @@ void TagTableModel::Refresh(tags::MonoClock::time_point now) {
   AddNewRows();
   if (OrderChangesWithReads()) Reorder();
   // The numbers: the view repaints the rows it shows, whatever the range.
-  if (!order_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, tags::kColumnCount - 1));
+  if (!order_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
 }
 
 // New tags in at their place: at the end (or the top) by first sighting,
@@ -95,14 +97,14 @@ void TagTableModel::AddNewRows() {
   seen_ = tally_.Distinct();
   if (added.empty()) return;
   const int count = static_cast<int>(added.size());
-  if (query_.column == tags::Column::FirstSeen && query_.descending) {
+  if (query_.column == Column::FirstSeen && query_.descending) {
     std::reverse(added.begin(), added.end());
     beginInsertRows({}, 0, count - 1);
     order_.insert(order_.begin(), added.begin(), added.end());
     endInsertRows();
     return;
   }
-  if (query_.column == tags::Column::Epc && added.size() < 1000) {
+  if (query_.column == Column::Epc && added.size() < 1000) {
     const auto before = [this](std::uint32_t a, std::uint32_t b) {
       return query_.descending ? tally_.EpcAt(b) < tally_.EpcAt(a)
                                : tally_.EpcAt(a) < tally_.EpcAt(b);
@@ -120,7 +122,7 @@ void TagTableModel::AddNewRows() {
   beginInsertRows({}, first, first + count - 1);
   order_.insert(order_.end(), added.begin(), added.end());
   endInsertRows();
-  if (query_.column == tags::Column::Epc || query_.column == tags::Column::Identity) Reorder();
+  if (query_.column == Column::Epc || query_.column == Column::Identity) Reorder();
 }
 
 // Sorts all rows again and moves them as a layout change, carrying the
@@ -145,12 +147,12 @@ void TagTableModel::Reorder() {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-tags::TagView TagTableModel::Row(int row) const {
+TagView TagTableModel::Row(int row) const {
   return tally_.ViewOf(order_[static_cast<std::size_t>(row)], now_);
 }
 
-std::vector<tags::TagView> TagTableModel::Rows() const {
-  std::vector<tags::TagView> rows;
+std::vector<TagView> TagTableModel::Rows() const {
+  std::vector<TagView> rows;
   for (int i = 0; i < rowCount(); ++i) rows.push_back(Row(i));
   return rows;
 }
@@ -166,43 +168,43 @@ int TagTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TagTableModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : tags::kColumnCount;
+  return parent.isValid() ? 0 : kColumnCount;
 }
 
 QVariant TagTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const tags::TagView row = Row(index.row());
-  const auto column = static_cast<tags::Column>(index.column());
+  const TagView row = Row(index.row());
+  const auto column = static_cast<Column>(index.column());
   if (role == Qt::TextAlignmentRole) {
-    return column == tags::Column::Reads || column == tags::Column::Rate
+    return column == Column::Reads || column == Column::Rate
                ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                : QVariant();
   }
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   switch (column) {
-    case tags::Column::Epc: return Spaced(row.epc);
-    case tags::Column::Reads: return QString::number(row.reads);
-    case tags::Column::FirstSeen:
-      return role == Qt::ToolTipRole ? QString::fromStdString(tags::IsoTime(row.firstSeen))
+    case Column::Epc: return Spaced(row.epc);
+    case Column::Reads: return QString::number(row.reads);
+    case Column::FirstSeen:
+      return role == Qt::ToolTipRole ? QString::fromStdString(IsoTime(row.firstSeen))
                                      : ShownTime(row.firstSeen);
-    case tags::Column::LastSeen:
-      return role == Qt::ToolTipRole ? QString::fromStdString(tags::IsoTime(row.lastSeen))
+    case Column::LastSeen:
+      return role == Qt::ToolTipRole ? QString::fromStdString(IsoTime(row.lastSeen))
                                      : ShownTime(row.lastSeen);
-    case tags::Column::Rate: return QString::number(row.readsPerSecond, 'f', 1);
-    case tags::Column::Identity: return QString::fromStdString(row.identity);
+    case Column::Rate: return QString::number(row.readsPerSecond, 'f', 1);
+    case Column::Identity: return QString::fromStdString(row.identity);
   }
   return {};
 }
 
 QVariant TagTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
-  return section >= 0 && section < tags::kColumnCount ? QString::fromLatin1(kHeaders[section])
-                                                      : QVariant();
+  return section >= 0 && section < kColumnCount ? QString::fromLatin1(kHeaders[section])
+                                                : QVariant();
 }
 
 void TagTableModel::sort(int column, Qt::SortOrder order) {
-  if (column < 0 || column >= tags::kColumnCount) return;
-  query_.column = static_cast<tags::Column>(column);
+  if (column < 0 || column >= kColumnCount) return;
+  query_.column = static_cast<Column>(column);
   query_.descending = order == Qt::DescendingOrder;
   queryChanged_ = true;
   emit QueryChanged();
@@ -233,12 +235,12 @@ TagTablePage::TagTablePage(QWidget* parent)
   TagView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   TagView->verticalHeader()->setDefaultSectionSize(kRowPixels);
   TagView->horizontalHeader()->setStretchLastSection(true);
-  TagView->horizontalHeader()->setSortIndicator(static_cast<int>(tags::Column::FirstSeen),
+  TagView->horizontalHeader()->setSortIndicator(static_cast<int>(Column::FirstSeen),
                                                 Qt::AscendingOrder);
-  TagView->setColumnWidth(static_cast<int>(tags::Column::Epc), 250);
-  TagView->setColumnWidth(static_cast<int>(tags::Column::Reads), 60);
-  TagView->setColumnWidth(static_cast<int>(tags::Column::FirstSeen), 90);
-  TagView->setColumnWidth(static_cast<int>(tags::Column::LastSeen), 90);
+  TagView->setColumnWidth(static_cast<int>(Column::Epc), 250);
+  TagView->setColumnWidth(static_cast<int>(Column::Reads), 60);
+  TagView->setColumnWidth(static_cast<int>(Column::FirstSeen), 90);
+  TagView->setColumnWidth(static_cast<int>(Column::LastSeen), 90);
 
   auto* top = new QHBoxLayout;
   top->addWidget(TagFilter, 1);
@@ -268,7 +270,7 @@ TagTablePage::TagTablePage(QWidget* parent)
 
 void TagTablePage::AddReads(const std::vector<reader::TagRecord>& records) {
   if (records.empty()) return;
-  tally_.Add(records, tags::WallClock::now(), tags::MonoClock::now());
+  tally_.Add(records, WallClock::now(), MonoClock::now());
   if (!refresh_.isActive())
     refresh_.start(model_->OrderChangesWithReads() ? refreshGap_
                                                    : std::chrono::milliseconds(kRefreshMs));
@@ -277,7 +279,7 @@ void TagTablePage::AddReads(const std::vector<reader::TagRecord>& records) {
 void TagTablePage::Refresh() {
   refresh_.stop();
   const auto start = std::chrono::steady_clock::now();
-  model_->Refresh(tags::MonoClock::now());
+  model_->Refresh(MonoClock::now());
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   refreshGap_ = std::max(std::chrono::milliseconds(kRefreshMs), 4 * took);
@@ -304,7 +306,7 @@ QString ExportFileName(const QDateTime& at) {
 }
 
 bool TagTablePage::ExportTo(const QString& path) {
-  const std::string csv = tags::Csv(tally_.View(model_->Query(), tags::MonoClock::now()));
+  const std::string csv = Csv(tally_.View(model_->Query(), MonoClock::now()));
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;  // binary: the CRLF stay as they are
   file.write(csv.data(), static_cast<qint64>(csv.size()));
@@ -316,7 +318,7 @@ void TagTablePage::ExportClick() {
                                                     ExportFileName(QDateTime::currentDateTime()),
                                                     QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
-  if (!ExportTo(path)) ShowMessage(this, QStringLiteral("Could not write %1").arg(path));
+  if (!ExportTo(path)) widgets::ShowMessage(this, QStringLiteral("Could not write %1").arg(path));
 }
 
 void TagTablePage::showEvent(QShowEvent* event) {
@@ -340,3 +342,5 @@ TagTablePage* AddTagTablePage(QTabWidget* pages) {
   bar->setStyle(style);
   return page;
 }
+
+}  // namespace ui::tagtable

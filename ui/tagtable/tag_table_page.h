@@ -23,6 +23,8 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 
+namespace ui::tagtable {
+
 // The tag table's rows: row numbers of the tally in the query's order; the
 // numbers shown are read from the tally when the view asks for them.
 // Refresh brings it up to the tally touching only what changed: new tags
@@ -32,15 +34,15 @@ class TagTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit TagTableModel(const tags::TagTally& tally, QObject* parent = nullptr)
+  explicit TagTableModel(const TagTally& tally, QObject* parent = nullptr)
       : QAbstractTableModel(parent), tally_(tally) {}
 
-  void Refresh(tags::MonoClock::time_point now);
+  void Refresh(MonoClock::time_point now);
   // Starts over (after the tally was reset).
   void Reset();
-  tags::TagView Row(int row) const;
-  std::vector<tags::TagView> Rows() const;  // as shown
-  const tags::Query& Query() const { return query_; }
+  TagView Row(int row) const;
+  std::vector<TagView> Rows() const;  // as shown
+  const tagtable::Query& Query() const { return query_; }
   void SetFilter(const QString& filter);
   // True when the order depends on numbers that change with every read,
   // so that every refresh sorts all rows again.
@@ -60,12 +62,12 @@ class TagTableModel : public QAbstractTableModel {
   void AddNewRows();
   void Reorder();
 
-  const tags::TagTally& tally_;
+  const TagTally& tally_;
   std::vector<std::uint32_t> order_;  // tally rows shown, in the query's order
   std::size_t seen_ = 0;              // tally rows looked at so far
-  tags::MonoClock::time_point now_;   // the rates shown are as of then
+  MonoClock::time_point now_;         // the rates shown are as of then
   bool queryChanged_ = true;
-  tags::Query query_;
+  tagtable::Query query_;
 };
 
 class TagTablePage : public QWidget {
@@ -86,7 +88,7 @@ class TagTablePage : public QWidget {
   bool ExportTo(const QString& path);
   void ResetCounts();
 
-  const tags::TagTally& Tally() const { return tally_; }
+  const TagTally& Tally() const { return tally_; }
   TagTableModel* Model() const { return model_; }
 
   QLineEdit* TagFilter = nullptr;
@@ -103,7 +105,7 @@ class TagTablePage : public QWidget {
   void ExportClick();
   void ShowSummary();
 
-  tags::TagTally tally_;
+  TagTally tally_;
   TagTableModel* model_ = nullptr;
   // A refresh that sorts every row waits this long at least after the last
   // one, a few times what that one took, so that a big table sorted by a
@@ -122,3 +124,5 @@ QString ExportFileName(const QDateTime& at);
 // around every tab caption so that six fit in the width the five reader
 // pages need.
 TagTablePage* AddTagTablePage(QTabWidget* pages);
+
+}  // namespace ui::tagtable

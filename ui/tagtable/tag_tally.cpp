@@ -7,7 +7,8 @@
 
 #include "gs1/epc_decode.h"
 
-namespace tags {
+namespace ui::tagtable {
+
 namespace {
 
 std::string Normalised(std::string_view text) {
@@ -156,4 +157,4 @@ std::string Csv(const std::vector<TagView>& rows) {
   return text;
 }
 
-}  // namespace tags
+}  // namespace ui::tagtable

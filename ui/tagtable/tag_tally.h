@@ -18,7 +18,7 @@
 #include "reader/tag_count_csv.h"
 #include "wire/iso_time.h"
 
-namespace tags {
+namespace ui::tagtable {
 
 using WallClock = reader::WallClock;          // shown and exported times
 using MonoClock = std::chrono::steady_clock;  // the read rate
@@ -93,4 +93,4 @@ using wire::IsoTime;
 // view's alone.
 std::string Csv(const std::vector<TagView>& rows);
 
-}  // namespace tags
+}  // namespace ui::tagtable

@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QScrollBar>
 
+namespace ui::widgets {
+
 BatchedList::BatchedList(QListWidget* list, std::chrono::milliseconds interval, int maxLines)
     : QObject(list), list_(list), maxLines_(std::max(1, maxLines)) {
   timer_.setSingleShot(true);
@@ -79,3 +81,5 @@ void BatchedList::Clear() {
   list_->clear();
   followNewest_ = true;
 }
+
+}  // namespace ui::widgets

@@ -8,6 +8,8 @@
 
 class QListWidget;
 
+namespace ui::widgets {
+
 // Appends lines to a list widget in batches: an appended line waits (at
 // most one batch interval, or until Flush) and goes in with the others at
 // once, so a fast Poll lays out and paints the list once per batch instead
@@ -48,3 +50,5 @@ class BatchedList : public QObject {
   bool noted_ = false;        // the dropped-lines note is the first line
   bool followNewest_ = true;  // the view showed the end when last scrolled
 };
+
+}  // namespace ui::widgets

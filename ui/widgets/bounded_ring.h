@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace ui::widgets {
+
 template <typename T>
 class BoundedRing {
  public:
@@ -57,3 +59,5 @@ class BoundedRing {
   std::size_t head_ = 0;  // index of the oldest item
   std::size_t size_ = 0;
 };
+
+}  // namespace ui::widgets

@@ -6,6 +6,8 @@
 #include <QRadioButton>
 #include <algorithm>
 
+namespace ui::widgets {
+
 namespace {
 
 // Width the control needs to show its whole caption; 0 when it has none.
@@ -45,3 +47,5 @@ void FitCaptions(QWidget* root) {
     control->setGeometry(place);
   }
 }
+
+}  // namespace ui::widgets

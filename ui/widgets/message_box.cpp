@@ -5,6 +5,8 @@
 
 #include "ui/window/operator_texts.h"
 
+namespace ui::widgets {
+
 namespace {
 MessageCapture* activeCapture = nullptr;
 }
@@ -30,13 +32,14 @@ QString MessageBoxText(const QString& text, const QString& detail) {
   return detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
 }
 
-void ShowConversionError(QWidget* parent, const ConversionError& error) {
-  ShowMessage(parent, texts::ConversionMessage(QString::fromStdString(error.text)));
+void ShowConversionError(QWidget* parent, const form_rules::ConversionError& error) {
+  ShowMessage(parent, window::texts::ConversionMessage(QString::fromStdString(error.text)));
 }
 
 namespace {
-std::optional<std::int32_t> ValueOrMessage(QWidget* parent, const Converted<std::int32_t>& result) {
-  if (const auto* error = std::get_if<ConversionError>(&result)) {
+std::optional<std::int32_t> ValueOrMessage(QWidget* parent,
+                                           const form_rules::Converted<std::int32_t>& result) {
+  if (const auto* error = std::get_if<form_rules::ConversionError>(&result)) {
     ShowConversionError(parent, *error);
     return std::nullopt;
   }
@@ -45,9 +48,11 @@ std::optional<std::int32_t> ValueOrMessage(QWidget* parent, const Converted<std:
 }  // namespace
 
 std::optional<std::int32_t> DecimalFieldValue(QWidget* parent, const QString& text) {
-  return ValueOrMessage(parent, FieldToInt(text.toStdString()));
+  return ValueOrMessage(parent, form_rules::FieldToInt(text.toStdString()));
 }
 
 std::optional<std::int32_t> HexFieldValue(QWidget* parent, const QString& text) {
-  return ValueOrMessage(parent, HexFieldToInt(text.toStdString()));
+  return ValueOrMessage(parent, form_rules::HexFieldToInt(text.toStdString()));
 }
+
+}  // namespace ui::widgets

@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace ui::widgets {
+
 // Every outcome the window reports goes through here: a modal box with the
 // text and one OK button (or, under a MessageCapture, into its list). A
 // detail, when given, is one more line under the text (why it happened).
@@ -18,7 +20,7 @@ QString MessageBoxText(const QString& text, const QString& detail);
 
 // Shows "'<text>' is not a valid integer value" for a field that failed the
 // integer conversion. The handler that called it stops and sends nothing.
-void ShowConversionError(QWidget* parent, const ConversionError& error);
+void ShowConversionError(QWidget* parent, const form_rules::ConversionError& error);
 
 // A field's text as a decimal / hexadecimal integer; on failure the
 // conversion message has been shown and the result is empty.
@@ -47,3 +49,5 @@ class MessageCapture {
   QStringList details_;
   MessageCapture* previous_;
 };
+
+}  // namespace ui::widgets

@@ -10,6 +10,8 @@
 
 #include "ui/settings/tool_settings.h"
 
+namespace ui::widgets {
+
 namespace {
 
 constexpr int kIconPixels = 16;
@@ -54,5 +56,7 @@ void SetUpPasswordField(QLineEdit* field) {
     reveal->setText(showDigits ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
   });
 
-  field->setText(StartPassword());
+  field->setText(settings::StartPassword());
 }
+
+}  // namespace ui::widgets

@@ -4,6 +4,8 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+namespace ui::widgets {
+
 int PortComboBox::ClosedTextRoom() const {
   QStyleOptionComboBox option;
   initStyleOption(&option);
@@ -34,3 +36,5 @@ void PortComboBox::paintEvent(QPaintEvent*) {
   painter.drawComplexControl(QStyle::CC_ComboBox, option);
   painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
+
+}  // namespace ui::widgets

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <functional>
 
+namespace ui::widgets {
+
 // The port box on "System setup": a combo box that lets its owner refill
 // the list just before the list opens, so a device plugged in after start
 // is there to pick. The open list shows each port's whole caption ("USB0 –
@@ -31,3 +33,5 @@ class PortComboBox : public QComboBox {
  private:
   std::function<void()> beforePopup_;
 };
+
+}  // namespace ui::widgets

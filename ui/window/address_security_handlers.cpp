@@ -12,10 +12,16 @@
 #include "ui/window/main_window.h"
 #include "ui/window/operator_texts.h"
 
+// The window's own helpers, beside TmainFrm, which keeps its global name.
+using namespace ui::window;
+using ui::form_rules::ConversionError;
+using ui::widgets::ShowConversionError;
+using ui::widgets::ShowMessage;
+
 void TmainFrm::btnSetAddressClick() {
-  const form_rules::NewAddress address = form_rules::NewAddressOf(
+  const ui::form_rules::NewAddress address = ui::form_rules::NewAddressOf(
       edtNewSerialNo1->text().toStdString(), edtNewSerialNo2->text().toStdString());
-  if (std::holds_alternative<form_rules::EmptyAddressBox>(address)) {
+  if (std::holds_alternative<ui::form_rules::EmptyAddressBox>(address)) {
     ShowMessage(this, texts::kAddressBoxWrong);
     return;
   }

@@ -12,6 +12,8 @@
 #include "gs1/epc_encode.h"
 #include "ui/window/display_text.h"
 
+namespace ui::window {
+
 namespace {
 
 // The schemes an operator composes, with what the key field takes.
@@ -88,3 +90,5 @@ void ComposeEpcDialog::Update() {
     Result->setText(QString::fromStdString(encoded.error));
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(encoded.ok());
 }
+
+}  // namespace ui::window

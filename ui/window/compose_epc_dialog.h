@@ -13,6 +13,8 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
+namespace ui::window {
+
 class ComposeEpcDialog : public QDialog {
   Q_OBJECT
 
@@ -33,3 +35,5 @@ class ComposeEpcDialog : public QDialog {
   void Update();
   std::vector<std::uint8_t> epc_;
 };
+
+}  // namespace ui::window

@@ -15,6 +15,10 @@
 #include "ui/window/port_choices.h"
 #include "ui/window/reply_cause_text.h"
 
+// The window's own helpers, beside TmainFrm, which keeps its global name.
+using namespace ui::window;
+using ui::widgets::ShowMessage;
+
 namespace {
 constexpr int kBaud = 9600;
 }

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+namespace ui::window {
+
 namespace {
 
 struct Description {
@@ -122,3 +124,5 @@ void DescribeControls(QWidget* window) {
     if (widget->toolTip().isEmpty()) widget->setToolTip(QString::fromUtf8(d.tip));
   }
 }
+
+}  // namespace ui::window

@@ -3,6 +3,8 @@
 
 #include "wire/hex_text.h"
 
+namespace ui::window {
+
 QString HexText(std::span<const std::uint8_t> bytes) {
   return QString::fromStdString(HexBytes(bytes.data(), static_cast<int>(bytes.size())));
 }
@@ -20,3 +22,5 @@ QString AddressLowText(std::int32_t address) { return AddressHexText(address & 0
 QString TagLine(std::int32_t number, std::span<const std::uint8_t> record) {
   return QStringLiteral("NO.%1 ").arg(number) + HexText(record);
 }
+
+}  // namespace ui::window

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace ui::window {
+
 // " E2 00 30 12": a blank and two upper-case hexadecimal digits per byte.
 QString HexText(std::span<const std::uint8_t> bytes);
 
@@ -19,3 +21,5 @@ QString AddressLowText(std::int32_t address);
 // One inventory line: "NO.<number>", a blank, then the record's bytes as
 // pairs, so two blanks before the first pair ("NO.7  E2 00 30 16").
 QString TagLine(std::int32_t number, std::span<const std::uint8_t> record);
+
+}  // namespace ui::window

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QWidget>
 
+namespace ui::window {
+
 namespace {
 
 class EnterFilter : public QObject {
@@ -34,3 +36,5 @@ class EnterFilter : public QObject {
 void InstallEnterAction(QWidget* field, QAbstractButton* button) {
   field->installEventFilter(new EnterFilter(field, button));
 }
+
+}  // namespace ui::window

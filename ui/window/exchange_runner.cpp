@@ -20,6 +20,8 @@
 
 #include "link/serial.h"
 
+namespace ui::window {
+
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
@@ -436,3 +438,5 @@ void ExchangeRunner::WhenNoExchangeOnce(QObject* context, const void* key,
   }
   if (held_->FirstWithKey(key)) held_->PutOff(context, std::move(fn));
 }
+
+}  // namespace ui::window

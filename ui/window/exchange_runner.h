@@ -9,7 +9,10 @@
 
 class QEventLoop;
 class QObject;
+
 class TSerial;
+
+namespace ui::window {
 
 // Shows the wait cursor for its lifetime (restored on every way out).
 class WaitCursor {
@@ -95,3 +98,5 @@ class ExchangeRunner : public exchange::Exchanger {
   std::unique_ptr<Held> held_;
   std::unique_ptr<ExchangeThread> thread_;
 };
+
+}  // namespace ui::window

@@ -12,6 +12,9 @@
 #include "ui/window/main_window.h"
 #include "wire/hex_text.h"
 
+// The window's own helpers, beside TmainFrm, which keeps its global name.
+using namespace ui::window;
+
 namespace {
 
 constexpr int kEpcStartItem = 0;  // word 2, where the EPC starts
@@ -59,11 +62,12 @@ void Gs1SinglePage::ShowEpcIdentity() {
 
 void Gs1SinglePage::ShowTidLine() {
   const auto bytes = FieldBytes(w_->Read6CData->text());
-  if (bytes.empty() || form_rules::BankOfItem(w_->Read6CMem->currentIndex()) != reader::Bank::Tid) {
+  if (bytes.empty() ||
+      ui::form_rules::BankOfItem(w_->Read6CMem->currentIndex()) != reader::Bank::Tid) {
     TidLine->clear();
     return;
   }
-  const int word = form_rules::WordAddress(w_->Read6CAddr->currentIndex());
+  const int word = ui::form_rules::WordAddress(w_->Read6CAddr->currentIndex());
   TidLine->setText(QString::fromStdString(gs1::DescribeTidFrom(word, bytes)));
 }
 

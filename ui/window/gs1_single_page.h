@@ -10,6 +10,8 @@ class QLabel;
 class QPushButton;
 class TmainFrm;
 
+namespace ui::window {
+
 class Gs1SinglePage : public QObject {
   Q_OBJECT
 
@@ -27,3 +29,5 @@ class Gs1SinglePage : public QObject {
 
   TmainFrm* w_;
 };
+
+}  // namespace ui::window

@@ -12,6 +12,10 @@
 #include "ui/window/exchange_runner.h"
 #include "ui/window/main_window.h"
 
+// The window's own helpers, beside TmainFrm, which keeps its global name.
+using namespace ui::window;
+using ui::widgets::DecimalFieldValue;
+
 namespace {
 
 const QString kDefaultPollText = QStringLiteral("500");

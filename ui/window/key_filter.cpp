@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+namespace ui::window {
+
 namespace {
 constexpr char16_t kBackspace = 8;
 // Handed to the handler for a character outside the Basic Multilingual
@@ -102,3 +104,5 @@ bool HexKeyAllowed(QChar key) {
 void InstallKeyPress(QWidget* field, KeyPressHandler handler) {
   field->installEventFilter(new KeyPressFilter(field, std::move(handler)));
 }
+
+}  // namespace ui::window

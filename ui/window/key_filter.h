@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace ui::window {
+
 // What the numeric fields accept from the keyboard.
 bool DecimalKeyAllowed(QChar key);  // backspace (8) and 0-9
 bool HexKeyAllowed(QChar key);      // backspace, 0-9, A-F, a-f
@@ -18,3 +20,5 @@ bool HexKeyAllowed(QChar key);      // backspace, 0-9, A-F, a-f
 // Multilingual Plane reaches the handler as U+FFFD.
 using KeyPressHandler = std::function<void(QChar&)>;
 void InstallKeyPress(QWidget* field, KeyPressHandler handler);
+
+}  // namespace ui::window

@@ -6,6 +6,9 @@
 #include "ui/window/enter_action.h"
 #include "ui/window/main_window.h"
 
+// The window's own helpers, beside TmainFrm, which keeps its global name.
+using namespace ui::window;
+
 void TmainFrm::SetUpKeyboard() {
   for (QWidget* field : {static_cast<QWidget*>(ID6C)}) InstallEnterAction(field, Identify6C);
   for (QWidget* field : {static_cast<QWidget*>(Read6CMem), static_cast<QWidget*>(Read6CAddr),

@@ -30,6 +30,14 @@
 #include "ui/window/operator_texts.h"
 #include "ui/window/reply_cause_text.h"
 
+// The window's own helpers, beside TmainFrm, which keeps its global name.
+using namespace ui::window;
+using ui::logo::LoadJpegImage;
+using ui::tagtable::AddTagTablePage;
+using ui::widgets::FitCaptions;
+using ui::widgets::SetUpPasswordField;
+using ui::widgets::ShowMessage;
+
 namespace {
 
 // Room every page needs: the farthest controls end at x 609 and y 489.
@@ -87,7 +95,8 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
   Timer1->setTimerType(Qt::PreciseTimer);  // a short Poll interval is kept to the ms
-  TagLines = new BatchedList(listData, std::chrono::milliseconds(kTagLineBatchMs), kTagLineLimit);
+  TagLines = new ui::widgets::BatchedList(listData, std::chrono::milliseconds(kTagLineBatchMs),
+                                          kTagLineLimit);
   StatusLine = new QLabel(this);
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
   StatusLine->setFrameShape(QFrame::StyledPanel);
@@ -104,7 +113,7 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
   new Gs1SinglePage(this);  // the GS1 view beside the single-tag page's controls
   FormCreate();
 
-  FrameLog = new FrameLogWindow(this);
+  FrameLog = new ui::framelog::FrameLogWindow(this);
   FrameLog->AddOpener(this, StatusLine);
   FitStatusRow();
   serial_->AddTap(FrameLog->Model());
@@ -227,7 +236,7 @@ void TmainFrm::ConnectHandlers() {
 void TmainFrm::FormCreate() {
   serial_ = std::make_unique<TSerial>();
   SerialPort = serial_.get();
-  runner_ = std::make_unique<ExchangeRunner>(*serial_);
+  runner_ = std::make_unique<ui::window::ExchangeRunner>(*serial_);
   session_ = std::make_unique<reader::Session>(*runner_);
   SetUpPortBox();
   SetUpLineWatch();

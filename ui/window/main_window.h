@@ -15,13 +15,21 @@
 #include "ui_single_tag_page.h"
 #include "ui_system_setup_page.h"
 
-class BatchedList;
-class ExchangeRunner;
-class FrameLogWindow;
 class QLabel;
 class QTimer;
 class TSerial;
+namespace ui::framelog {
+class FrameLogWindow;
+}
+namespace ui::tagtable {
 class TagTablePage;
+}
+namespace ui::widgets {
+class BatchedList;
+}
+namespace ui::window {
+class ExchangeRunner;
+}
 namespace reader {
 class Session;
 }
@@ -74,15 +82,15 @@ class TmainFrm : public QWidget,
   // kTagLineBatchMs late; stopping Poll and every other read flush them.
   // The list keeps the newest kTagLineLimit lines (about 35 MB of them):
   // an hour of Poll against a real reader, and as much as the frame log.
-  BatchedList* TagLines = nullptr;
+  ui::widgets::BatchedList* TagLines = nullptr;
   static constexpr int kTagLineBatchMs = 30;
   static constexpr int kTagLineLimit = 100000;
   // The thin status line under the pages (not one of the form's controls).
   QLabel* StatusLine = nullptr;
   // The operator's views: every frame on the line (F12), and one row per
   // tag the inventory reads saw (the sixth page).
-  FrameLogWindow* FrameLog = nullptr;
-  TagTablePage* TagTable = nullptr;
+  ui::framelog::FrameLogWindow* FrameLog = nullptr;
+  ui::tagtable::TagTablePage* TagTable = nullptr;
 
   static constexpr int kPageCount = 5;  // the reader's pages; the tag table follows
   static constexpr int kTagTablePage = 5;
@@ -90,7 +98,7 @@ class TmainFrm : public QWidget,
   static constexpr int kEpcBankItem = static_cast<int>(reader::Bank::Epc);
 
   // Runs the window's exchanges, one at a time, holding input meanwhile.
-  ExchangeRunner& Runner() const { return *runner_; }
+  ui::window::ExchangeRunner& Runner() const { return *runner_; }
 
  public slots:
   // Window life (main_window.cpp).
@@ -184,9 +192,9 @@ class TmainFrm : public QWidget,
   // The reader behind "Virtual reader", started on first use; it outlives
   // the link to it.
   std::unique_ptr<sim::VirtualReader> virtualReader_;
-  std::unique_ptr<TSerial> serial_;           // SerialPort points here
-  std::unique_ptr<ExchangeRunner> runner_;    // on serial_
-  std::unique_ptr<reader::Session> session_;  // on runner_
+  std::unique_ptr<TSerial> serial_;                     // SerialPort points here
+  std::unique_ptr<ui::window::ExchangeRunner> runner_;  // on serial_
+  std::unique_ptr<reader::Session> session_;            // on runner_
   // "Read" and Poll on the multi-tag page (inventory_handlers.cpp).
   struct PollState {
     // An inventory exchange runs, so a timer tick that gets in (from any

@@ -11,6 +11,8 @@
 #include "port/net_port.h"
 #include "ui/window/port_choices.h"
 
+namespace ui::window {
+
 namespace {
 
 constexpr int kDefaultPort = 4001;
@@ -79,3 +81,5 @@ void OfferNetworkReaders(QComboBox* box, std::function<void()> connectReader) {
     connectReader();
   });
 }
+
+}  // namespace ui::window

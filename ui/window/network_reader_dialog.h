@@ -11,6 +11,8 @@ class QDialogButtonBox;
 class QLineEdit;
 class QSpinBox;
 
+namespace ui::window {
+
 class NetworkReaderDialog : public QDialog {
   Q_OBJECT
 
@@ -33,3 +35,5 @@ class NetworkReaderDialog : public QDialog {
 // once answered, the reader joins the list (and the recent ones), is chosen,
 // and connect runs; cancelled, the earlier choice comes back.
 void OfferNetworkReaders(QComboBox* box, std::function<void()> connect);
+
+}  // namespace ui::window

@@ -9,7 +9,7 @@
 
 #include "reader/tag_bank.h"
 
-namespace texts {
+namespace ui::window::texts {
 
 // Connection.
 inline const QString kConnectSucceeded = QStringLiteral("Connecting succeed!");
@@ -105,4 +105,4 @@ inline QString ConversionMessage(const QString& text) {
   return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
-}  // namespace texts
+}  // namespace ui::window::texts

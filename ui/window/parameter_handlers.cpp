@@ -18,7 +18,15 @@
 #include "ui/window/operator_texts.h"
 #include "ui/window/parameter_page.h"
 
-using form_rules::ParameterControls;
+// The window's own helpers, beside TmainFrm, which keeps its global name.
+using namespace ui::window;
+using ui::form_rules::ConversionError;
+using ui::form_rules::ParameterControls;
+using ui::settings::EmptyPasswordFallback;
+using ui::widgets::ShowConversionError;
+using ui::widgets::ShowMessage;
+
+using ui::form_rules::ParameterControls;
 
 namespace {
 
@@ -45,7 +53,7 @@ void SetRadio(QRadioButton* button, bool checked) {
 // same controls with a sound password convert.
 bool PasswordFailed(ParameterControls controls) {
   controls.password.assign(1, '0');  // (not = "0": a false -Wrestrict in GCC 12)
-  return std::holds_alternative<ParameterBlock>(form_rules::EncodeParameterBlock(controls));
+  return std::holds_alternative<ParameterBlock>(ui::form_rules::EncodeParameterBlock(controls));
 }
 
 // The conversion error for the masked password field, showing one mask
@@ -65,7 +73,7 @@ ConversionError MaskedPasswordError(const QLineEdit* field) {
 
 }  // namespace
 
-ParameterControls ParameterControlsOf(const TmainFrm& w) {
+ParameterControls ui::window::ParameterControlsOf(const TmainFrm& w) {
   ParameterControls c;
   c.workMode = w.WorkMode->currentIndex();
   c.outputMode = w.OutputMode->currentIndex();
@@ -94,7 +102,7 @@ ParameterControls ParameterControlsOf(const TmainFrm& w) {
   return c;
 }
 
-void ShowParameterControls(TmainFrm& w, const ParameterControls& c) {
+void ui::window::ShowParameterControls(TmainFrm& w, const ParameterControls& c) {
   w.WorkMode->setCurrentIndex(c.workMode);
   w.OutputMode->setCurrentIndex(c.outputMode);
   w.Trigger->setCurrentIndex(c.trigger);
@@ -134,16 +142,17 @@ void TmainFrm::FillLists() {
 
   QStringList channels;
   for (const std::string& text :
-       form_rules::ChannelListTexts(QLocale::system().decimalPoint().toStdString()))
+       ui::form_rules::ChannelListTexts(QLocale::system().decimalPoint().toStdString()))
     channels.append(QString::fromStdString(text));
   for (QComboBox* list : {FixFreq, Hop1, Hop2, Hop3, Hop4, Hop5, Hop6}) list->addItems(channels);
 
-  for (int step = 0; step < form_rules::kPowerItems; ++step) Power->addItem(QString::number(step));
+  for (int step = 0; step < ui::form_rules::kPowerItems; ++step)
+    Power->addItem(QString::number(step));
 }
 
 void TmainFrm::LoadDefaults() {
   // The encryption switch and password stay as they are.
-  ShowParameterControls(*this, form_rules::FactoryDefaults(ParameterControlsOf(*this)));
+  ShowParameterControls(*this, ui::form_rules::FactoryDefaults(ParameterControlsOf(*this)));
   // Both bank lists go back to "EPC Bank" (while still empty, at start,
   // there is nothing to select).
   Read6CMem->setCurrentIndex(kEpcBankItem);
@@ -159,15 +168,16 @@ void TmainFrm::ReadParaClick() {
     ShowMessage(this, texts::kReadFailed);
     return;
   }
-  ShowParameterControls(*this,
-                        form_rules::DecodeParameterBlock(block.value, ParameterControlsOf(*this)));
+  ShowParameterControls(
+      *this, ui::form_rules::DecodeParameterBlock(block.value, ParameterControlsOf(*this)));
   ShowMessage(this, texts::kReadSucceeded);
 }
 
 void TmainFrm::WriteParaClick() {
   if (txtPassword->text().isEmpty()) txtPassword->setText(EmptyPasswordFallback());
   const ParameterControls controls = ParameterControlsOf(*this);
-  const Converted<ParameterBlock> block = form_rules::EncodeParameterBlock(controls);
+  const ui::form_rules::Converted<ParameterBlock> block =
+      ui::form_rules::EncodeParameterBlock(controls);
   if (const auto* error = std::get_if<ConversionError>(&block)) {
     ShowConversionError(this, PasswordFailed(controls) ? MaskedPasswordError(txtPassword) : *error);
     return;

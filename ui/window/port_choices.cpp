@@ -13,6 +13,8 @@
 #include "ui/settings/window_state.h"
 #include "ui/widgets/port_combo_box.h"
 
+namespace ui::window {
+
 namespace {
 
 std::string devRoot = "/dev";
@@ -124,7 +126,7 @@ void RefreshPortBox(QComboBox* box) {
     box->addItem(c.caption, c.name);
     const int at = box->count() - 1;
     box->setItemData(at, c.note, Qt::ToolTipRole);
-    box->setItemData(at, c.shortCaption, PortComboBox::kShortCaptionRole);
+    box->setItemData(at, c.shortCaption, widgets::PortComboBox::kShortCaptionRole);
     box->setItemData(at, c.missing ? QStringLiteral("missing. ") + c.note : c.note,
                      Qt::AccessibleDescriptionRole);
     if (c.missing)
@@ -140,12 +142,13 @@ void RefreshPortBox(QComboBox* box) {
                      Qt::ToolTipRole);
     // Closed, the box shows HOST:PORT (the scheme is in the tooltip).
     box->setItemData(box->count() - 1, name.section(QLatin1String("://"), 1),
-                     PortComboBox::kShortCaptionRole);
+                     widgets::PortComboBox::kShortCaptionRole);
   }
   box->addItem(QString::fromUtf8(kNetworkReaderCaption), QLatin1String(kNetworkReaderItem));
   box->setItemData(box->count() - 1, QStringLiteral("a reader behind a serial device server"),
                    Qt::ToolTipRole);
-  box->setItemData(box->count() - 1, QStringLiteral("Network…"), PortComboBox::kShortCaptionRole);
+  box->setItemData(box->count() - 1, QStringLiteral("Network…"),
+                   widgets::PortComboBox::kShortCaptionRole);
   if (!SelectPort(box, chosen)) box->setCurrentIndex(0);
   // The box keeps its place and width; the open list is as wide as its
   // longest name.
@@ -163,14 +166,19 @@ bool SelectPort(QComboBox* box, const QString& name) {
   return true;
 }
 
-QString RememberedPort() { return WindowStateValue(QLatin1String(kLastPortKey)).toString(); }
+QString RememberedPort() {
+  return settings::WindowStateValue(QLatin1String(kLastPortKey)).toString();
+}
 
-void RememberPort(const QString& name) { StoreWindowState(QLatin1String(kLastPortKey), name); }
+void RememberPort(const QString& name) {
+  settings::StoreWindowState(QLatin1String(kLastPortKey), name);
+}
 
 QStringList RememberedNetworkPorts() {
   QStringList names;
-  for (const QString& name :
-       WindowStateValue(QLatin1String(kNetworkPortsKey)).toString().split(QLatin1Char(' ')))
+  for (const QString& name : settings::WindowStateValue(QLatin1String(kNetworkPortsKey))
+                                 .toString()
+                                 .split(QLatin1Char(' ')))
     if (port::ParseNetworkName(name.toStdString()) && !names.contains(name)) names << name;
   return names.mid(0, kRecentNetworkPorts);
 }
@@ -181,6 +189,8 @@ void RememberNetworkPort(const QString& name) {
   names.prepend(name);
   // One line of names separated by blanks (no name holds one), so uhfctl
   // can list them without an INI library.
-  StoreWindowState(QLatin1String(kNetworkPortsKey),
-                   names.mid(0, kRecentNetworkPorts).join(QLatin1Char(' ')));
+  settings::StoreWindowState(QLatin1String(kNetworkPortsKey),
+                             names.mid(0, kRecentNetworkPorts).join(QLatin1Char(' ')));
 }
+
+}  // namespace ui::window

@@ -15,6 +15,8 @@
 
 class QComboBox;
 
+namespace ui::window {
+
 struct PortChoice {
   QString caption;       // what the list shows, e.g. "USB0 – FT232R USB UART"
   QString name;          // what TSerial::Open takes
@@ -60,3 +62,5 @@ void RememberPort(const QString& name);
 // remembering one puts it first.
 QStringList RememberedNetworkPorts();
 void RememberNetworkPort(const QString& name);
+
+}  // namespace ui::window

@@ -11,6 +11,8 @@
 #include "ui/window/operator_texts.h"
 #include "wire/frame.h"
 
+namespace ui::window {
+
 namespace {
 
 // " CC 01 00": the first bytes that came, as the connect's detail line
@@ -74,3 +76,5 @@ QString IdentifyFailureDetail(const exchange::Result& result) {
   }
   return texts::BytesWithoutReplyDetail(FirstBytesText(result));
 }
+
+}  // namespace ui::window

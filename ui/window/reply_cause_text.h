@@ -6,6 +6,8 @@
 
 #include "link/exchange.h"
 
+namespace ui::window {
+
 // "reply in 45 ms", "no reply after 2000 ms", "incomplete reply (20 of 41
 // bytes) after 300 ms", "bytes arrived but no valid reply after 300 ms: CC
 // 01 …", "reply in 45 ms — no tag in the field (reader status 01)", "reply
@@ -16,3 +18,5 @@ QString ExchangeNote(const exchange::Result& result);
 // come back: the device gone, nothing, too little, or bytes that made no
 // reply.
 QString IdentifyFailureDetail(const exchange::Result& result);
+
+}  // namespace ui::window

@@ -11,6 +11,13 @@
 #include "ui/window/main_window.h"
 #include "ui/window/operator_texts.h"
 
+// The window's own helpers, beside TmainFrm, which keeps its global name.
+using namespace ui::window;
+using ui::form_rules::ConversionError;
+using ui::widgets::DecimalFieldValue;
+using ui::widgets::ShowConversionError;
+using ui::widgets::ShowMessage;
+
 void TmainFrm::NoteWrite(reader::Bank bank, int word, const std::vector<std::uint8_t>& data,
                          bool confirmed) {
   constexpr std::size_t kShownBytes = 8;  // the rest would run off the status line
@@ -47,8 +54,8 @@ void TmainFrm::Read6CClick() {
   const auto length = DecimalFieldValue(this, Read6CLength->currentText());
   if (!length) return;
   // The length list counts bytes, two to a word.
-  const reader::Bank bank = form_rules::BankOfItem(Read6CMem->currentIndex());
-  const int word = form_rules::WordAddress(Read6CAddr->currentIndex());
+  const reader::Bank bank = ui::form_rules::BankOfItem(Read6CMem->currentIndex());
+  const int word = ui::form_rules::WordAddress(Read6CAddr->currentIndex());
   Read6CData->clear();
   const auto data = Reader().ReadMemory(bank, word, WordCount(*length));
   if (ReaderGone(LastExchange())) return;
@@ -63,14 +70,14 @@ void TmainFrm::Read6CClick() {
 void TmainFrm::Write6CClick() {
   const auto length = DecimalFieldValue(this, Write6CLength->currentText());
   if (!length) return;
-  const Converted<std::vector<std::uint8_t>> data =
-      form_rules::ParseWriteData(Write6CData->text().toStdString(), *length);
+  const ui::form_rules::Converted<std::vector<std::uint8_t>> data =
+      ui::form_rules::ParseWriteData(Write6CData->text().toStdString(), *length);
   if (const auto* error = std::get_if<ConversionError>(&data)) {
     ShowConversionError(this, *error);
     return;
   }
-  const reader::Bank bank = form_rules::BankOfItem(Write6CMem->currentIndex());
-  const int word = form_rules::WordAddress(Write6CAddr->currentIndex());
+  const reader::Bank bank = ui::form_rules::BankOfItem(Write6CMem->currentIndex());
+  const int word = ui::form_rules::WordAddress(Write6CAddr->currentIndex());
   const auto& bytes = std::get<std::vector<std::uint8_t>>(data);
   const bool written = Reader().WriteMemory(bank, word, bytes).ok();
   if (ReaderGone(LastExchange())) return;
