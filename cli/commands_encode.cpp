@@ -50,7 +50,7 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
       if (plan.pattern.matches(epc)) {
         // Already encoded (by this batch or an earlier one): wait for the next tag.
         if (skipped.size() < 1024 && skipped.insert(epc).second && written == 0)
-          c.Note("encode: tag " + HexCompact(epc) + " already has the pattern, waiting");
+          c.Note("encode: tag " + wire::HexCompact(epc) + " already has the pattern, waiting");
       } else {
         // The number is spent once its frame has gone out, whatever follows.
         const std::uint64_t number = next++;
@@ -82,12 +82,13 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
           if (back.value != target) {
             rc = c.Error("encode",
                          "verify failed for " + std::to_string(number) + ": wrote " +
-                             HexCompact(target) + ", read back " + HexCompact(back.value),
+                             wire::HexCompact(target) + ", read back " +
+                             wire::HexCompact(back.value),
                          kExitMismatch);
             break;
           }
         }
-        c.out() << number << ' ' << HexCompact(target);
+        c.out() << number << ' ' << wire::HexCompact(target);
         if (plan.pattern.describe) c.out() << ' ' << plan.pattern.describe(target);
         c.out() << '\n';
         c.out().flush();

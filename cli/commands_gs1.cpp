@@ -30,7 +30,7 @@ Preparation Decode(const CommandLine& line) {
                       if (json)
                         c.out() << json::Emit(EpcJson(bytes, epc)) << '\n';
                       else
-                        c.out() << HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
+                        c.out() << wire::HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
                     }
                     return static_cast<int>(kExitOk);
                   },
@@ -68,7 +68,7 @@ Prepared Tid(bool json) {
     if (json)
       c.out() << json::Emit(TidJson(tid.value, decoded)) << '\n';
     else
-      c.out() << HexCompact(tid.value) << ' ' << decoded.text << '\n';
+      c.out() << wire::HexCompact(tid.value) << ' ' << decoded.text << '\n';
     return static_cast<int>(kExitOk);
   }};
 }
@@ -182,7 +182,7 @@ Prepared EpcDecoded(bool asJson) {
     if (asJson)
       c.out() << json::Emit(EpcJson(epc.value, decoded)) << '\n';
     else
-      c.out() << HexCompact(epc.value) << ' ' << EpcLine(decoded) << '\n';
+      c.out() << wire::HexCompact(epc.value) << ' ' << EpcLine(decoded) << '\n';
     return static_cast<int>(kExitOk);
   }};
 }

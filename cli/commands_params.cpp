@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kJsonIndent = 2;
 
-void Print(Context& c, const ParameterBlock& block, bool asJson) {
+void Print(Context& c, const reader::ParameterBlock& block, bool asJson) {
   if (asJson)
     c.out() << json::Emit(ParametersJson(block, c.line.global.revealSecrets), kJsonIndent) << "\n";
   else
@@ -25,7 +25,7 @@ void Print(Context& c, const ParameterBlock& block, bool asJson) {
 
 // Writes the block, reads it back, and names every field of `fields` that
 // the reader did not take.
-int WriteAndCheck(Context& c, std::string_view what, const ParameterBlock& sent,
+int WriteAndCheck(Context& c, std::string_view what, const reader::ParameterBlock& sent,
                   const std::vector<const ParameterField*>& fields) {
   const auto written = c.session->WriteParameters(sent);
   if (!written.ok()) return c.Fail(what, written.failure);
@@ -121,7 +121,7 @@ Preparation Defaults(bool save, bool asJson) {
   if (!save) {
     // Shown without a reader: every field but the reader's own.
     return Prepared{[asJson](Context& c) {
-                      const ParameterBlock defaults = reader::FactoryBlock();
+                      const reader::ParameterBlock defaults = reader::FactoryBlock();
                       auto object = json::Value::object();
                       for (const ParameterField& f : ParameterFields()) {
                         if (f.readersOwn) continue;
@@ -138,7 +138,7 @@ Preparation Defaults(bool save, bool asJson) {
   return Prepared{[asJson](Context& c) {
                     const auto current = c.session->ReadParameters();
                     if (!current.ok()) return c.Fail("params defaults", current.failure);
-                    const ParameterBlock defaults = reader::FactoryBlockOver(current.value);
+                    const reader::ParameterBlock defaults = reader::FactoryBlockOver(current.value);
                     std::vector<const ParameterField*> all;
                     for (const ParameterField& f : ParameterFields()) all.push_back(&f);
                     const int rc = WriteAndCheck(c, "params defaults", defaults, all);

@@ -32,9 +32,9 @@ std::optional<reader::Bank> ParseBank(std::string_view text) {
 // Bytes as hexadecimal digits, or {"NAME": "digits"} with --json.
 void PrintHex(Context& c, bool asJson, const char* name, const std::vector<std::uint8_t>& bytes) {
   if (asJson)
-    c.out() << json::Emit({{name, HexCompact(bytes)}}) << "\n";
+    c.out() << json::Emit({{name, wire::HexCompact(bytes)}}) << "\n";
   else
-    c.out() << HexCompact(bytes) << "\n";
+    c.out() << wire::HexCompact(bytes) << "\n";
 }
 
 void DeclareIdentify(CommandTable& t) {
@@ -116,10 +116,10 @@ int WriteAndVerify(Context& c, std::string_view what, reader::Bank bank, int add
     const auto back = readBack();
     if (!back.ok()) return c.Fail(std::string(what) + ": verify", back.failure);
     if (back.value != data) {
-      return c.Error(
-          what,
-          "verify failed: wrote " + HexCompact(data) + ", read back " + HexCompact(back.value),
-          kExitMismatch);
+      return c.Error(what,
+                     "verify failed: wrote " + wire::HexCompact(data) + ", read back " +
+                         wire::HexCompact(back.value),
+                     kExitMismatch);
     }
   }
   c.Note(std::string(what) + ": wrote " + std::to_string(data.size()) + " bytes" +
@@ -135,7 +135,7 @@ Preparation Write(const std::vector<std::string>& a, bool verify) {
   const auto data = ParseHexBytes(a[2]);
   if (!data || data->empty() || data->size() % 2)
     return "write: HEXDATA must be whole words of hexadecimal digits, e.g. 0A0B";
-  const int maxBytes = kMaxWriteBytes - kMaxWriteBytes % 2;
+  const int maxBytes = reader::kMaxWriteBytes - reader::kMaxWriteBytes % 2;
   if (static_cast<int>(data->size()) > maxBytes)
     return "write: at most " + std::to_string(maxBytes) + " bytes at once";
   return Prepared{
@@ -183,7 +183,7 @@ Preparation SetAddress(const std::vector<std::string>& a) {
     const auto set = c.session->SetBusAddress(next);
     if (!set.ok()) return c.Fail("set-address", set.failure);
     // The reader takes its new address a moment after replying.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSetAddressSettleMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(reader::kSetAddressSettleMs));
     const auto id = c.session->Identify();
     if (!id.ok()) return c.Fail("set-address: identify", id.failure);
     if (id.value.address != next) {

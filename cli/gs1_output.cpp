@@ -14,7 +14,7 @@ std::string EpcLine(const gs1::Epc& epc) {
 
 json::Value EpcJson(const std::vector<std::uint8_t>& bytes, const gs1::Epc& epc) {
   json::Value o = json::Value::object();
-  o["epc"] = HexCompact(bytes);
+  o["epc"] = wire::HexCompact(bytes);
   o["scheme"] = epc.name;
   o["filter"] = epc.filter >= 0 ? json::Value(epc.filter) : json::Value();
   o["tag_uri"] = epc.tagUri;
@@ -26,7 +26,7 @@ json::Value EpcJson(const std::vector<std::uint8_t>& bytes, const gs1::Epc& epc)
 
 json::Value TidJson(const std::vector<std::uint8_t>& bytes, const gs1::Tid& tid) {
   json::Value o = json::Value::object();
-  o["tid"] = HexCompact(bytes);
+  o["tid"] = wire::HexCompact(bytes);
   o["class"] = tid.allocationClass >= 0 ? json::Value(tid.allocationClass) : json::Value();
   if (tid.mdid >= 0) {
     o["mdid"] = tid.mdid;

@@ -13,7 +13,7 @@
 
 namespace cli {
 
-using ::HexCompact;  // wire/hex_text.h
+using wire::HexCompact;  // wire/hex_text.h
 
 // Null when a character is not a hex digit or separator, or the digit count
 // is odd.

@@ -16,7 +16,7 @@ using reader::FieldKind;
 
 // Channels are 0.5 MHz apart, so their text ends in ".5" or nothing.
 std::string ChannelMHz(int index) {
-  const int kHz = ChannelKHz(index);
+  const int kHz = reader::ChannelKHz(index);
   return std::to_string(kHz / 1000) + (kHz % 1000 ? ".5" : "");
 }
 
@@ -34,8 +34,8 @@ std::optional<int> ParseChannel(std::string_view text) {
     fraction.remove_prefix(1);
   }
   if (fraction.find_first_not_of('0') != std::string_view::npos) return std::nullopt;
-  const int index = (half * 500 - ChannelKHz(0)) / 500;
-  if (index < 0 || index >= kChannelCount) return std::nullopt;
+  const int index = (half * 500 - reader::ChannelKHz(0)) / 500;
+  if (index < 0 || index >= reader::kChannelCount) return std::nullopt;
   return index;
 }
 
@@ -43,7 +43,7 @@ std::optional<int> ParseChannel(std::string_view text) {
 // no channel (a reader can hold one), so that "params set" takes it back.
 constexpr std::string_view kRawBytePrefix = "byte:";
 
-bool IsChannelByte(std::uint8_t byte) { return byte < kChannelCount; }
+bool IsChannelByte(std::uint8_t byte) { return byte < reader::kChannelCount; }
 
 std::string ChannelText(std::uint8_t byte) {
   return IsChannelByte(byte) ? ChannelMHz(byte)
@@ -96,7 +96,7 @@ std::string Expected(const ParameterField& f, std::string_view got) {
 }
 
 // Sets the field from its text form; an error message or null.
-std::optional<std::string> SetFromText(const ParameterField& f, ParameterBlock& b,
+std::optional<std::string> SetFromText(const ParameterField& f, reader::ParameterBlock& b,
                                        std::string_view text) {
   std::uint8_t& byte = b[f.position];
   switch (f.kind) {
@@ -242,7 +242,7 @@ std::string FieldValues(const ParameterField& f) {
 
 bool FieldIsSecret(const ParameterField& field) { return field.secret; }
 
-std::string FieldText(const ParameterField& f, const ParameterBlock& b) {
+std::string FieldText(const ParameterField& f, const reader::ParameterBlock& b) {
   const std::uint8_t byte = b[f.position];
   switch (f.kind) {
     case FieldKind::Choice:
@@ -267,7 +267,7 @@ std::string FieldText(const ParameterField& f, const ParameterBlock& b) {
   return {};
 }
 
-json::Value FieldJson(const ParameterField& f, const ParameterBlock& b) {
+json::Value FieldJson(const ParameterField& f, const reader::ParameterBlock& b) {
   using json::Value;
   const std::string text = FieldText(f, b);
   // A number shown by FieldText as the JSON number it is.
@@ -331,13 +331,13 @@ std::optional<std::string> ParameterPatch::SetFromObject(const json::Value& obje
   return std::nullopt;
 }
 
-ParameterBlock ParameterPatch::ApplyTo(ParameterBlock block) const {
+reader::ParameterBlock ParameterPatch::ApplyTo(reader::ParameterBlock block) const {
   for (const auto* f : fields_)
     for (int i = f->position; i < f->position + f->size; ++i) block[i] = values_[i];
   return block;
 }
 
-std::string ParametersText(const ParameterBlock& block, bool revealSecrets) {
+std::string ParametersText(const reader::ParameterBlock& block, bool revealSecrets) {
   std::string out;
   for (const ParameterField& f : ParameterFields()) {
     if (FieldIsSecret(f) && !revealSecrets) continue;
@@ -346,7 +346,7 @@ std::string ParametersText(const ParameterBlock& block, bool revealSecrets) {
   return out;
 }
 
-json::Value ParametersJson(const ParameterBlock& block, bool revealSecrets) {
+json::Value ParametersJson(const reader::ParameterBlock& block, bool revealSecrets) {
   json::Value object = json::Value::object();
   for (const ParameterField& f : ParameterFields()) {
     if (FieldIsSecret(f) && !revealSecrets) continue;
@@ -355,7 +355,7 @@ json::Value ParametersJson(const ParameterBlock& block, bool revealSecrets) {
   return object;
 }
 
-std::vector<std::string> UnnamedValueNotes(const ParameterBlock& block) {
+std::vector<std::string> UnnamedValueNotes(const reader::ParameterBlock& block) {
   std::vector<std::string> notes;
   for (const ParameterField& f : ParameterFields()) {
     if (f.kind != FieldKind::Channel) continue;

@@ -28,8 +28,8 @@ std::string FieldValues(const ParameterField& field);
 bool FieldIsSecret(const ParameterField& field);
 
 // The field's value in the set syntax, e.g. "timing", "10", "1,3", "915.5".
-std::string FieldText(const ParameterField& field, const ParameterBlock& block);
-json::Value FieldJson(const ParameterField& field, const ParameterBlock& block);
+std::string FieldText(const ParameterField& field, const reader::ParameterBlock& block);
+json::Value FieldJson(const ParameterField& field, const reader::ParameterBlock& block);
 using reader::FieldEqual;
 
 // Field assignments checked in full before anything is sent, then laid
@@ -44,20 +44,20 @@ class ParameterPatch {
 
   bool empty() const { return fields_.empty(); }
   const std::vector<const ParameterField*>& fields() const { return fields_; }
-  ParameterBlock ApplyTo(ParameterBlock block) const;
+  reader::ParameterBlock ApplyTo(reader::ParameterBlock block) const;
 
  private:
   std::optional<std::string> Claim(std::string_view name, const ParameterField** field);
   std::vector<const ParameterField*> fields_;
-  ParameterBlock values_{};
+  reader::ParameterBlock values_{};
 };
 
 // The whole block as "name=value" lines / one JSON object.
-std::string ParametersText(const ParameterBlock& block, bool revealSecrets);
-json::Value ParametersJson(const ParameterBlock& block, bool revealSecrets);
+std::string ParametersText(const reader::ParameterBlock& block, bool revealSecrets);
+json::Value ParametersJson(const reader::ParameterBlock& block, bool revealSecrets);
 
 // One note per channel byte the block holds that names no channel: such a
 // byte prints as "byte:N" (JSON "byte:N"), which the set syntax takes back.
-std::vector<std::string> UnnamedValueNotes(const ParameterBlock& block);
+std::vector<std::string> UnnamedValueNotes(const reader::ParameterBlock& block);
 
 }  // namespace cli

@@ -16,7 +16,7 @@ struct TagRead {
 };
 
 inline TagRead TagReadOf(const reader::TagRecord& record) {
-  return {HexCompact(record.Epc()), HexCompact(record.Extra())};
+  return {wire::HexCompact(record.Epc()), wire::HexCompact(record.Extra())};
 }
 
 using wire::IsoTime;

@@ -86,7 +86,7 @@ std::string ParameterFields(const FrameRow& row, bool revealSecrets) {
   using reader::Param;
   if (Size(row) < wire::kParameterBlockPosition + wire::kParameterBlockSize)
     return "short block (" + std::to_string(Size(row)) + " bytes)";
-  ParameterBlock block{};
+  reader::ParameterBlock block{};
   for (int i = 0; i < wire::kParameterBlockSize; ++i)
     block[i] = row.bytes[wire::kParameterBlockPosition + i];
   const int workMode = reader::FieldValue(block, Param::WorkMode);
@@ -184,7 +184,7 @@ std::string ReplyContents(const FrameRow& row, bool revealSecrets) {
     return Join(parts);
   }
   if (code == wire::kCodeReaderInfo && row.answersAccess != wire::kAccessSet) {
-    const ReaderIdentity id = DecodeIdentity(row.bytes);
+    const reader::ReaderIdentity id = reader::DecodeIdentity(row.bytes);
     return Join({"version " + (id.version.empty() ? std::string("(none)") : id.version),
                  "address " + std::to_string(id.address)});
   }

@@ -8,7 +8,7 @@
 #include "ui/logo/jpeg_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto image = DecodeJpeg(data, size);
+  const auto image = ui::logo::DecodeJpeg(data, size);
   if (image && image->rgb.size() != static_cast<std::size_t>(image->width) * image->height * 3)
     std::abort();
   return 0;

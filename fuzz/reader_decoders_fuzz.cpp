@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   r.outcome = exchange::Outcome::Reply;
   r.reply = reply;
 
-  (void)DecodeIdentity(reply);
-  (void)form_rules::DecodeParameterBlock(reply, form_rules::ParameterControls{});
+  (void)reader::DecodeIdentity(reply);
+  (void)ui::form_rules::DecodeParameterBlock(reply, ui::form_rules::ParameterControls{});
   (void)reader::IdentityFrom(r);
   (void)reader::ParametersFrom(r);
   (void)reader::AcceptedFrom(r);

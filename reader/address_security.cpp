@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "reader/address_security.h"
 
+namespace reader {
+
 CommandFrame BuildSetAddressTo(std::uint32_t readerAddress, std::uint16_t newAddress) {
   return BuildCommand(
       readerAddress, wire::kCodeReaderInfo, wire::kAccessSet,
@@ -10,3 +12,5 @@ CommandFrame BuildSetAddressTo(std::uint32_t readerAddress, std::uint16_t newAdd
 CommandFrame BuildEncrypt(std::uint32_t readerAddress) {
   return BuildCommand(readerAddress, wire::kCodeEncrypt, wire::kAccessSet);
 }
+
+}  // namespace reader

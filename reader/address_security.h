@@ -4,6 +4,8 @@
 
 #include "wire/command_frame.h"
 
+namespace reader {
+
 // Giving the reader a new bus address, and the card-encryption command.
 
 // Pause after the set-address exchange before reporting, so the reader has
@@ -15,3 +17,5 @@ CommandFrame BuildSetAddressTo(std::uint32_t readerAddress, std::uint16_t newAdd
 
 // 7C A H 30 31 00 checksum.
 CommandFrame BuildEncrypt(std::uint32_t readerAddress);
+
+}  // namespace reader

@@ -16,7 +16,7 @@ std::size_t EpcTally::Add(const std::string& epc, WallClock::time_point at) {
 }
 
 std::size_t EpcTally::Add(const TagRecord& record, WallClock::time_point at) {
-  return Add(HexCompact(record.Epc()), at);
+  return Add(wire::HexCompact(record.Epc()), at);
 }
 
 void EpcTally::Reset() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "reader/identity.h"
 
+namespace reader {
+
 namespace {
 constexpr int kVersionFirst = 25;
 constexpr int kVersionLength = 5;
@@ -28,3 +30,5 @@ ReaderIdentity DecodeIdentity(wire::ReplyView reply) {
   }
   return id;
 }
+
+}  // namespace reader

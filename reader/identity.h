@@ -6,6 +6,8 @@
 #include "wire/command_frame.h"
 #include "wire/reply_view.h"
 
+namespace reader {
+
 // Identification (command 0x82, fetch) sent to the broadcast address:
 // 7C FF FF 82 32 00 D2.
 CommandFrame BuildIdentify();
@@ -19,3 +21,5 @@ struct ReaderIdentity {
 // Decodes an assembled reply. The status byte is not examined: any reply
 // identifies, however short (the positions it did not reach read as 0).
 ReaderIdentity DecodeIdentity(wire::ReplyView reply);
+
+}  // namespace reader

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "reader/parameters.h"
 
+namespace reader {
+
 CommandFrame BuildParameterRead(std::uint32_t readerAddress) {
   return BuildCommand(readerAddress, wire::kCodeParameters, wire::kAccessFetch);
 }
@@ -9,3 +11,5 @@ CommandFrame BuildParameterWrite(std::uint32_t readerAddress, const ParameterBlo
   return BuildCommand(readerAddress, wire::kCodeParameters, wire::kAccessSet, block.data(),
                       static_cast<int>(block.size()));
 }
+
+}  // namespace reader

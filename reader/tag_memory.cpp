@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace reader {
+
 namespace {
 
 std::uint8_t Low8(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
@@ -32,3 +34,5 @@ CommandFrame BuildMemoryWriteWords(std::uint32_t readerAddress, reader::Bank ban
   return BuildCommand(readerAddress, wire::kCodeTagMemory, wire::kAccessSet, payload.data(),
                       static_cast<int>(payload.size()), Low8(words + 3));
 }
+
+}  // namespace reader

@@ -6,6 +6,8 @@
 #include "reader/tag_bank.h"
 #include "wire/command_frame.h"
 
+namespace reader {
+
 // One EPC Gen 2 tag in the reader's field: read its EPC, read and write
 // words of a memory bank. Frames in, plain values out; the exchange itself
 // belongs to the caller.
@@ -35,3 +37,5 @@ constexpr int kMaxWriteBytes = CommandFrame::kCapacity - 10;
 // kMaxWriteBytes are left off.
 CommandFrame BuildMemoryWriteWords(std::uint32_t readerAddress, reader::Bank bank, int wordAddress,
                                    const std::vector<std::uint8_t>& data);
+
+}  // namespace reader

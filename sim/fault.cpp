@@ -82,7 +82,7 @@ std::optional<FaultRequest> ParseFaultRequest(const std::string& text) {
 }
 
 std::string HexLine(const std::string& prefix, const std::vector<std::uint8_t>& bytes) {
-  return prefix + HexBytes(bytes.data(), static_cast<int>(bytes.size()));
+  return prefix + wire::HexBytes(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 std::string FaultDescription(Fault fault) {

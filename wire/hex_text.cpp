@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "wire/hex_text.h"
 
+namespace wire {
+
 std::string HexBytes(const std::uint8_t* bytes, int n) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
@@ -24,3 +26,5 @@ std::string HexCompact(const std::uint8_t* bytes, std::size_t n) {
   }
   return text;
 }
+
+}  // namespace wire

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+namespace wire {
+
 // The operator's view of bytes: each byte as a blank and two upper-case
 // hexadecimal digits, so " E2 00 30 12" for four bytes (3·n characters).
 std::string HexBytes(const std::uint8_t* bytes, int n);
@@ -15,3 +17,5 @@ std::string HexCompact(const std::uint8_t* bytes, std::size_t n);
 inline std::string HexCompact(std::span<const std::uint8_t> bytes) {
   return HexCompact(bytes.data(), bytes.size());
 }
+
+}  // namespace wire

@@ -6,6 +6,8 @@
 #include "cli/parameter_text.h"
 #include "sim/reader_state.h"
 
+using reader::ParameterBlock;
+
 namespace {
 
 using namespace cli;

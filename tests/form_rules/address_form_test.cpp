@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reader/address_security.h"
+using reader::BuildSetAddressTo;
 
 using ui::form_rules::ConversionError;
 using ui::form_rules::EmptyAddressBox;

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "reader/parameters.h"
+using reader::BuildParameterRead;
+using reader::BuildParameterWrite;
+using reader::ParameterBlock;
 
 using namespace ui::form_rules;
 

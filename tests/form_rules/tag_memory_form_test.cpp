@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reader/tag_memory.h"
+using reader::WordCount;
 
 using ui::form_rules::ConversionError;
 

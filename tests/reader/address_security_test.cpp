@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+using reader::BuildEncrypt;
+using reader::BuildSetAddressTo;
 
 namespace {
 

@@ -7,6 +7,10 @@
 
 #include "reader/identity.h"
 
+using reader::BuildIdentify;
+using reader::DecodeIdentity;
+using reader::ReaderIdentity;
+
 namespace {
 
 TEST(Identity, FrameGoesToTheBroadcastAddress) {

@@ -7,6 +7,8 @@
 
 #include "sim/reader_state.h"
 
+using reader::ParameterBlock;
+
 namespace {
 
 using reader::Param;

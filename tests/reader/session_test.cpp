@@ -39,7 +39,7 @@ TEST_F(SessionTest, EveryOperationDecodesPlainRecords) {
   const auto params = session.ReadParameters();
   ASSERT_TRUE(params.ok());
   EXPECT_EQ(params.value, reader.Parameters());
-  ParameterBlock changed = params.value;
+  reader::ParameterBlock changed = params.value;
   changed[0] = 12;  // power
   EXPECT_TRUE(session.WriteParameters(changed).ok());
   EXPECT_EQ(reader.Parameters()[0], 12);

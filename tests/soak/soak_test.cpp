@@ -23,6 +23,12 @@
 #include "reader/tag_memory.h"
 #include "sim/reader_state.h"
 #include "sim/virtual_reader.h"
+using reader::BuildEncrypt;
+using reader::BuildEpcRead;
+using reader::BuildIdentify;
+using reader::BuildParameterRead;
+using reader::BuildParameterWrite;
+using reader::BuildSetAddressTo;
 
 namespace {
 

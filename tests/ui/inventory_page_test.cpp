@@ -16,6 +16,7 @@
 #include "ui/window/main_window.h"
 #include "window_fixture.h"
 #include "wire/hex_text.h"
+using wire::HexBytes;
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "ui/window/main_window.h"
 #include "window_fixture.h"
 #include "wire/hex_text.h"
+using wire::HexBytes;
 
 using ui::framelog::FrameLogModel;
 using ui::tagtable::TagTableModel;

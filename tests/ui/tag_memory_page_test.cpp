@@ -13,6 +13,7 @@
 #include "window_fixture.h"
 #include "wire/checksum.h"
 #include "wire/hex_text.h"
+using wire::HexBytes;
 
 namespace {
 

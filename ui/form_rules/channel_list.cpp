@@ -10,9 +10,9 @@ namespace ui::form_rules {
 
 std::vector<std::string> ChannelListTexts(std::string_view decimalSeparator) {
   std::vector<std::string> texts;
-  texts.reserve(kChannelCount);
-  for (int k = 0; k < kChannelCount; ++k) {
-    const int hundredths = ChannelKHz(k) / 10;
+  texts.reserve(reader::kChannelCount);
+  for (int k = 0; k < reader::kChannelCount; ++k) {
+    const int hundredths = reader::ChannelKHz(k) / 10;
     char number[16];
     char whole[16];
     char cents[8];

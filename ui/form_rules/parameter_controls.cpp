@@ -35,8 +35,8 @@ std::uint8_t ChoiceByte(int index, Param id) {
 }
 
 // The block byte of a one-byte field.
-std::uint8_t& Byte(ParameterBlock& b, Param id) { return b[Field(id).position]; }
-std::uint8_t Byte(const ParameterBlock& b, Param id) { return b[Field(id).position]; }
+std::uint8_t& Byte(reader::ParameterBlock& b, Param id) { return b[Field(id).position]; }
+std::uint8_t Byte(const reader::ParameterBlock& b, Param id) { return b[Field(id).position]; }
 
 // Checks one reader type button; the buttons are exclusive.
 void CheckReaderType(ParameterControls& c, bool ParameterControls::*button) {
@@ -53,7 +53,7 @@ ParameterControls FactoryDefaults(const ParameterControls& current) {
   return d;
 }
 
-Converted<ParameterBlock> EncodeParameterBlock(const ParameterControls& c) {
+Converted<reader::ParameterBlock> EncodeParameterBlock(const ParameterControls& c) {
   // Converted in the order the operator's handler always took them.
   const std::string* texts[] = {&c.readInterval, &c.offset,     &c.outInterval, &c.pulseWidth,
                                 &c.pulsePeriod,  &c.idInterval, &c.password};
@@ -67,8 +67,8 @@ Converted<ParameterBlock> EncodeParameterBlock(const ParameterControls& c) {
       values;
 
   // The bytes of no setting as they leave the factory.
-  ParameterBlock b{};
-  const ParameterBlock factory = reader::FactoryBlock();
+  reader::ParameterBlock b{};
+  const reader::ParameterBlock factory = reader::FactoryBlock();
   for (const auto& f : reader::kParameterFields)
     if (f.kind == reader::FieldKind::Fixed)
       for (int i = f.position; i < f.position + f.size; ++i) b[i] = factory[i];
@@ -109,13 +109,14 @@ Converted<ParameterBlock> EncodeParameterBlock(const ParameterControls& c) {
 }
 
 ParameterControls DecodeParameterBlock(wire::ReplyView reply, const ParameterControls& current) {
-  ParameterBlock block;
+  reader::ParameterBlock block;
   for (int i = 0; i < wire::kParameterBlockSize; ++i)
     block[i] = reply.At(wire::kParameterBlockPosition + i);
   return DecodeParameterBlock(block, current);
 }
 
-ParameterControls DecodeParameterBlock(const ParameterBlock& b, const ParameterControls& current) {
+ParameterControls DecodeParameterBlock(const reader::ParameterBlock& b,
+                                       const ParameterControls& current) {
   ParameterControls c = current;
   c.power = ListIndex(Byte(b, Param::Power), Param::Power);
   c.hopping = Byte(b, Param::FrequencyMode) != reader::kFrequencyFixed;

@@ -49,13 +49,13 @@ ParameterControls FactoryDefaults(const ParameterControls& current);
 // The block the "Save" button sends. The edit texts are converted in the
 // order ReadInterval, Offset, OutInterval, PulseWidth, PulsePeriod,
 // IDInterval, password; the first one that is not an integer is reported.
-Converted<ParameterBlock> EncodeParameterBlock(const ParameterControls& controls);
+Converted<reader::ParameterBlock> EncodeParameterBlock(const ParameterControls& controls);
 
 // The controls set from a block (as reader::ParametersFrom gives it). A
 // list value out of range leaves that list without a selection; an unknown
 // reader type leaves the multi-tag and 6B-6C buttons as they are in
 // `current`.
-ParameterControls DecodeParameterBlock(const ParameterBlock& block,
+ParameterControls DecodeParameterBlock(const reader::ParameterBlock& block,
                                        const ParameterControls& current);
 // The same from the block in reply positions 6 to 33.
 ParameterControls DecodeParameterBlock(wire::ReplyView reply, const ParameterControls& current);

@@ -40,7 +40,7 @@ reader::Bank BankOfItem(int bankItem) {
 int WordAddress(int startItemIndex) { return startItemIndex + 2; }
 
 Converted<std::vector<std::uint8_t>> ParseWriteData(std::string_view text, int lengthBytes) {
-  const int length = std::clamp(lengthBytes, 0, kMaxWriteBytes);
+  const int length = std::clamp(lengthBytes, 0, reader::kMaxWriteBytes);
   std::vector<std::uint8_t> data;
   std::size_t start = 0;  // byte offset of character 3·i
   for (int i = 0; i < length; ++i) {

@@ -14,6 +14,7 @@
 
 // The window's own helpers, beside TmainFrm, which keeps its global name.
 using namespace ui::window;
+using reader::kSetAddressSettleMs;
 using ui::form_rules::ConversionError;
 using ui::widgets::ShowConversionError;
 using ui::widgets::ShowMessage;

@@ -17,6 +17,7 @@
 
 // The window's own helpers, beside TmainFrm, which keeps its global name.
 using namespace ui::window;
+using reader::ReaderIdentity;
 using ui::widgets::ShowMessage;
 
 namespace {

@@ -6,7 +6,7 @@
 namespace ui::window {
 
 QString HexText(std::span<const std::uint8_t> bytes) {
-  return QString::fromStdString(HexBytes(bytes.data(), static_cast<int>(bytes.size())));
+  return QString::fromStdString(wire::HexBytes(bytes.data(), static_cast<int>(bytes.size())));
 }
 
 QString AddressHexText(std::int32_t value) {

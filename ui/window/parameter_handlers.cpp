@@ -20,6 +20,7 @@
 
 // The window's own helpers, beside TmainFrm, which keeps its global name.
 using namespace ui::window;
+using reader::ParameterBlock;
 using ui::form_rules::ConversionError;
 using ui::form_rules::ParameterControls;
 using ui::settings::EmptyPasswordFallback;

@@ -13,6 +13,7 @@
 
 // The window's own helpers, beside TmainFrm, which keeps its global name.
 using namespace ui::window;
+using reader::WordCount;
 using ui::form_rules::ConversionError;
 using ui::widgets::DecimalFieldValue;
 using ui::widgets::ShowConversionError;
