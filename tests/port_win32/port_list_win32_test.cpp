@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows port list: COM1 to COM8 always, then the higher COM ports the
 // system lists in HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, in number order. The
 // test lists its own ports there (Wine lets it write the key) and takes them
@@ -38,7 +39,7 @@ TEST_F(SerialCommKey, HigherListedPortsFollowComOneToEightInNumberOrder) {
   List(L"\\Device\\uhfTestB", L"COM112");
   List(L"\\Device\\uhfTestA", L"COM19");
   List(L"\\Device\\uhfTestC", L"COM5");
-  List(L"\\Device\\uhfTestD", L"LPT7");               // not a COM port
+  List(L"\\Device\\uhfTestD", L"LPT7");              // not a COM port
   List(L"\\Device\\uhfTestE", L"COM77", REG_DWORD);  // not a name
 
   std::vector<port::PortEntry> coms;
@@ -53,8 +54,9 @@ TEST_F(SerialCommKey, HigherListedPortsFollowComOneToEightInNumberOrder) {
   for (size_t i = 8; i < coms.size(); ++i)
     if (coms[i].note.find("uhfTest") != std::string::npos)
       ours.push_back(coms[i].name + " " + coms[i].device + " " + coms[i].note);
-  EXPECT_EQ(ours, (std::vector<std::string>{"COM19 \\\\.\\COM19 serial port \\Device\\uhfTestA",
-                                            "COM112 \\\\.\\COM112 serial port \\Device\\uhfTestB"}));
+  EXPECT_EQ(ours,
+            (std::vector<std::string>{"COM19 \\\\.\\COM19 serial port \\Device\\uhfTestA",
+                                      "COM112 \\\\.\\COM112 serial port \\Device\\uhfTestB"}));
   for (size_t i = 9; i < coms.size(); ++i)
     EXPECT_LT(std::stoi(coms[i - 1].name.substr(3)), std::stoi(coms[i].name.substr(3)));
 }
