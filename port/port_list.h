@@ -13,7 +13,8 @@ struct PortEntry {
   std::string note;
 };
 
-// COM1 to COM8 (and higher COM links in the per-user folder), the serial
+// COM1 to COM8 (and higher COM links in the per-user folder; on Windows the
+// higher COM ports the system lists, see SystemSerialPorts), the serial
 // devices that are there (ttyUSB and ttyACM nodes, and every terminal the
 // kernel lists in sysClassTty with a device behind it, other than the ttyS
 // ports COMn stands for), their /dev/serial/by-id names, and the in-process
@@ -22,6 +23,18 @@ struct PortEntry {
 // /sys/class/tty except in tests.
 std::vector<PortEntry> ListPorts(const std::string& devRoot = "/dev",
                                  const std::string& sysClassTty = "/sys/class/tty");
+
+#ifdef _WIN32
+// The serial ports the system lists (the registry's
+// HKLM\HARDWARE\DEVICEMAP\SERIALCOMM: the device behind each COM name, e.g.
+// "\Device\Serial0" -> COM1, "\Device\VCP0" -> COM12 for a USB adapter),
+// by number. Names other than COMn are left out.
+struct SystemSerialPort {
+  int number;          // n of COMn
+  std::string device;  // the system's device name behind it
+};
+std::vector<SystemSerialPort> SystemSerialPorts();
+#endif
 
 // The adapter's name in a /dev/serial/by-id entry, e.g.
 // "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0" -> "FTDI FT232R USB UART".

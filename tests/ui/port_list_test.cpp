@@ -211,6 +211,25 @@ TEST_F(PortListTest, VirtualReaderServesEveryPage) {
   EXPECT_EQ(w->edtOldSerialNo2->text(), "02");
 }
 
+// The Windows list: the system's COM names, never missing (only an open
+// tells), and a higher port the system lists after COM8 with its device.
+TEST(PortChoices, WindowsComPortsTheSystemLists) {
+  std::vector<port::PortEntry> entries;
+  for (int n = 1; n <= 8; ++n)
+    entries.push_back({"COM" + std::to_string(n), "COM" + std::to_string(n), ""});
+  entries.push_back({"COM12", "\\\\.\\COM12", "serial port \\Device\\VCP0"});
+  entries.push_back({"sim", "in-process", "virtual reader in this process (started on demand)"});
+  const std::vector<PortChoice> choices = PortChoices(entries);
+  ASSERT_EQ(choices.size(), 10u);
+  EXPECT_EQ(choices[2].caption, "COM3");
+  EXPECT_FALSE(choices[2].missing);
+  EXPECT_EQ(choices[8].caption, "COM12" + kDash + "serial port \\Device\\VCP0");
+  EXPECT_EQ(choices[8].name, "COM12");
+  EXPECT_EQ(choices[8].note, "\\\\.\\COM12\nserial port \\Device\\VCP0");
+  EXPECT_FALSE(choices[8].missing);
+  EXPECT_EQ(choices[9].caption, "Virtual reader");
+}
+
 // Missing ports are greyed; every item's tooltip has the device and note
 // that `uhfctl ports` prints.
 TEST_F(PortListTest, ItemsSayWhatIsThere) {

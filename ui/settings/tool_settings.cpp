@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtGlobal>
@@ -77,8 +78,16 @@ QString ReadSetting(const char* key, const QString& absent) {
 }  // namespace
 
 QString ToolSettingsFile() {
+#ifdef Q_OS_WIN
+  // Beside window.ini in the roaming application data (Qt's generic
+  // configuration folder there is the local one).
+  const QSettings state(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("uhfdesk"),
+                        QStringLiteral("window"));
+  return QFileInfo(state.fileName()).absolutePath() + QStringLiteral("/uhfdesk.ini");
+#else
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
          QStringLiteral("/uhfdesk/uhfdesk.ini");
+#endif
 }
 
 QString StartPassword() { return ReadSetting(kStartPasswordKey, kFactoryStartPassword); }

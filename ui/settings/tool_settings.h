@@ -5,7 +5,8 @@
 namespace ui::settings {
 
 // Settings of the tool itself (not of the reader), kept in the ini file
-// ${XDG_CONFIG_HOME:-~/.config}/uhfdesk/uhfdesk.ini. The tool only reads
+// ${XDG_CONFIG_HOME:-~/.config}/uhfdesk/uhfdesk.ini (on Windows
+// %APPDATA%\uhfdesk\uhfdesk.ini, beside window.ini). The tool only reads
 // them; whoever installs the tool sets them in that file. Only a regular
 // file of at most 64 KiB is read; anything else (a FIFO, a device, a
 // directory, a huge file) leaves the defaults, with one note on stderr.

@@ -39,10 +39,11 @@ QString Caption(const QString& head, const std::string& note) {
 }
 
 // Nothing to open there now: no device, or a device node that is gone. A
-// Windows device name (\\.\COMn) is only known to exist by opening it.
+// Windows device name (COMn, \\.\COMn) is only known to exist by opening it.
 bool Missing(const port::PortEntry& e) {
   if (e.device.empty()) return true;
-  if (e.device == "in-process" || e.device.rfind("\\\\.\\", 0) == 0) return false;
+  if (e.device == "in-process" || e.device.rfind("\\\\.\\", 0) == 0 || IsComName(e.device))
+    return false;
   std::error_code ec;
   return !std::filesystem::exists(e.device, ec);
 }
@@ -83,8 +84,9 @@ std::vector<PortChoice> PortChoices(const std::vector<port::PortEntry>& entries)
         PortChoice c = Choice(Q(e.name), e.name, e, e.device);
         c.caption = c.shortCaption;
         fixed.push_back(c);
-      } else if (std::error_code ec; !e.device.empty() && std::filesystem::exists(e.device, ec)) {
-        // A higher COMn is a per-user link, usually a published virtual reader.
+      } else if (!Missing(e)) {
+        // A higher COMn is a per-user link, usually a published virtual
+        // reader; on Windows a port the system lists.
         higherCom.push_back(Choice(Q(e.name), e.name, e, e.device));
       }
     } else if (port::IsLoopbackName(e.name)) {
