@@ -39,7 +39,7 @@ struct Options {
   bool revealSecrets = false;
   // Chosen EPCs (12 bytes each) and TIDs (whole words) for tags 0, 1, ...;
   // the others keep their made-up contents.
-  std::vector<std::vector<std::uint8_t>> epcs, tids;
+  std::vector<std::vector<std::uint8_t>> epcs{}, tids{};
 };
 
 // Something published about the reader's line (a COMn link) that Stop()

@@ -15,6 +15,8 @@
 #include "window_fixture.h"
 
 using ui::widgets::PortComboBox;
+using ui::window::PortChoice;
+using ui::window::PortChoices;
 using ui::window::RememberedPort;
 using ui::window::RememberPort;
 using ui::window::SelectPort;
