@@ -23,6 +23,7 @@
 #include "ui/widgets/caption_fit.h"
 #include "ui/widgets/message_box.h"
 #include "ui/widgets/password_field.h"
+#include "ui/widgets/status_label.h"
 #include "ui/window/control_descriptions.h"
 #include "ui/window/exchange_runner.h"
 #include "ui/window/gs1_single_page.h"
@@ -97,7 +98,7 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
   Timer1->setTimerType(Qt::PreciseTimer);  // a short Poll interval is kept to the ms
   TagLines = new ui::widgets::BatchedList(listData, std::chrono::milliseconds(kTagLineBatchMs),
                                           kTagLineLimit);
-  StatusLine = new QLabel(this);
+  StatusLine = new ui::widgets::StatusLabel(this);
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
   StatusLine->setFrameShape(QFrame::StyledPanel);
   StatusLine->setFrameShadow(QFrame::Sunken);
