@@ -15,8 +15,8 @@ TEST(StatusLabelTest, TooWideTextIsWholeInTheToolTipOnly) {
   label.setFixedWidth(120);
   label.show();
 
-  const QString wide =
-      QStringLiteral("the reader now answers at address 01 01: \"Connect reader\" reaches it there");
+  const QString wide = QStringLiteral(
+      "the reader now answers at address 01 01: \"Connect reader\" reaches it there");
   label.setText(wide);
   label.grab();  // paints, as the screen would
   EXPECT_EQ(label.text(), wide);

@@ -9,8 +9,10 @@ void StatusLabel::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);  // the frame only; the text is drawn below
   QRect room = contentsRect();
   // As a framed QLabel indents its text: half an "x".
-  if (indent() < 0 && frameWidth() > 0) room.setLeft(room.left() + fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2);
-  else if (indent() > 0) room.setLeft(room.left() + indent());
+  if (indent() < 0 && frameWidth() > 0)
+    room.setLeft(room.left() + fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2);
+  else if (indent() > 0)
+    room.setLeft(room.left() + indent());
   const QString whole = text();
   const QString shown = fontMetrics().elidedText(whole, Qt::ElideRight, room.width());
   const QString tip = shown == whole ? QString() : whole;
