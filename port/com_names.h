@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <optional>
 #include <string>
 
 namespace port {
+
+// n of a name "COMn" (any letter case, n >= 1); nothing for any other name.
+std::optional<int> ComNumber(const std::string& name);
 
 // The device name behind "COMn" on this platform (COM1 = 1): on Windows the
 // system's own name ("COM3", or "\\.\COM12" from 10 on); elsewhere the

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <cctype>
 #include <optional>
 
 #include "port/com_names.h"
@@ -9,23 +8,6 @@
 #include "port/port.h"
 
 namespace port {
-namespace {
-
-// n of a name "COMn" (any letter case, n >= 1).
-std::optional<int> ComNumber(const std::string& name) {
-  if (name.size() < 4) return std::nullopt;
-  for (int i = 0; i < 3; ++i)
-    if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return std::nullopt;
-  int n = 0;
-  for (std::size_t i = 3; i < name.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(name[i])) || n > 100000) return std::nullopt;
-    n = n * 10 + (name[i] - '0');
-  }
-  if (n < 1) return std::nullopt;
-  return n;
-}
-
-}  // namespace
 
 std::unique_ptr<Port> Open(const std::string& name, int baud, OpenError* error) {
   OpenError ignored;

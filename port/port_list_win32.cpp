@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "port/com_names.h"
@@ -24,19 +23,6 @@ std::string Narrow(const std::wstring& text) {
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
                       nullptr, nullptr);
   return out;
-}
-
-// n for "COMn" (any case), 0 for any other name.
-int ComNumber(const std::string& name) {
-  if (name.size() < 4 || name.size() > 6) return 0;
-  for (int i = 0; i < 3; ++i)
-    if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return 0;
-  int n = 0;
-  for (size_t i = 3; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return 0;
-    n = n * 10 + (name[i] - '0');
-  }
-  return n;
 }
 
 }  // namespace
@@ -59,8 +45,8 @@ std::vector<SystemSerialPort> SystemSerialPorts() {
     if (status != ERROR_SUCCESS || type != REG_SZ) continue;  // too long, or not a name
     data[dataBytes / sizeof(wchar_t)] = L'\0';
     const std::string name = Narrow(data);
-    const int n = ComNumber(name);
-    if (n > 0) ports.push_back({n, Narrow(std::wstring(valueName, nameLength))});
+    if (const auto n = ComNumber(name))
+      ports.push_back({*n, Narrow(std::wstring(valueName, nameLength))});
   }
   RegCloseKey(key);
   std::sort(ports.begin(), ports.end(),
