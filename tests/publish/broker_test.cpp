@@ -19,6 +19,7 @@
 
 #include "cli/cli_fixture.h"
 #include "common/mqtt_broker.h"
+#include "common/silent_port.h"
 #include "wire/iso_time.h"
 
 namespace {
@@ -57,51 +58,6 @@ std::string HostName() {
   ::gethostname(name, sizeof name - 1);
   return name;
 }
-
-// A loopback port whose connects go unanswered, as behind a firewall that
-// drops them: a listener with a full accept queue (Linux drops the SYNs
-// that do not fit, and the client's kernel retries for two minutes).
-class SilentPort {
- public:
-  SilentPort() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener_, 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    for (int i = 0; i < 3; ++i) fillers_.push_back(Dial());
-  }
-  ~SilentPort() {
-    for (const int fd : fillers_) ::close(fd);
-    ::close(listener_);
-  }
-  int port() const { return port_; }
-  // A connect is still unanswered after a while.
-  bool Silent() const {
-    const int fd = Dial();
-    pollfd p{fd, POLLOUT, 0};
-    const bool silent = ::poll(&p, 1, 300) == 0;
-    ::close(fd);
-    return silent;
-  }
-
- private:
-  int Dial() const {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port_));
-    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    return fd;
-  }
-  int listener_ = -1, port_ = 0;
-  std::vector<int> fillers_;
-};
 
 class PublishTest : public ::testing::Test {
  protected:
@@ -242,10 +198,18 @@ TEST_F(PublishTest, APasswordIsTakenFromTheEnvironmentOrAPrivateFileNeverFromThe
   EXPECT_EQ(r.rc, 0) << r.err;
   ::setenv("UHFCTL_MQTT_PASSWORD", "s3cret", 1);
   r = RunCli(Args(Url(broker), {"--rounds", "2", "--mqtt-user", "door"}));
+  EXPECT_EQ(r.rc, 0) << r.err;
+  // As systemd hands it over (LoadCredential=mqtt-password:...), before the environment.
+  ::setenv("UHFCTL_MQTT_PASSWORD", "wrong", 1);
+  ::setenv("CREDENTIALS_DIRECTORY", broker.dir().c_str(), 1);
+  std::ofstream(broker.File("mqtt-password")) << "s3cret\n";
+  ::chmod(broker.File("mqtt-password").c_str(), 0400);
+  r = RunCli(Args(Url(broker), {"--rounds", "2", "--mqtt-user", "door"}));
+  ::unsetenv("CREDENTIALS_DIRECTORY");
   ::unsetenv("UHFCTL_MQTT_PASSWORD");
   EXPECT_EQ(r.rc, 0) << r.err;
   ASSERT_TRUE(sub.WaitFor([](const Messages& m) {
-    return Seqs(m).size() == 2 && On(m, kTopic + "/reads").size() == 4;
+    return Seqs(m).size() == 2 && On(m, kTopic + "/reads").size() == 6;
   }));
 }
 
