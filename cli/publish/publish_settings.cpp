@@ -25,6 +25,7 @@ constexpr std::size_t kReaderIdMax = 128;
 constexpr std::size_t kTopicPrefixMax = kMqttStringMax - 1 - kReaderIdMax - 7;
 constexpr off_t kPasswordFileMax = 64 * 1024;
 constexpr char kPasswordVariable[] = "UHFCTL_MQTT_PASSWORD";
+constexpr char kPasswordCredential[] = "mqtt-password";
 
 // The broker URL's parts; an error message when it is not one.
 std::variant<PublishSettings, std::string> ParseUrl(const std::string& url) {
@@ -91,9 +92,10 @@ std::variant<PublishSettings, std::string> ParseUrl(const std::string& url) {
 }
 
 // The first line of a file only its owner may read; an error message otherwise.
-std::variant<std::string, std::string> ReadPasswordFile(const std::string& path) {
+std::variant<std::string, std::string> ReadPasswordFile(const std::string& path,
+                                                        const std::string& label) {
   using Result = std::variant<std::string, std::string>;
-  const std::string what = "--mqtt-password-file " + path + ": ";
+  const std::string what = label + " " + path + ": ";
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Result(std::in_place_index<1>, what + "cannot be opened");
   struct stat st {};
@@ -115,6 +117,16 @@ std::variant<std::string, std::string> ReadPasswordFile(const std::string& path)
   text = text.substr(0, text.find('\n'));
   if (!text.empty() && text.back() == '\r') text.pop_back();
   return Result(std::in_place_index<0>, text);
+}
+
+// The password systemd hands over (LoadCredential=mqtt-password:...), when
+// there is one: $CREDENTIALS_DIRECTORY/mqtt-password.
+std::string CredentialFile() {
+  const char* folder = std::getenv("CREDENTIALS_DIRECTORY");
+  if (!folder || !*folder) return {};
+  const std::string path = std::string(folder) + "/" + kPasswordCredential;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? path : std::string();
 }
 
 }  // namespace
@@ -210,8 +222,13 @@ std::variant<std::optional<PublishSettings>, std::string> ParsePublishSettings(
     if (v->empty()) return Result(std::string("--mqtt-user is empty"));
     s.user = *v;
   }
+  const std::string credential = CredentialFile();
   if (const auto* v = line.Value("--mqtt-password-file")) {
-    auto read = ReadPasswordFile(*v);
+    auto read = ReadPasswordFile(*v, "--mqtt-password-file");
+    if (read.index() == 1) return Result(std::get<1>(read));
+    s.password = std::get<0>(read);
+  } else if (!credential.empty()) {
+    auto read = ReadPasswordFile(credential, "the service's credential");
     if (read.index() == 1) return Result(std::get<1>(read));
     s.password = std::get<0>(read);
   } else if (const char* env = std::getenv(kPasswordVariable); env && *env) {

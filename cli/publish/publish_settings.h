@@ -20,7 +20,9 @@ struct PublishSettings {
   std::string readerId;     // empty: the port's base name and the bus address
   std::string clientId;     // empty: DefaultClientId()
   std::string user;
-  std::optional<std::string> password;  // from UHFCTL_MQTT_PASSWORD or the password file
+  // From --mqtt-password-file, else the service's credential
+  // ($CREDENTIALS_DIRECTORY/mqtt-password), else UHFCTL_MQTT_PASSWORD.
+  std::optional<std::string> password;
   std::string caFile, certFile, keyFile;
   int qos = 1;
   std::size_t queueRounds = 10000;
