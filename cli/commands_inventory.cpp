@@ -123,7 +123,7 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
           PrintRead(c.out(), plan.format, time, read,
                     plan.format == Format::Text ? std::string() : UriOf(record));
       }
-      if (publishing) publishing->Round(c, now, result.value);
+      if (publishing && (rc = publishing->Round(c, now, result.value)) != kExitOk) break;
       if (!plan.watch && result.value.empty()) c.Note("inventory: 0 tags");
       if (!c.Flush()) {
         // Nobody reads the lines any more: with "| head" that is the plan,
@@ -202,13 +202,14 @@ void DeclareInventory(CommandTable& t) {
        "instead of stdout, as PREFIX/READER/reads, arrivals and departures as\n"
        "PREFIX/READER/events, the reader's state (retained) as PREFIX/READER/status.\n"
        "  --reader-id NAME     READER (default: the port's base name and the address)\n"
-       "  --client-id ID       the MQTT client id (default: uhfctl-READER)\n"
+       "  --client-id ID       the MQTT client id (default: uhfctl-HOSTNAME-READER)\n"
        "  --mqtt-user NAME     the broker user; the password only from\n"
        "                       $UHFCTL_MQTT_PASSWORD or --mqtt-password-file FILE (mode 600)\n"
        "  --ca-file, --cert, --key FILE   TLS (mqtts://): the CA, a client certificate\n"
        "  --qos 0|1|2          (default 1)\n"
        "  --queue ROUNDS       rounds kept while the broker is away (default 10000);\n"
-       "                       when full, the oldest is dropped and counted\n"
+       "  --queue-bytes BYTES  ... and at most so many bytes (default 100000000);\n"
+       "                       when full, the oldest are dropped and counted\n"
        "  --depart-after MS    a tag departs when not read for MS (default 3000)\n"},
       [](const CommandLine& line, const auto&) { return PrepareInventory(line); });
   for (const char* flag : {"--once", "--watch", "--unique", "--csv", "--json"})
@@ -217,7 +218,7 @@ void DeclareInventory(CommandTable& t) {
        {"--interval", "--rounds",
         // inventory --publish (cli/publish/)
         "--publish", "--reader-id", "--client-id", "--mqtt-user", "--mqtt-password-file",
-        "--ca-file", "--cert", "--key", "--qos", "--queue", "--depart-after"})
+        "--ca-file", "--cert", "--key", "--qos", "--queue", "--queue-bytes", "--depart-after"})
     app.add_option(option);
 }
 

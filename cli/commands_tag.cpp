@@ -228,7 +228,8 @@ void DeclarePorts(CommandTable& t) {
                   c.out() << Printable(e.name) << "\t" << Printable(e.device) << "\t"
                           << Printable(e.note) << "\n";
               }
-              for (const auto& name : RememberedNetworkPorts(WindowIniPath())) {
+              std::string refused;
+              for (const auto& name : RememberedNetworkPorts(WindowIniPath(), &refused)) {
                 const auto a = port::ParseNetworkName(name);
                 if (!a) continue;
                 const std::string device = a->host + ":" + a->port;
@@ -241,6 +242,8 @@ void DeclarePorts(CommandTable& t) {
                 else
                   c.out() << Printable(name) << "\t" << Printable(device) << "\t" << note << "\n";
               }
+              if (!refused.empty())
+                c.Note("ports: the window's " + WindowIniPath() + " ignored (" + refused + ")");
               return static_cast<int>(kExitOk);
             },
             false};

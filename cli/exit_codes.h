@@ -14,6 +14,8 @@ enum ExitCode : int {
   kExitNoReply = 4,          // no reply, the port went away, a frame not written
   kExitRefused = 5,          // the reader answered with a failure, or too short
   kExitMismatch = 6,         // read-back differs from what was written
+  kExitBrokerRefused = 7,    // inventory --publish: the broker cannot be used as set up
+                             // (credentials, its certificate): retrying does not help
   kExitInterrupted = 130,    // SIGINT/SIGTERM ended a one-shot command
   kExitOutputGone = 141,     // stdout's reader went away (| head): 128 + SIGPIPE, as
                              // for any program a closed pipe ends

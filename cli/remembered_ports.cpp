@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/remembered_ports.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "port/com_names.h"
 #include "port/net_port.h"
+#include "port/settings_file.h"
 
 namespace cli {
 
-std::vector<std::string> RememberedNetworkPorts(const std::string& windowIni) {
-  std::ifstream file(windowIni);
-  std::vector<std::string> names;
+std::vector<std::string> RememberedNetworkPorts(const std::string& windowIni,
+                                                std::string* refused) {
+  std::string why;
+  const auto text = port::ReadSettingsFile(windowIni, &why);
+  if (!text) {
+    if (refused) *refused = why;
+    return {};
+  }
+  std::istringstream file(*text);
   std::string line, section;
   while (std::getline(file, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -23,11 +29,11 @@ std::vector<std::string> RememberedNetworkPorts(const std::string& windowIni) {
     std::string value = line.substr(7);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
-    std::istringstream words(value);
-    for (std::string name; words >> name;)
-      if (port::ParseNetworkName(name)) names.push_back(name);
+    return port::RecentNames(value, kRememberedNetworkPortsMost, [](const std::string& name) {
+      return port::ParseNetworkName(name).has_value();
+    });
   }
-  return names;
+  return {};
 }
 
 std::string WindowIniPath() {

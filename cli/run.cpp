@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "cli/version.h"
 #include "dissect/meaning_trace.h"
 #include "port/loopback.h"
+#include "port/net_port.h"
 
 namespace cli {
 
@@ -59,6 +62,20 @@ class AbandonOnStop {
   std::thread watcher_;
 };
 
+// Opens the port; a network connect (up to 3 s) runs on a thread of its
+// own, so a stop request ends the wait at once and the connect is left to
+// finish (or fail) by itself.
+bool OpenOrStop(const Context& c, const std::shared_ptr<TSerial>& link) {
+  const std::string& name = c.line.global.port;
+  if (!c.env.stop || !port::ParseNetworkName(name)) return link->Open(name, kBaud);
+  auto opened = std::make_shared<std::promise<bool>>();
+  auto result = opened->get_future();
+  std::thread([link, name, opened] { opened->set_value(link->Open(name, kBaud)); }).detach();
+  while (result.wait_for(kStopLook) != std::future_status::ready)
+    if (c.Stopped()) return false;
+  return result.get();
+}
+
 int RunWithReader(Context& c, const Prepared& prepared) {
   const GlobalOptions& g = c.line.global;
   InProcessReader simulated;
@@ -66,10 +83,14 @@ int RunWithReader(Context& c, const Prepared& prepared) {
     return c.Error("cannot open " + g.port, "the in-process virtual reader did not start",
                    kExitPortUnavailable);
 
-  TSerial link;
+  // Shared with a network connect that a stop request leaves behind.
+  const auto linkOwner = std::make_shared<TSerial>();
+  TSerial& link = *linkOwner;
   dissect::MeaningTraceWriter trace(c.err(), g.revealSecrets);
   if (g.trace) link.AddTap(&trace);
-  if (!link.Open(g.port, kBaud)) {
+  if (!OpenOrStop(c, linkOwner)) {
+    if (c.Stopped())
+      return c.Error("cannot open " + g.port, "stopped by a signal", kExitInterrupted);
     // "PATH: why": the port's name once when it is the path itself.
     std::string why = port::Describe(link.LastOpenError());
     if (why.rfind(g.port + ": ", 0) == 0) why.erase(0, g.port.size() + 2);

@@ -16,12 +16,20 @@ struct Message {
   bool retain = false;
 };
 
+// How an attempt to open a session ended.
+enum class Opened {
+  Yes,
+  NotNow,  // the broker is away, slow or busy: worth trying again
+  Never,   // refused for a reason trying again does not change (credentials,
+           // the broker's certificate): the publisher gives up
+};
+
 class BrokerClient {
  public:
   virtual ~BrokerClient() = default;
-  // Opens a new session (the last will included) and waits for the broker
-  // to accept it; false with the reason when it did not.
-  virtual bool Connect(std::string* why) = 0;
+  // Opens a new session (the last will included) and waits, for a bounded
+  // time, for the broker to accept it; the reason when it did not.
+  virtual Opened Connect(std::string* why) = 0;
   // Hands one message over; *id names it in the ids Service reports once
   // the broker has it (QoS 0: once it left). False when it could not go.
   virtual bool Publish(const Message& message, int* id) = 0;
@@ -33,6 +41,9 @@ class BrokerClient {
   virtual void Disconnect(bool clean) = 0;
   // From any thread: makes a waiting Service return at once.
   virtual void Wake() = 0;
+  // From any thread: a Connect or Service in progress ends at once and
+  // every later one fails; for a stop that must not wait for the network.
+  virtual void Abandon() = 0;
 };
 
 }  // namespace cli::publish

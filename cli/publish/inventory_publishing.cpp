@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/publish/inventory_publishing.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <optional>
 
 #include "cli/context.h"
@@ -23,7 +26,7 @@ class MqttPublishing : public InventoryPublishing {
   MqttPublishing(const PublishSettings& s, std::string readerId, publish::ReaderStatus status)
       : readerId_(std::move(readerId)),
         qos_(s.qos),
-        queueRounds_(s.queueRounds),
+        limits_{s.queueRounds, s.queueBytes},
         presence_(s.departAfter),
         status_(std::move(status)) {
     const std::string base = s.topicPrefix + "/" + readerId_;
@@ -33,7 +36,7 @@ class MqttPublishing : public InventoryPublishing {
     publish::SessionSettings session;
     session.host = s.host;
     session.port = s.port;
-    session.clientId = s.clientId.empty() ? "uhfctl-" + readerId_ : s.clientId;
+    session.clientId = s.clientId.empty() ? DefaultClientId(HostName(), readerId_) : s.clientId;
     session.user = s.user;
     session.password = s.password;
     session.tls = s.tls;
@@ -43,15 +46,15 @@ class MqttPublishing : public InventoryPublishing {
     session.will = {statusTopic_, publish::StatusPayload({}), qos_, true};
     clientId_ = session.clientId;
     publisher_ = std::make_unique<publish::Publisher>(
-        std::make_unique<publish::MosquittoClient>(std::move(session)), s.queueRounds);
+        std::make_unique<publish::MosquittoClient>(std::move(session)), limits_);
     publisher_->SetStatus(StatusMessage());
     statusSent_ = Steady::now();
   }
 
   const std::string& clientId() const { return clientId_; }
 
-  void Round(const Context& c, std::chrono::system_clock::time_point at,
-             const std::vector<reader::TagRecord>& records) override {
+  int Round(const Context& c, std::chrono::system_clock::time_point at,
+            const std::vector<reader::TagRecord>& records) override {
     const std::string time = IsoTime(at);
     const auto reads = publish::CountReads(records);
     std::vector<std::string> epcs;
@@ -62,9 +65,14 @@ class MqttPublishing : public InventoryPublishing {
       messages.push_back({eventsTopic_, publish::EventPayload(event, time), qos_});
     publisher_->PushRound(std::move(messages));
     Report(c);
+    return GaveUp(c) ? kExitBrokerRefused : kExitOk;
   }
 
   void Finish(const Context& c, bool boundedWatch) override {
+    if (GaveUp(c)) {
+      publisher_->Close();
+      return;
+    }
     status_.online = false;
     status_.dropped = publisher_->dropped();
     publisher_->SetStatus(StatusMessage());
@@ -72,6 +80,7 @@ class MqttPublishing : public InventoryPublishing {
     bool delivered = false;
     while (!(delivered = publisher_->WaitDelivered(std::chrono::milliseconds(100)))) {
       Report(c);
+      if (GaveUp(c)) break;
       if (boundedWatch && !c.Stopped()) continue;
       if (!graceFrom) graceFrom = Steady::now();
       if (Steady::now() - *graceFrom >= kStopGrace) break;
@@ -92,6 +101,22 @@ class MqttPublishing : public InventoryPublishing {
     return {statusTopic_, publish::StatusPayload(status_), qos_, true};
   }
 
+  // Once: the broker cannot be used, said on stderr.
+  bool GaveUp(const Context& c) {
+    if (gaveUpSaid_) return true;
+    const auto why = publisher_->gaveUp();
+    if (!why) return false;
+    c.Error("publish", *why, kExitBrokerRefused);
+    gaveUpSaid_ = true;
+    return true;
+  }
+
+  static std::string HostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+  }
+
   // The publisher's notes on stderr; a growing dropped count on stderr
   // (now and then) and in the status message.
   void Report(const Context& c) {
@@ -100,8 +125,8 @@ class MqttPublishing : public InventoryPublishing {
     if (dropped == status_.dropped) return;
     const auto now = Steady::now();
     if (now - dropNoted_ >= kDropNoteEvery) {
-      c.err() << "uhfctl: publish: queue full (" << queueRounds_ << " rounds): " << dropped
-              << " oldest rounds dropped so far\n";
+      c.err() << "uhfctl: publish: queue full (" << limits_.rounds << " rounds or " << limits_.bytes
+              << " bytes): " << dropped << " oldest rounds dropped so far\n";
       dropNoted_ = now;
     }
     if (status_.online && now - statusSent_ >= kStatusRefresh) {
@@ -113,7 +138,8 @@ class MqttPublishing : public InventoryPublishing {
 
   const std::string readerId_;
   const int qos_;
-  const std::size_t queueRounds_;
+  const publish::QueueLimits limits_;
+  bool gaveUpSaid_ = false;
   std::string readsTopic_, eventsTopic_, statusTopic_, clientId_;
   publish::FieldPresence presence_;
   publish::ReaderStatus status_;

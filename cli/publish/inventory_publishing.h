@@ -27,10 +27,14 @@ class InventoryPublishing {
  public:
   virtual ~InventoryPublishing() = default;
   // One answered round's records, read at `at`; never waits for the broker.
-  virtual void Round(const Context& c, std::chrono::system_clock::time_point at,
-                     const std::vector<reader::TagRecord>& records) = 0;
+  // kExitOk, or kExitBrokerRefused (said on stderr) once the broker cannot
+  // be used at all: the inventory ends.
+  virtual int Round(const Context& c, std::chrono::system_clock::time_point at,
+                    const std::vector<reader::TagRecord>& records) = 0;
   // The offline status, then waits for the queue: as long as it takes for
-  // a bounded watch, else (and once stopped) up to 5 s; then disconnects.
+  // a bounded watch, else (and once stopped) up to 5 s; then disconnects
+  // at once, whatever the broker does. Not at all when the broker cannot
+  // be used.
   virtual void Finish(const Context& c, bool boundedWatch) = 0;
 };
 

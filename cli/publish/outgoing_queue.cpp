@@ -3,21 +3,33 @@
 
 namespace cli::publish {
 
-OutgoingQueue::OutgoingQueue(std::size_t capacity, std::size_t window)
-    : capacity_(capacity), window_(window) {}
+OutgoingQueue::OutgoingQueue(QueueLimits limits, std::size_t window)
+    : limits_(limits), window_(window) {}
 
 bool OutgoingQueue::PushRound(std::vector<Message> messages) {
   if (messages.empty()) return false;
-  const bool full = rounds_.size() >= capacity_;
-  if (full) DropOldest();
   Round round;
+  for (const Message& m : messages)
+    round.bytes += m.topic.size() + m.payload.size() + kMessageUpkeep;
   round.states.assign(messages.size(), State::Waiting);
   round.messages = std::move(messages);
+  bool dropped = false;
+  while (!rounds_.empty() &&
+         (rounds_.size() >= limits_.rounds || bytes_ + round.bytes > limits_.bytes)) {
+    if (!DropOldest()) break;
+    dropped = true;
+  }
+  bytes_ += round.bytes;
   rounds_.emplace(nextSerial_++, std::move(round));
-  return full;
+  return dropped;
 }
 
-void OutgoingQueue::DropOldest() {
+void OutgoingQueue::Erase(std::map<std::uint64_t, Round>::iterator round) {
+  bytes_ -= round->second.bytes;
+  rounds_.erase(round);
+}
+
+bool OutgoingQueue::DropOldest() {
   // The oldest round nothing of which is with the broker yet; when every
   // round is partly handed over (a queue smaller than the window), the oldest.
   auto victim = rounds_.begin();
@@ -27,12 +39,13 @@ void OutgoingQueue::DropOldest() {
       break;
     }
   }
-  if (victim == rounds_.end()) return;
+  if (victim == rounds_.end()) return false;
   for (auto it = inFlight_.begin(); it != inFlight_.end();) {
     it = it->second.round == victim->first ? inFlight_.erase(it) : std::next(it);
   }
-  rounds_.erase(victim);
+  Erase(victim);
   ++dropped_;
+  return true;
 }
 
 void OutgoingQueue::SetStatus(Message status) {
@@ -91,7 +104,7 @@ void OutgoingQueue::Delivered(int id) {
   const auto round = rounds_.find(where.round);
   if (round == rounds_.end()) return;
   round->second.states[where.index] = State::Delivered;
-  if (++round->second.delivered == round->second.messages.size()) rounds_.erase(round);
+  if (++round->second.delivered == round->second.messages.size()) Erase(round);
 }
 
 void OutgoingQueue::SessionLost() {

@@ -15,11 +15,17 @@ namespace cli {
 
 namespace {
 
-constexpr std::array<const char*, 10> kNeedPublish = {
-    "--reader-id", "--client-id", "--mqtt-user", "--mqtt-password-file", "--ca-file", "--cert",
-    "--key",       "--qos",       "--queue",     "--depart-after"};
+constexpr std::array<const char*, 11> kNeedPublish = {
+    "--reader-id", "--client-id", "--mqtt-user", "--mqtt-password-file", "--ca-file",     "--cert",
+    "--key",       "--qos",       "--queue",     "--queue-bytes",        "--depart-after"};
+constexpr std::size_t kMqttStringMax = 65535;
+constexpr std::size_t kReaderIdMax = 128;
+// The longest topic is PREFIX/READER/events (or /status): all of it fits
+// in an MQTT string.
+constexpr std::size_t kTopicPrefixMax = kMqttStringMax - 1 - kReaderIdMax - 7;
 constexpr off_t kPasswordFileMax = 64 * 1024;
 constexpr char kPasswordVariable[] = "UHFCTL_MQTT_PASSWORD";
+constexpr char kPasswordCredential[] = "mqtt-password";
 
 // The broker URL's parts; an error message when it is not one.
 std::variant<PublishSettings, std::string> ParseUrl(const std::string& url) {
@@ -71,16 +77,25 @@ std::variant<PublishSettings, std::string> ParseUrl(const std::string& url) {
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
   if (prefix.empty())
     return std::string("--publish: the URL needs a topic prefix: mqtt://HOST/PREFIX");
-  if (prefix.find_first_of("+#?") != std::string::npos || prefix.find('\0') != std::string::npos)
+  if (prefix.size() > kTopicPrefixMax)
+    return "--publish: the topic prefix is longer than " + std::to_string(kTopicPrefixMax) +
+           " bytes";
+  if (auto problem = MqttTextProblem(prefix)) return "--publish: the topic prefix " + *problem;
+  if (prefix.find_first_of("+#?") != std::string::npos)
     return "--publish: the topic prefix '" + prefix + "' holds '+', '#' or '?'";
+  if (prefix[0] == '$')
+    return "--publish: the topic prefix '" + prefix +
+           "' starts with '$', which brokers keep for their own topics (they drop such "
+           "messages)";
   s.topicPrefix = prefix;
   return s;
 }
 
 // The first line of a file only its owner may read; an error message otherwise.
-std::variant<std::string, std::string> ReadPasswordFile(const std::string& path) {
+std::variant<std::string, std::string> ReadPasswordFile(const std::string& path,
+                                                        const std::string& label) {
   using Result = std::variant<std::string, std::string>;
-  const std::string what = "--mqtt-password-file " + path + ": ";
+  const std::string what = label + " " + path + ": ";
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Result(std::in_place_index<1>, what + "cannot be opened");
   struct stat st {};
@@ -104,6 +119,16 @@ std::variant<std::string, std::string> ReadPasswordFile(const std::string& path)
   return Result(std::in_place_index<0>, text);
 }
 
+// The password systemd hands over (LoadCredential=mqtt-password:...), when
+// there is one: $CREDENTIALS_DIRECTORY/mqtt-password.
+std::string CredentialFile() {
+  const char* folder = std::getenv("CREDENTIALS_DIRECTORY");
+  if (!folder || !*folder) return {};
+  const std::string path = std::string(folder) + "/" + kPasswordCredential;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? path : std::string();
+}
+
 }  // namespace
 
 std::string PublishSettings::BrokerText() const {
@@ -112,15 +137,48 @@ std::string PublishSettings::BrokerText() const {
          std::to_string(port) + "/" + topicPrefix;
 }
 
-std::optional<std::string> TopicLevelProblem(const std::string& name) {
-  if (name.empty()) return std::string("is empty");
-  if (name.size() > 128) return std::string("is longer than 128 characters");
-  for (const char ch : name) {
-    if (ch == '/' || ch == '+' || ch == '#') return std::string("holds '/', '+' or '#'");
-    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+std::optional<std::string> MqttTextProblem(const std::string& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    const unsigned char lead = *p;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
+    if (length == 0 || static_cast<std::size_t>(end - p) < length)
+      return std::string("is not valid UTF-8");
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return std::string("is not valid UTF-8");
+      code = (code << 6) | (p[i] & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+      return std::string("is not valid UTF-8");
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
       return std::string("holds a control character");
+    p += length;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> TopicLevelProblem(const std::string& name) {
+  if (name.empty()) return std::string("is empty");
+  if (name.size() > kReaderIdMax) return std::string("is longer than 128 bytes");
+  if (auto problem = MqttTextProblem(name)) return problem;
+  if (name.find_first_of("/+#") != std::string::npos) return std::string("holds '/', '+' or '#'");
+  return std::nullopt;
+}
+
+std::string DefaultClientId(const std::string& hostName, const std::string& readerId) {
+  std::string host = hostName.substr(0, 64);
+  for (char& ch : host) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u < 0x21 || u > 0x7E || ch == '/' || ch == '+' || ch == '#') ch = '_';
+  }
+  return "uhfctl-" + (host.empty() ? std::string("host") : host) + "-" + readerId;
 }
 
 std::string DefaultReaderId(const std::string& port, unsigned address) {
@@ -131,6 +189,7 @@ std::string DefaultReaderId(const std::string& port, unsigned address) {
     if (!plain) ch = '_';
   }
   if (base.empty()) base = "reader";
+  if (base.size() > 120) base.resize(120);  // room for the address within a topic level
   return base + "-" + std::to_string(address);
 }
 
@@ -152,7 +211,10 @@ std::variant<std::optional<PublishSettings>, std::string> ParsePublishSettings(
     s.readerId = *v;
   }
   if (const auto* v = line.Value("--client-id")) {
-    if (v->empty() || v->size() > 65535) return Result(std::string("--client-id is empty"));
+    if (v->empty()) return Result(std::string("--client-id is empty"));
+    if (v->size() > kMqttStringMax)
+      return Result(std::string("--client-id is longer than 65535 bytes"));
+    if (auto problem = MqttTextProblem(*v)) return Result("--client-id " + *problem);
     s.clientId = *v;
   }
   if (const auto* v = line.Value("--mqtt-user")) {
@@ -160,13 +222,19 @@ std::variant<std::optional<PublishSettings>, std::string> ParsePublishSettings(
     if (v->empty()) return Result(std::string("--mqtt-user is empty"));
     s.user = *v;
   }
+  const std::string credential = CredentialFile();
   if (const auto* v = line.Value("--mqtt-password-file")) {
-    auto read = ReadPasswordFile(*v);
+    auto read = ReadPasswordFile(*v, "--mqtt-password-file");
+    if (read.index() == 1) return Result(std::get<1>(read));
+    s.password = std::get<0>(read);
+  } else if (!credential.empty()) {
+    auto read = ReadPasswordFile(credential, "the service's credential");
     if (read.index() == 1) return Result(std::get<1>(read));
     s.password = std::get<0>(read);
   } else if (const char* env = std::getenv(kPasswordVariable); env && *env) {
     s.password = env;
   }
+  if (auto problem = MqttTextProblem(s.user)) return Result("the broker user name " + *problem);
   if (s.password && s.user.empty())
     return Result(std::string("a broker password needs a user name (--mqtt-user)"));
 
@@ -192,6 +260,11 @@ std::variant<std::optional<PublishSettings>, std::string> ParsePublishSettings(
     const auto n = ParseInteger(*v, 1, 10000000);
     if (!n) return Result("--queue must be 1 to 10000000 rounds, got '" + *v + "'");
     s.queueRounds = static_cast<std::size_t>(*n);
+  }
+  if (const auto* v = line.Value("--queue-bytes")) {
+    const auto n = ParseInteger(*v, 100000, 4000000000);
+    if (!n) return Result("--queue-bytes must be 100000 to 4000000000, got '" + *v + "'");
+    s.queueBytes = static_cast<std::size_t>(*n);
   }
   if (const auto* v = line.Value("--depart-after")) {
     const auto n = ParseInteger(*v, 1, 86400000);

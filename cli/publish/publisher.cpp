@@ -7,8 +7,8 @@ namespace {
 constexpr int kIdleServiceMs = 1000;  // keep-alive work while nothing is queued
 }
 
-Publisher::Publisher(std::unique_ptr<BrokerClient> client, std::size_t queueRounds, Backoff backoff)
-    : client_(std::move(client)), backoff_(backoff), queue_(queueRounds, kWindow) {
+Publisher::Publisher(std::unique_ptr<BrokerClient> client, QueueLimits limits, Backoff backoff)
+    : client_(std::move(client)), backoff_(backoff), queue_(limits, kWindow) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -34,18 +34,31 @@ bool Publisher::PushRound(std::vector<Message> messages) {
 
 bool Publisher::WaitDelivered(std::chrono::milliseconds ms) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, ms, [&] { return queue_.AllDelivered(); });
+  changed_.wait_for(lock, ms, [&] { return queue_.AllDelivered() || gaveUp_; });
+  return queue_.AllDelivered();
 }
 
 void Publisher::Close() {
+  bool clean;
   {
     std::lock_guard lock(mutex_);
     if (closing_ && !thread_.joinable()) return;
     closing_ = true;
+    clean = connected_ && queue_.AllDelivered();
   }
   changed_.notify_all();
-  client_->Wake();
+  // Only a session with nothing left to say gets its orderly end; anything
+  // else (a connect held up by a silent host included) is given up now.
+  if (clean)
+    client_->Wake();
+  else
+    client_->Abandon();
   if (thread_.joinable()) thread_.join();
+}
+
+std::optional<std::string> Publisher::gaveUp() const {
+  std::lock_guard lock(mutex_);
+  return gaveUp_;
 }
 
 std::uint64_t Publisher::dropped() const {
@@ -77,9 +90,15 @@ void Publisher::Run() {
     if (!connected_) {
       lock.unlock();
       std::string why;
-      const bool ok = client_->Connect(&why);
+      const Opened opened = client_->Connect(&why);
       lock.lock();
-      if (ok) {
+      if (closing_) break;
+      if (opened == Opened::Never) {
+        gaveUp_ = why;
+        changed_.notify_all();
+        break;
+      }
+      if (opened == Opened::Yes) {
         connected_ = true;
         backoff_.Reset();
         if (everConnected_ || !lastFailure_.empty()) Note("publish: connected to the broker");
@@ -115,7 +134,10 @@ void Publisher::Run() {
     if (!alive || handedFailed) {
       connected_ = false;
       queue_.SessionLost();
+      lock.unlock();
       client_->Disconnect(false);
+      lock.lock();
+      if (closing_) break;
       Note("publish: lost the broker: " + (why.empty() ? std::string("connection closed") : why));
       lastFailure_ = why;
       const auto wait = backoff_.Next();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,8 +25,7 @@ class Publisher {
   // Messages handed over and not yet delivered, at most.
   static constexpr std::size_t kWindow = 64;
 
-  Publisher(std::unique_ptr<BrokerClient> client, std::size_t queueRounds,
-            Backoff backoff = Backoff());
+  Publisher(std::unique_ptr<BrokerClient> client, QueueLimits limits, Backoff backoff = Backoff());
   ~Publisher();  // Close()
   Publisher(const Publisher&) = delete;
   Publisher& operator=(const Publisher&) = delete;
@@ -33,11 +33,16 @@ class Publisher {
   void SetStatus(Message status);
   // True when the oldest waiting round was dropped for this one.
   bool PushRound(std::vector<Message> messages);
-  // Waits up to ms for everything queued (status included) to be delivered.
+  // Waits up to ms for everything queued (status included) to be delivered;
+  // returns early (false) when the publisher gave up.
   bool WaitDelivered(std::chrono::milliseconds ms);
-  // Ends the thread: a clean disconnect when everything was delivered, else
-  // the connection is dropped so the broker publishes the last will.
+  // Ends the thread at once: a clean disconnect when everything was
+  // delivered, else the connection (or a connect in progress) is dropped,
+  // so the broker publishes the last will.
   void Close();
+  // Why the broker cannot be used at all (see Opened::Never); then nothing
+  // more is tried.
+  std::optional<std::string> gaveUp() const;
 
   std::uint64_t dropped() const;
   std::size_t waiting() const;  // rounds not yet delivered
@@ -58,6 +63,7 @@ class Publisher {
   bool connected_ = false;
   bool everConnected_ = false;
   bool closing_ = false;
+  std::optional<std::string> gaveUp_;
   std::string lastFailure_;
   std::vector<std::string> notes_;
 

@@ -19,7 +19,7 @@ _uhfctl() {
       return ;;
     -a | --address | -t | --timeout | --interval | --rounds | --from | --count | --template | \
       --sgtin | --sscc | --grai | --giai | --prefix-digits | --filter | --scheme | --publish | \
-      --reader-id | --client-id | --mqtt-user | --qos | --queue | --depart-after)
+      --reader-id | --client-id | --mqtt-user | --qos | --queue | --queue-bytes | --depart-after)
       return ;;
     --mqtt-password-file | --ca-file | --cert | --key)
       COMPREPLY=($(compgen -f -- "$cur"))
@@ -33,7 +33,7 @@ _uhfctl() {
       -p | --port | -a | --address | -t | --timeout | --interval | --rounds | --from | --count | \
         --template | --sgtin | --sscc | --grai | --giai | --prefix-digits | --filter | --scheme | \
         --publish | --reader-id | --client-id | --mqtt-user | --mqtt-password-file | --ca-file | \
-        --cert | --key | --qos | --queue | --depart-after) ((i++)) ;;
+        --cert | --key | --qos | --queue | --queue-bytes | --depart-after) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z $command ]]; then command=${words[i]}
@@ -56,7 +56,7 @@ _uhfctl() {
     write-epc) options="--verify" ;;
     inventory) options="--once --watch --interval --rounds --unique --csv --json --publish
       --reader-id --client-id --mqtt-user --mqtt-password-file --ca-file --cert --key --qos
-      --queue --depart-after" ;;
+      --queue --queue-bytes --depart-after" ;;
     encode) options="--from --template --verify --count --interval --sgtin --sscc --grai --giai
       --prefix-digits --filter --scheme" ;;
     help) arguments=$commands ;;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cli_fixture.h"
+#include "common/silent_port.h"
 #include "link/serial.h"
 
 namespace {
@@ -85,6 +86,23 @@ TEST(CliPort, APortThatCannotBeOpenedSaysWhy) {
   EXPECT_EQ(r.rc, 3);
   ASSERT_EQ(Lines(r.err).size(), 1u);
   EXPECT_EQ(r.err.rfind("uhfctl: cannot open /nonexistent/ttyUSB9: ", 0), 0u) << r.err;
+}
+
+// A stop request during a network connect (up to 3 s) ends the wait at once.
+TEST(CliPort, AStopDuringANetworkConnectEndsItAtOnce) {
+  SilentPort silent;
+  ASSERT_TRUE(silent.Silent());
+  std::atomic<bool> stop{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+  });
+  const auto r =
+      RunCli({"--port", "tcp://127.0.0.1:" + std::to_string(silent.port()), "identify"}, "", &stop);
+  stopper.join();
+  // Not 3 (the connect timed out): the stop ended it.
+  EXPECT_EQ(r.rc, 130) << r.err;
+  EXPECT_NE(r.err.find("stopped by a signal"), std::string::npos) << r.err;
 }
 
 TEST(CliPort, AnotherHolderMakesThePortBusy) {

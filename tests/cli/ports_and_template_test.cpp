@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The port list and the encoding pattern.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -85,6 +86,38 @@ TEST(PortsList, UhfctlPrintsTheListEscaped) {
   EXPECT_NE(r.out.find("link to /nonexistent/\\x1b]0;owned\\x07 (missing)\n"), std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+// The window's file is read with a guard: a FIFO or an endless device in
+// its place is refused at once and said so; of many remembered readers,
+// the eight newest are listed, each once.
+TEST(PortsList, UhfctlReadsTheWindowsFileWithAGuard) {
+  TempConfigHome home;
+  const std::string windowIni = home.dir() + "/uhfdesk/window.ini";
+  ASSERT_EQ(::mkfifo(windowIni.c_str(), 0600), 0);
+  auto r = RunCli({"ports"});  // waited for a writer before
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.err.find(windowIni + " ignored (a FIFO)"), std::string::npos) << r.err;
+
+  fs::remove(windowIni);
+  fs::create_symlink("/dev/zero", windowIni);
+  r = RunCli({"ports"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.err.find(windowIni + " ignored (a device)"), std::string::npos) << r.err;
+
+  fs::remove(windowIni);
+  {
+    std::ofstream file(windowIni);
+    file << "[network]\nrecent=\"";
+    for (int i = 0; i < 20000; ++i) file << "tcp://10.0.0.1:" << 1000 + i % 10 << " ";
+    file << "\"\n";
+  }
+  r = RunCli({"ports"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  int listed = 0;
+  for (const auto& line : Lines(r.out)) listed += line.rfind("tcp://", 0) == 0;
+  EXPECT_EQ(listed, 8) << r.out;
+  EXPECT_NE(r.out.find("tcp://10.0.0.1:1007\t"), std::string::npos) << r.out;
 }
 
 TEST(EpcTemplate, DecimalAndHexCounters) {

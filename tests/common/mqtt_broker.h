@@ -59,6 +59,8 @@ inline bool Shell(const std::string& command) {
 struct BrokerOptions {
   std::string user, password;  // a password file with this one user
   bool tls = false;            // a TLS listener; the client must show a certificate
+  std::string serverName;      // the one name in the broker's certificate
+                               // (default: 127.0.0.1 and localhost)
   bool persistence = false;
 };
 
@@ -135,9 +137,13 @@ class TestBroker {
     const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     Shell("cd " + d + " && openssl req -x509 " + key +
           " -keyout ca.key -out ca.crt -days 2 -subj /CN=uhfdesk-test-ca");
-    Shell("cd " + d + " && openssl req " + key +
-          " -keyout server.key -out server.csr -subj /CN=127.0.0.1 && "
-          "printf \"subjectAltName=IP:127.0.0.1,DNS:localhost\\n\" > san.ext && "
+    Shell("cd " + d + " && openssl req " + key + " -keyout server.key -out server.csr -subj /CN=" +
+          (options_.serverName.empty() ? "127.0.0.1" : options_.serverName) +
+          " && "
+          "printf \"subjectAltName=" +
+          (options_.serverName.empty() ? "IP:127.0.0.1,DNS:localhost"
+                                       : "DNS:" + options_.serverName) +
+          "\\n\" > san.ext && "
           "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial "
           "-out server.crt -days 2 -extfile san.ext");
     Shell("cd " + d + " && openssl req " + key +

@@ -2,7 +2,11 @@
 // inventory --publish against a real broker (mosquitto on a loopback port)
 // and a subscriber: what arrives, in which order, and what survives an
 // outage, a killed publisher and a full queue.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 
 #include "cli/cli_fixture.h"
 #include "common/mqtt_broker.h"
+#include "common/silent_port.h"
 #include "wire/iso_time.h"
 
 namespace {
@@ -46,6 +51,12 @@ std::set<long long> Seqs(const Messages& messages) {
 bool LastStatusIs(const Messages& messages, const std::string& state) {
   const auto status = On(messages, kTopic + "/status");
   return !status.empty() && status.back()["state"] == state;
+}
+
+std::string HostName() {
+  char name[256] = {};
+  ::gethostname(name, sizeof name - 1);
+  return name;
 }
 
 class PublishTest : public ::testing::Test {
@@ -84,6 +95,15 @@ class PublishTest : public ::testing::Test {
     stop = true;
     return watch.get();
   }
+  // Runs to its end; a run still going after the limit is stopped (and
+  // the test fails): "bounded, not hung".
+  CliResult RunBounded(std::vector<std::string> args, std::chrono::seconds limit) {
+    stop = false;
+    Watch(std::move(args));
+    const bool ended = watch.wait_for(limit) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "still running after " << limit.count() << " s";
+    return End();
+  }
 };
 
 TEST_F(PublishTest, EveryRoundArrivesOnceInOrderAndTheStatusGoesOnlineThenOffline) {
@@ -95,6 +115,8 @@ TEST_F(PublishTest, EveryRoundArrivesOnceInOrderAndTheStatusGoesOnlineThenOfflin
   const auto r = RunCli(Args(Url(broker), {"--rounds", "50", "--interval", "0"}));
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, "");  // the reads went to the broker
+  // The client id names the host: the same reader id on two hosts is two clients.
+  EXPECT_NE(r.err.find(" as uhfctl-" + HostName() + "-door1\n"), std::string::npos) << r.err;
   ASSERT_TRUE(sub.WaitFor([](const Messages& m) { return LastStatusIs(m, "offline"); })) << r.err;
 
   const auto messages = sub.Messages();
@@ -176,11 +198,66 @@ TEST_F(PublishTest, APasswordIsTakenFromTheEnvironmentOrAPrivateFileNeverFromThe
   EXPECT_EQ(r.rc, 0) << r.err;
   ::setenv("UHFCTL_MQTT_PASSWORD", "s3cret", 1);
   r = RunCli(Args(Url(broker), {"--rounds", "2", "--mqtt-user", "door"}));
+  EXPECT_EQ(r.rc, 0) << r.err;
+  // As systemd hands it over (LoadCredential=mqtt-password:...), before the environment.
+  ::setenv("UHFCTL_MQTT_PASSWORD", "wrong", 1);
+  ::setenv("CREDENTIALS_DIRECTORY", broker.dir().c_str(), 1);
+  std::ofstream(broker.File("mqtt-password")) << "s3cret\n";
+  ::chmod(broker.File("mqtt-password").c_str(), 0400);
+  r = RunCli(Args(Url(broker), {"--rounds", "2", "--mqtt-user", "door"}));
+  ::unsetenv("CREDENTIALS_DIRECTORY");
   ::unsetenv("UHFCTL_MQTT_PASSWORD");
   EXPECT_EQ(r.rc, 0) << r.err;
   ASSERT_TRUE(sub.WaitFor([](const Messages& m) {
-    return Seqs(m).size() == 2 && On(m, kTopic + "/reads").size() == 4;
+    return Seqs(m).size() == 2 && On(m, kTopic + "/reads").size() == 6;
   }));
+}
+
+TEST_F(PublishTest, ABrokerThatRefusesTheCredentialsEndsTheRoundsWithStatus7) {
+  TestBroker broker({.user = "door", .password = "s3cret"});
+  ASSERT_TRUE(broker.Start());
+  ::setenv("UHFCTL_MQTT_PASSWORD", "wrong", 1);
+  auto r = RunBounded(Args(Url(broker), {"--rounds", "5", "--mqtt-user", "door"}),
+                      std::chrono::seconds(30));
+  ::unsetenv("UHFCTL_MQTT_PASSWORD");
+  EXPECT_EQ(r.rc, 7) << r.err;
+  // Mosquitto does not tell a wrong password from a user it does not let in.
+  EXPECT_NE(r.err.find("uhfctl: publish: the broker refuses user door (a wrong password, or "
+                       "one it does not let in)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("trying again"), std::string::npos) << r.err;
+
+  r = RunBounded(Args(Url(broker), {"--watch"}), std::chrono::seconds(30));
+  EXPECT_EQ(r.rc, 7) << r.err;
+  EXPECT_NE(r.err.find("the broker takes no client without a user name"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(PublishTest, ABrokerCertificateForAnotherHostOrFromAnUnknownCaIsNamedAndFatal) {
+  TestBroker other({.tls = true, .serverName = "broker.other"});
+  ASSERT_TRUE(other.Start());
+  const std::vector<std::string> tls = {"--rounds",  "3",
+                                        "--ca-file", other.File("ca.crt"),
+                                        "--cert",    other.File("client.crt"),
+                                        "--key",     other.File("client.key")};
+  auto r = RunBounded(Args(Url(other, "mqtts"), tls), std::chrono::seconds(30));
+  EXPECT_EQ(r.rc, 7) << r.err;
+  EXPECT_NE(r.err.find("uhfctl: publish: the broker's certificate is for broker.other, not "
+                       "127.0.0.1\n"),
+            std::string::npos)
+      << r.err;
+
+  // The right host name, a CA of its own that the client does not know.
+  TestBroker broker({.tls = true});
+  ASSERT_TRUE(broker.Start());
+  r = RunBounded(Args(Url(broker, "mqtts"), tls), std::chrono::seconds(30));
+  EXPECT_EQ(r.rc, 7) << r.err;
+  EXPECT_NE(r.err.find("uhfctl: publish: the broker's certificate is issued by uhfdesk-test-ca, "
+                       "not by the CA in " +
+                       other.File("ca.crt") + "\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(PublishTest, TlsWithATestCaAndAClientCertificate) {
@@ -288,6 +365,84 @@ TEST_F(PublishTest, AReaderThatGoesAwayShowsOfflineAndEndsWithStatus4) {
 }
 
 #ifdef UHFCTL_PATH
+// uhfctl ... inventory --watch --publish URL --reader-id door1 more..., stderr to a file.
+pid_t StartUhfctl(const std::string& url, std::vector<std::string> more,
+                  const std::string& errFile = "/dev/null") {
+  std::vector<std::string> args = {UHFCTL_PATH, "--port",      "sim",  "inventory",
+                                   "--watch",   "--interval",  "50",   "--publish",
+                                   url,         "--reader-id", kReader};
+  args.insert(args.end(), more.begin(), more.end());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(UHFCTL_PATH, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Waits up to limit for the process; its status, or -1 (then it is killed).
+int WaitExit(pid_t pid, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream f(path);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST_F(PublishTest, SigtermEndsThePublisherWhileTheBrokersHostDropsConnects) {
+  SilentPort silent;
+  ASSERT_TRUE(silent.Silent());
+  const std::string url = "mqtt://127.0.0.1:" + std::to_string(silent.port()) + "/site";
+  const pid_t pid = StartUhfctl(url, {});
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // well into the connect
+  const auto stopped = std::chrono::steady_clock::now();
+  ::kill(pid, SIGTERM);
+  // The documented 5 s, and room for a loaded machine; not the two minutes
+  // of the kernel's connect retries.
+  EXPECT_EQ(WaitExit(pid, std::chrono::seconds(20)), 0);
+  const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped);
+  RecordProperty("stop_seconds", std::to_string(took.count()));
+}
+
+TEST_F(PublishTest, TwoPublishersWithTheSameClientIdAreToldSo) {
+  TestBroker broker;
+  ASSERT_TRUE(broker.Start());
+  Subscriber sub(broker.port(), kTopic + "/status");
+  ASSERT_TRUE(sub.WaitSubscribed());
+  const std::string errFile = broker.File("second.err");
+  Watch(Args(Url(broker), {"--watch", "--interval", "50", "--client-id", "uhfctl-door1"}));
+  ASSERT_TRUE(sub.WaitFor([](const Messages& m) { return LastStatusIs(m, "online"); }));
+  const pid_t second = StartUhfctl(Url(broker), {"--client-id", "uhfctl-door1"}, errFile);
+  const auto told = [](const std::string& err) {
+    return err.find("publish: lost the broker: another client uses the id uhfctl-door1") !=
+           std::string::npos;
+  };
+  // The second takes the session over; the first, back a second later, takes it back.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!told(FileText(errFile)) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::kill(second, SIGTERM);
+  EXPECT_EQ(WaitExit(second, std::chrono::seconds(20)), 0);
+  const auto r = End();
+  EXPECT_TRUE(told(r.err)) << r.err;
+  EXPECT_TRUE(told(FileText(errFile))) << FileText(errFile);
+}
+
 TEST_F(PublishTest, TheLastWillSaysOfflineWhenThePublisherIsKilled) {
   TestBroker broker;
   ASSERT_TRUE(broker.Start());

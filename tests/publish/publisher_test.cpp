@@ -4,6 +4,7 @@
 // backoff; and the checks on --publish and its options.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -18,7 +19,9 @@ namespace {
 using cli::publish::Backoff;
 using cli::publish::BrokerClient;
 using cli::publish::Message;
+using cli::publish::Opened;
 using cli::publish::OutgoingQueue;
+using cli::publish::QueueLimits;
 using std::chrono::milliseconds;
 
 Message M(std::string topic) { return {std::move(topic), "{}", 1, false}; }
@@ -36,7 +39,7 @@ std::vector<std::string> HandOverAll(OutgoingQueue& q, int& nextId,
 }
 
 TEST(OutgoingQueue, TheStatusGoesAfterTheRoundsBeforeItAndALostSessionHandsOverWhatWasMissing) {
-  OutgoingQueue q(10, 64);
+  OutgoingQueue q(QueueLimits{10}, 64);
   int id = 1;
   q.SetStatus(M("online"));
   q.PushRound({M("r1"), M("e1")});
@@ -60,7 +63,7 @@ TEST(OutgoingQueue, TheStatusGoesAfterTheRoundsBeforeItAndALostSessionHandsOverW
 }
 
 TEST(OutgoingQueue, AFullQueueDropsTheOldestRoundNotOnItsWayAndCountsIt) {
-  OutgoingQueue q(3, 2);
+  OutgoingQueue q(QueueLimits{3}, 2);
   int id = 1;
   for (const char* r : {"r1", "r2", "r3"}) q.PushRound({M(r)});
   EXPECT_EQ(HandOverAll(q, id), (std::vector<std::string>{"r1", "r2"}));  // the window is 2
@@ -71,6 +74,29 @@ TEST(OutgoingQueue, AFullQueueDropsTheOldestRoundNotOnItsWayAndCountsIt) {
   EXPECT_EQ(HandOverAll(q, id), (std::vector<std::string>{"r2", "r4"}));
   EXPECT_EQ(q.dropped(), 2u);
   EXPECT_EQ(q.rounds(), 3u);
+}
+
+TEST(OutgoingQueue, BytesAreBoundedTooAndALargeRoundDropsAsManyOldOnesAsItNeeds) {
+  const std::size_t upkeep = OutgoingQueue::kMessageUpkeep;
+  const auto sized = [](std::string topic, std::size_t payload) {
+    return Message{std::move(topic), std::string(payload, 'x'), 1, false};
+  };
+  // Room for 1000 payload bytes and two messages' upkeep (topics of 2 bytes).
+  OutgoingQueue q(QueueLimits{1000, 1000 + 2 * (2 + upkeep)}, 64);
+  EXPECT_FALSE(q.PushRound({sized("r1", 400)}));
+  EXPECT_FALSE(q.PushRound({sized("r2", 600)}));
+  EXPECT_EQ(q.bytes(), 1000 + 2 * (2 + upkeep));
+  EXPECT_TRUE(q.PushRound({sized("r3", 700)}));  // r1 and r2 both go for it
+  EXPECT_EQ(q.dropped(), 2u);
+  EXPECT_EQ(q.rounds(), 1u);
+  EXPECT_TRUE(q.PushRound({sized("r4", 5000)}));  // larger than the limit: kept alone
+  EXPECT_EQ(q.rounds(), 1u);
+  int id = 1;
+  std::vector<int> ids;
+  EXPECT_EQ(HandOverAll(q, id, &ids), (std::vector<std::string>{"r4"}));
+  q.Delivered(ids[0]);
+  EXPECT_EQ(q.bytes(), 0u);
+  EXPECT_EQ(q.dropped(), 3u);
 }
 
 TEST(Backoff, OneSecondDoublingToThirtyAndBackAfterASession) {
@@ -107,14 +133,19 @@ class ScriptedBroker : public BrokerClient {
   std::mutex mutex;
   std::vector<std::string> published;
   int connects = 0;
-  bool Connect(std::string* why) override {
+  bool never = false;  // refuses for good instead
+  Opened Connect(std::string* why) override {
     std::lock_guard lock(mutex);
     ++connects;
+    if (never) {
+      *why = "the broker refuses the user name or password";
+      return Opened::Never;
+    }
     if (refusals-- > 0) {
       *why = "refused";
-      return false;
+      return Opened::NotNow;
     }
-    return true;
+    return Opened::Yes;
   }
   bool Publish(const Message& m, int* id) override {
     std::lock_guard lock(mutex);
@@ -132,6 +163,7 @@ class ScriptedBroker : public BrokerClient {
   }
   void Disconnect(bool clean) override { cleanEnd = clean; }
   void Wake() override {}
+  void Abandon() override {}
   bool cleanEnd = false;
 
  private:
@@ -142,7 +174,8 @@ class ScriptedBroker : public BrokerClient {
 TEST(Publisher, KeepsRoundsWhileTheBrokerRefusesThenDeliversAllAndEndsCleanly) {
   auto broker = std::make_unique<ScriptedBroker>();
   ScriptedBroker* b = broker.get();
-  cli::publish::Publisher p(std::move(broker), 100, Backoff(milliseconds(10), milliseconds(40)));
+  cli::publish::Publisher p(std::move(broker), QueueLimits{100},
+                            Backoff(milliseconds(10), milliseconds(40)));
   p.SetStatus(M("status"));
   for (const char* r : {"r1", "r2", "r3"}) p.PushRound({M(r)});
   ASSERT_TRUE(p.WaitDelivered(std::chrono::seconds(30)));
@@ -153,6 +186,61 @@ TEST(Publisher, KeepsRoundsWhileTheBrokerRefusesThenDeliversAllAndEndsCleanly) {
   const auto notes = p.TakeNotes();
   ASSERT_EQ(notes.size(), 2u);  // the failure once, then the connect
   EXPECT_NE(notes[0].find("refused"), std::string::npos);
+}
+
+TEST(Publisher, GivesUpOnABrokerThatRefusesForGood) {
+  auto broker = std::make_unique<ScriptedBroker>();
+  ScriptedBroker* b = broker.get();
+  b->never = true;
+  cli::publish::Publisher p(std::move(broker), QueueLimits{100},
+                            Backoff(milliseconds(10), milliseconds(40)));
+  p.PushRound({M("r1")});
+  EXPECT_FALSE(p.WaitDelivered(std::chrono::seconds(30)));  // returns on giving up
+  ASSERT_TRUE(p.gaveUp());
+  EXPECT_EQ(*p.gaveUp(), "the broker refuses the user name or password");
+  p.Close();
+  EXPECT_EQ(b->connects, 1);  // not tried again
+}
+
+// A connect held up until abandoned, as by a host that drops connects silently.
+class SilentBroker : public BrokerClient {
+ public:
+  Opened Connect(std::string* why) override {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return abandoned_; });
+    *why = "stopped";
+    return Opened::NotNow;
+  }
+  bool Publish(const Message&, int*) override { return false; }
+  bool Service(int, std::vector<int>*, std::string*) override { return false; }
+  void Disconnect(bool) override {}
+  void Wake() override {}
+  void Abandon() override {
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    changed_.notify_all();
+  }
+  void WaitEntered() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return entered_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false, abandoned_ = false;
+};
+
+TEST(Publisher, CloseAbandonsAConnectInProgress) {
+  auto broker = std::make_unique<SilentBroker>();
+  SilentBroker* b = broker.get();
+  cli::publish::Publisher p(std::move(broker), QueueLimits{100});
+  p.PushRound({M("r1")});
+  b->WaitEntered();
+  p.Close();                           // without the abandon this waits for ever
+  EXPECT_TRUE(p.TakeNotes().empty());  // a stop is no failure to report
 }
 
 struct SettingsCase {
@@ -176,12 +264,29 @@ TEST(PublishSettings, TheUrlAndOptionsAreCheckedBeforeAnythingIsSent) {
       {{"--publish", "mqtts://broker/s", "--cert", "/etc/passwd"}, "go together"},
       {{"--publish", "mqtt://broker/s", "--mqtt-password-file", "/etc/passwd"}, "chmod 600"},
       {{"--qos", "1"}, "goes with --publish"},
+      // What no broker takes would be retried for ever: refused here.
+      {{"--publish", "mqtt://broker/s\xff"}, "prefix is not valid UTF-8"},
+      {{"--publish", "mqtt://broker/s\xc0\xaf"}, "prefix is not valid UTF-8"},      // overlong '/'
+      {{"--publish", "mqtt://broker/s\xed\xa0\x80"}, "prefix is not valid UTF-8"},  // U+D800
+      {{"--publish", "mqtt://broker/s\xc2\x85"}, "prefix holds a control character"},
+      {{"--publish", "mqtt://broker/h\xc3\xa4lle"}, ""},
+      {{"--publish", "mqtt://broker/$SYS/site"}, "starts with '$'"},
+      {{"--publish", "mqtt://broker/" + std::string(70000, 'a')}, "prefix is longer than 65399"},
+      {{"--publish", "mqtt://broker/" + std::string(65399, 'a')}, ""},
+      {{"--publish", "mqtt://broker/s", "--reader-id", "door\xe2\x82"}, "--reader-id is not valid"},
+      {{"--publish", "mqtt://broker/s", "--client-id", "id\xfe"}, "--client-id is not valid"},
+      {{"--publish", "mqtt://broker/s", "--client-id", std::string(65536, 'c')},
+       "longer than 65535"},
+      {{"--publish", "mqtt://broker/s", "--mqtt-user", "u\x01"}, "user name holds a control"},
+      {{"--publish", "mqtt://broker/s", "--queue-bytes", "99999"}, "--queue-bytes must be"},
+      {{"--publish", "mqtt://broker/s", "--queue-bytes", "1000000"}, ""},
   };
   ::unsetenv("UHFCTL_MQTT_PASSWORD");
   for (const auto& c : cases) {
     std::vector<std::string> args = {"inventory"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1].substr(0, 40) : "") + " " +
+                 (c.args.size() > 3 ? c.args[3].substr(0, 40) : ""));
     // The whole command line is checked (settings included) before anything
     // is opened: a bad setting is its usage error.
     const auto parsed = cli::ParseCommandLine(args, cli::Environment{});
@@ -197,6 +302,8 @@ TEST(PublishSettings, TheUrlAndOptionsAreCheckedBeforeAnythingIsSent) {
   }
   EXPECT_EQ(cli::DefaultReaderId("/dev/ttyUSB0", 1), "ttyUSB0-1");
   EXPECT_EQ(cli::DefaultReaderId("sim:door one", 2), "sim_door_one-2");
+  EXPECT_EQ(cli::DefaultClientId("gate-pc", "door1"), "uhfctl-gate-pc-door1");
+  EXPECT_EQ(cli::DefaultClientId("a b/c", "door1"), "uhfctl-a_b_c-door1");
 }
 
 }  // namespace

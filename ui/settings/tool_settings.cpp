@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "port/settings_file.h"
 #include "reader/parameter_fields.h"
 
 namespace ui::settings {
@@ -25,32 +26,12 @@ const QString kDefaultFallback = QStringLiteral("0");
 
 // Two short keys need a few hundred bytes; anything far larger is not a file
 // written for this tool, and reading it whole would hold up the start.
-constexpr std::uintmax_t kMaxSettingsBytes = 64 * 1024;
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 // Why the file at path must not be opened, or empty when it may be (or
 // when there is none: then the defaults apply without a word).
 QString Refusal(const QString& path) {
-  namespace fs = std::filesystem;
-  // The file's status, not an open: opening a FIFO would wait for a writer
-  // that never comes.
-  const fs::path file = path.toStdWString();
-  std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
-  if (status.type() == fs::file_type::not_found) return {};
-  if (ec) return QString::fromStdString(ec.message());
-  switch (status.type()) {
-    case fs::file_type::regular: break;
-    case fs::file_type::fifo: return QStringLiteral("a FIFO");
-    case fs::file_type::directory: return QStringLiteral("a directory");
-    case fs::file_type::character:
-    case fs::file_type::block: return QStringLiteral("a device");
-    default: return QStringLiteral("not a regular file");
-  }
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec) return QString::fromStdString(ec.message());
-  if (size > kMaxSettingsBytes)
-    return QStringLiteral("larger than %1 bytes").arg(kMaxSettingsBytes);
-  return {};
+  return QString::fromStdString(port::SettingsFileRefusal(path.toStdString(), kMaxSettingsBytes));
 }
 
 // Notes a refused file once, not on every read of the settings.

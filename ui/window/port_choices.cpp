@@ -10,6 +10,7 @@
 
 #include "port/loopback.h"
 #include "port/net_port.h"
+#include "port/settings_file.h"
 #include "ui/settings/window_state.h"
 #include "ui/widgets/port_combo_box.h"
 
@@ -178,11 +179,13 @@ void RememberPort(const QString& name) {
 
 QStringList RememberedNetworkPorts() {
   QStringList names;
-  for (const QString& name : settings::WindowStateValue(QLatin1String(kNetworkPortsKey))
-                                 .toString()
-                                 .split(QLatin1Char(' ')))
-    if (port::ParseNetworkName(name.toStdString()) && !names.contains(name)) names << name;
-  return names.mid(0, kRecentNetworkPorts);
+  const std::string list =
+      settings::WindowStateValue(QLatin1String(kNetworkPortsKey)).toString().toStdString();
+  for (const std::string& name : port::RecentNames(
+           list, static_cast<std::size_t>(kRecentNetworkPorts),
+           [](const std::string& n) { return port::ParseNetworkName(n).has_value(); }))
+    names << QString::fromStdString(name);
+  return names;
 }
 
 void RememberNetworkPort(const QString& name) {
