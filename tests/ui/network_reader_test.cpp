@@ -141,9 +141,20 @@ TEST_F(NetworkReaderTest, ConnectFailuresSpeakOfTheDeviceServer) {
       << messages.Details()[0].toStdString();
   EXPECT_FALSE(messages.Details()[0].contains("wiring")) << messages.Details()[0].toStdString();
 
-  reader->ClearFault();
+  // A raw TCP port of its own (the first one serves one client at a time).
+  sim::VirtualReader other({.paced = false});
+  sim::TcpListener otherListener;
+  std::string error;
+  ASSERT_TRUE(otherListener.Listen(*sim::ParseListenAddress("0"), &error)) << error;
+  other.StartForClients();
+  otherListener.Start(
+      [&](std::unique_ptr<port::Port> line) { return other.AttachClient(std::move(line)); },
+      nullptr);
+  const std::string otherName = otherListener.Name();
   messages.Clear();
-  AskFor(QStringLiteral("127.0.0.1"), portNumber, true);  // a raw TCP port
+  AskFor(QStringLiteral("127.0.0.1"), std::stoi(otherName.substr(otherName.rfind(':') + 1)), true);
+  w.reset();
+  otherListener.Stop();
   ASSERT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
   const QString detail = messages.Details()[0];
   EXPECT_TRUE(detail.contains("no RFC 2217 answer")) << detail.toStdString();

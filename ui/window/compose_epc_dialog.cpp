@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "gs1/epc_encode.h"
 #include "ui/window/display_text.h"
@@ -97,7 +98,7 @@ void ComposeEpcDialog::Update() {
 void ComposeEpcDialog::FitResult() {
   // A wrapped label gets no height for its lines from the dialog's layout:
   // the room for all of them is asked for here, and the dialog grows to it.
-  const int needed = Result->heightForWidth(Result->width());
+  const int needed = std::max(0, Result->heightForWidth(Result->width()));  // -1: no text
   if (needed != Result->minimumHeight()) Result->setMinimumHeight(needed);
 }
 
