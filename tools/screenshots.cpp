@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include "ui/framelog/frame_log_window.h"
 #include "ui/tagtable/tag_table_page.h"
 #include "ui/widgets/message_box.h"
+#include "ui/window/compose_epc_dialog.h"
 #include "ui/window/main_window.h"
 #include "ui/window/port_choices.h"
 
@@ -269,6 +271,97 @@ void PortList() {
   Save(picture, "port_list");
 }
 
+// A message box as the window shows it, drawn on its own.
+void SaveBox(QWidget* parent, const MessageCapture& messages, const char* name) {
+  Require(!messages.Messages().isEmpty(), std::string(name) + ": a message to draw");
+  QMessageBox box(QMessageBox::NoIcon, QString(),
+                  MessageBoxText(messages.Messages().last(), messages.Details().last()),
+                  QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.show();
+  QApplication::processEvents();
+  Save(box.grab(), name);
+}
+
+// "Fail to read!" with its reason under it (no tag in the field).
+void ReadFailure() {
+  SceneHome home;
+  sim::Options none;
+  none.tagCount = 0;
+  auto reader = StartReader(none);
+  MessageCapture messages;
+  TmainFrm w;
+  w.show();
+  Connect(w, messages);
+  ShowPage(w, 1);
+  Click(w.Identify6C);
+  SaveBox(&w, messages, "read_failure_detail");
+}
+
+// "Compose EPC…" with a serial too big for SGTIN-96: the whole reason,
+// its remedy included.
+void ComposeReason() {
+  SceneHome home;
+  auto reader = StartReader();
+  MessageCapture messages;
+  TmainFrm w;
+  w.show();
+  Connect(w, messages);
+  ShowPage(w, 1);
+  Click(w.findChild<QPushButton*>("ComposeEpc"));
+  auto* dialog = w.findChild<ui::window::ComposeEpcDialog*>();
+  Require(dialog != nullptr, "Compose EPC opens");
+  QTest::keyClicks(dialog->Key, "80614141123458");
+  QTest::keyClicks(dialog->Serial, "274877906944");
+  QApplication::processEvents();
+  Save(dialog->grab(), "compose_epc_reason");
+  dialog->close();
+}
+
+// The system setup page after "Save" with the factory defaults: where the
+// page's values come from, and what "Save" wrote.
+void SaveNote() {
+  SceneHome home;
+  auto reader = StartReader();
+  MessageCapture messages;
+  TmainFrm w;
+  w.show();
+  Connect(w, messages);
+  Click(w.WritePara);
+  QApplication::processEvents();
+  Save(w.grab(), "save_note");
+}
+
+// The status line after "Edit address".
+void AddressNote() {
+  SceneHome home;
+  auto reader = StartReader();
+  MessageCapture messages;
+  TmainFrm w;
+  w.show();
+  Connect(w, messages);
+  ShowPage(w, 3);
+  w.edtNewSerialNo2->setText("02");
+  Click(w.btnSetAddress);
+  QApplication::processEvents();
+  Save(w.grab(), "address_note");
+}
+
+// Two network readers on one host and port, one of each kind: the closed
+// box shows the kind of the chosen one.
+void NetworkReaders() {
+  SceneHome home;
+  ui::window::RememberNetworkPort("rfc2217://192.168.1.50:4001");
+  ui::window::RememberNetworkPort("tcp://192.168.1.50:4001");
+  MessageCapture messages;
+  TmainFrm w;
+  w.show();
+  ui::window::SelectPort(w.com_port, "rfc2217://192.168.1.50:4001");
+  QApplication::processEvents();
+  Save(w.grab(QRect(0, w.com_port->mapTo(&w, QPoint(0, 0)).y() - 8, w.width(), 40)),
+       "network_kind");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,8 +382,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "uhfdesk-screenshots: cannot make %s\n", argv[1]);
     return 1;
   }
-  const std::function<void()> scenes[] = {SystemSetup, FilledPages, ConnectFailure,
-                                          EditNote,    PortList,    TagTableAndFrameLog};
+  const std::function<void()> scenes[] = {
+      SystemSetup, FilledPages, ConnectFailure, EditNote,       PortList,     TagTableAndFrameLog,
+      ReadFailure, SaveNote,    AddressNote,    NetworkReaders, ComposeReason};
   for (const auto& scene : scenes) {
     try {
       scene();

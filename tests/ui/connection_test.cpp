@@ -502,7 +502,7 @@ TEST_F(ConnectionTest, ReaderThatDiesWhileIdleIsNoticedWithoutAClick) {
     ExpectConnected(false);
     EXPECT_FALSE(SerialPort->IsOpen());
     EXPECT_EQ(exchanges.Count(), 0) << "noticed without an exchange";
-    EXPECT_TRUE(w->StatusLine->text().startsWith("not connected")) << Text(w->StatusLine->text());
+    EXPECT_EQ(w->StatusLine->text(), "not connected");
     ProcessEventsUntil([] { return false; }, 3 * TmainFrm::kLineWatchMs);
     EXPECT_EQ(messages.Messages().size(), 1) << "said once";
   }
@@ -537,9 +537,10 @@ TEST_F(ConnectionTest, StatusLineShowsTheConnectionAndTheLastExchange) {
   EXPECT_TRUE(w->StatusLine->text().contains("last exchange: no reply after "))
       << Text(w->StatusLine->text());
 
+  // The last exchange belonged to the connection that ended.
   w->DisConnect->click();
-  EXPECT_TRUE(w->StatusLine->text().startsWith("not connected   |   last exchange: no reply"))
-      << Text(w->StatusLine->text());
+  EXPECT_EQ(w->StatusLine->text(), "not connected");
+  EXPECT_EQ(w->StatusLine->toolTip(), "not connected");
 }
 
 }  // namespace

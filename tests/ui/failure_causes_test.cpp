@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// Where the window has no fixed text of its own (the connect's detail line,
-// the status line, the frame log) it says why an exchange went wrong in the
-// words uhfctl uses; the message boxes keep their fixed texts. Real clicks
-// against the virtual reader and its faults.
+// The window says why an exchange went wrong in the words uhfctl uses: on
+// the line under a failure's fixed text in the message box, on the status
+// line and in the frame log. Real clicks against the virtual reader and its
+// faults.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -40,7 +40,7 @@ struct CauseCase {
   QPushButton* TmainFrm::*button;   // pressed with the mouse
   const char* message;              // the message box, fixed as always
   std::vector<const char*> status;  // each found on the status line
-  const char* detail;               // the connect's detail line ("" for none)
+  const char* detail;               // the box's line under its text ("" for none)
   const char* log;                  // found in the frame log's last row
 };
 
@@ -63,7 +63,7 @@ TEST_F(FailureCausesTest, EachCauseIsNamedWhereTheWindowHasNoFixedText) {
        &TmainFrm::ReadPara,
        "Fail to read!",
        {"last exchange: bytes arrived but no valid reply after ", " ms: CC ", " 81 02 1C ", " …"},
-       "",
+       "bytes arrived but no valid reply: CC ",
        "no reply within 300 ms · bytes arrived but no valid reply: CC "},
       // Taken as it is, and noted.
       {"bad checksum",
@@ -82,7 +82,7 @@ TEST_F(FailureCausesTest, EachCauseIsNamedWhereTheWindowHasNoFixedText) {
        &TmainFrm::Identify6C,
        "Fail to read!",
        {"last exchange: reply in ", " ms — no tag in the field (reader status 01)"},
-       "",
+       "no tag in the field (reader status 01)",
        "reply · failed (status 01)"},
   };
   for (const CauseCase& c : cases) {
@@ -103,9 +103,12 @@ TEST_F(FailureCausesTest, EachCauseIsNamedWhereTheWindowHasNoFixedText) {
     QTest::mouseClick((*w).*c.button, Qt::LeftButton);
 
     EXPECT_EQ(messages.Messages(), QStringList{c.message});
-    if (*c.detail) {
-      EXPECT_EQ(messages.Details(), QStringList{c.detail});
-    }
+    ASSERT_EQ(messages.Details().size(), 1);
+    if (*c.detail)
+      EXPECT_TRUE(messages.Details().first().startsWith(QString::fromUtf8(c.detail)))
+          << messages.Details().first().toStdString();
+    else
+      EXPECT_EQ(messages.Details().first(), "");
     const QString status = w->StatusLine->text();
     for (const char* part : c.status)
       EXPECT_TRUE(status.contains(QString::fromUtf8(part))) << status.toStdString();

@@ -356,6 +356,10 @@ TEST_P(FaultTest, EveryOperationShowsItsOutcomeAndOnlyDataThatArrived) {
       EXPECT_FALSE(SerialPort->IsOpen());
     } else {
       EXPECT_EQ(OutcomeText(op), Text(succeeds ? op.succeeded : op.failed));
+      // A failure's box says why under its fixed text; a success needs no
+      // line of its own.
+      for (const QString& detail : messages.Details())
+        EXPECT_EQ(detail.isEmpty(), succeeds) << detail.toStdString();
     }
     if (succeeds) {
       EXPECT_EQ(Text(op.shown(*w)), sound);

@@ -3,6 +3,7 @@
 // the TID line and "Compose EPC…", driven by mouse clicks and typed keys.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,11 @@ TEST_F(Gs1SinglePageTest, ComposeFillsTheWriteDataAndEditWritesIt) {
   EXPECT_FALSE(ok->isEnabled());
   EXPECT_TRUE(dialog->Result->text().contains("sgtin-198 holds it"))
       << dialog->Result->text().toStdString();
+  // The whole reason is in view, its remedy (the last words) included.
+  QApplication::processEvents();
+  const QLabel* result = dialog->Result;
+  EXPECT_GE(result->height(), result->heightForWidth(result->width())) << "last lines cut";
+  EXPECT_TRUE(dialog->rect().contains(result->geometry()));
 
   dialog->Serial->clear();
   QTest::keyClicks(dialog->Serial, "1234");

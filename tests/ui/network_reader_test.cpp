@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 // "Network reader…" in the port box: the dialog answered by keyboard and
 // mouse, the connection over TCP to a listening virtual reader, the note
-// in the status line, and the reader remembered as an item of the list.
+// in the status line, and the reader remembered as an item of the list
+// once it has connected (and taken off it again).
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -17,6 +21,7 @@
 #include <iterator>
 
 #include "sim/tcp_listener.h"
+#include "ui/widgets/port_combo_box.h"
 #include "ui/window/network_reader_dialog.h"
 #include "ui/window/port_choices.h"
 #include "window_fixture.h"
@@ -24,6 +29,8 @@
 using ui::window::NetworkReaderDialog;
 using ui::window::RememberedNetworkPorts;
 using ui::window::RememberedPort;
+using ui::window::RememberNetworkPort;
+using ui::window::SelectPort;
 
 namespace {
 
@@ -113,8 +120,97 @@ TEST_F(NetworkReaderTest, CancelKeepsTheEarlierChoiceAndRefusalSaysWhy) {
   ASSERT_EQ(messages.Details().size(), 1);
   EXPECT_TRUE(messages.Details()[0].contains("connection refused"))
       << messages.Details()[0].toStdString();
-  EXPECT_EQ(RememberedNetworkPorts(),
-            QStringList{QStringLiteral("rfc2217://127.0.0.1:%1").arg(portNumber)});
+  // Not remembered: only readers that connected are. It stays chosen for
+  // another try.
+  EXPECT_TRUE(RememberedNetworkPorts().isEmpty());
+  EXPECT_EQ(w->com_port->currentText(), QStringLiteral("rfc2217://127.0.0.1:%1").arg(portNumber));
+  OpenWindow();
+  EXPECT_LT(w->com_port->findText(QStringLiteral("rfc2217://127.0.0.1:%1").arg(portNumber)), 0);
+}
+
+// Through a device server the window's failures speak of the server: a
+// silent reader behind it, or a raw TCP port asked for as RFC 2217 (the
+// hint names the dialog's "Kind").
+TEST_F(NetworkReaderTest, ConnectFailuresSpeakOfTheDeviceServer) {
+  replyLimitMs = 300;
+  OpenWindow();
+  reader->SetFault(sim::Fault::NoReply);
+  AskFor(QStringLiteral("127.0.0.1"), portNumber, false);
+  ASSERT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+  EXPECT_TRUE(messages.Details()[0].contains("through the device server"))
+      << messages.Details()[0].toStdString();
+  EXPECT_FALSE(messages.Details()[0].contains("wiring")) << messages.Details()[0].toStdString();
+
+  // A raw TCP port of its own (the first one serves one client at a time).
+  sim::VirtualReader other({.paced = false});
+  sim::TcpListener otherListener;
+  std::string error;
+  ASSERT_TRUE(otherListener.Listen(*sim::ParseListenAddress("0"), &error)) << error;
+  other.StartForClients();
+  otherListener.Start(
+      [&](std::unique_ptr<port::Port> line) { return other.AttachClient(std::move(line)); },
+      nullptr);
+  const std::string otherName = otherListener.Name();
+  messages.Clear();
+  AskFor(QStringLiteral("127.0.0.1"), std::stoi(otherName.substr(otherName.rfind(':') + 1)), true);
+  w.reset();
+  otherListener.Stop();
+  ASSERT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+  const QString detail = messages.Details()[0];
+  EXPECT_TRUE(detail.contains("no RFC 2217 answer")) << detail.toStdString();
+  EXPECT_TRUE(detail.contains("choose Kind \"Raw TCP\"")) << detail.toStdString();
+  EXPECT_FALSE(detail.contains("try tcp://")) << detail.toStdString();
+}
+
+// Two readers on one HOST:PORT, one of each kind: the closed box tells them
+// apart; either can be taken off the list, by the Delete key in the open
+// list or by its context menu.
+TEST_F(NetworkReaderTest, ClosedBoxShowsTheKindAndEntriesCanBeRemoved) {
+  const QString raw = QStringLiteral("tcp://127.0.0.1:%1").arg(portNumber);
+  const QString telnet = QStringLiteral("rfc2217://127.0.0.1:%1").arg(portNumber);
+  RememberNetworkPort(telnet);
+  RememberNetworkPort(raw);
+  OpenWindow();
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  auto* box = static_cast<ui::widgets::PortComboBox*>(w->com_port);
+  SelectPort(box, raw);
+  const QString rawShown = box->ClosedText();
+  SelectPort(box, telnet);
+  const QString telnetShown = box->ClosedText();
+  EXPECT_NE(rawShown, telnetShown);
+  EXPECT_TRUE(rawShown.startsWith("TCP ")) << rawShown.toStdString();
+  EXPECT_TRUE(telnetShown.startsWith("RFC2217 ")) << telnetShown.toStdString();
+
+  // Delete on the highlighted entry of the open list.
+  box->showPopup();
+  QAbstractItemView* list = box->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+  list->setCurrentIndex(list->model()->index(box->findData(raw), 0));
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(RememberedNetworkPorts(), QStringList{telnet});
+  EXPECT_LT(box->findData(raw), 0);
+  // Delete on any other port removes nothing.
+  const int count = box->count();
+  list->setCurrentIndex(list->model()->index(0, 0));  // COM1
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(box->count(), count);
+
+  // The context menu of the other one.
+  const QRect item = list->visualRect(list->model()->index(box->findData(telnet), 0));
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                      menu->actionGeometry(menu->actions()[0]).center());
+  });
+  QContextMenuEvent click(QContextMenuEvent::Mouse, item.center(),
+                          list->viewport()->mapToGlobal(item.center()));
+  QApplication::sendEvent(list->viewport(), &click);
+  EXPECT_TRUE(RememberedNetworkPorts().isEmpty());
+  EXPECT_LT(box->findData(telnet), 0);
+  box->hidePopup();
 }
 
 }  // namespace

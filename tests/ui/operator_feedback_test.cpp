@@ -56,7 +56,7 @@ TEST_F(OperatorFeedbackTest, ConnectSaysWhereItConnectsAndDropsTheEarlierConnect
   Click(w->Connect);
   ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
   Click(w->DisConnect);
-  ASSERT_TRUE(Status().contains("last exchange")) << Status().toStdString();
+  ASSERT_EQ(Status(), "not connected") << "the ended connection's exchange goes with it";
 
   // What the status line shows while the identification is on its way.
   QStringList duringWait;
@@ -114,8 +114,8 @@ TEST_F(OperatorFeedbackTest, EditAddressSaysWhereTheReaderNowAnswers) {
   Click(w->btnSetAddress);
   ASSERT_EQ(messages.Messages().last(), "Edit address successfully!");
   EXPECT_EQ(Status(),
-            "COM1   |   the reader now answers at address 00 02: \"Connect reader\" reaches it "
-            "there");
+            "COM1   |   the reader now answers at address 00 02: \"Disconnect\", then \"Connect "
+            "reader\"");
   EXPECT_TRUE(StatusFits());
 
   // Until then the window keeps sending to the old address.
@@ -125,8 +125,11 @@ TEST_F(OperatorFeedbackTest, EditAddressSaysWhereTheReaderNowAnswers) {
   ASSERT_EQ(reader->ReceivedFrames().size(), 1u);
   EXPECT_EQ(reader->ReceivedFrames()[0][1], 0x01) << "old address, low byte";
 
+  // What the note says is what the operator can do on this page.
   ShowPage(0);
+  EXPECT_FALSE(w->Connect->isEnabled());
   Click(w->DisConnect);
+  EXPECT_EQ(Status(), "not connected") << "nothing of the old connection stays";
   Click(w->Connect);
   EXPECT_TRUE(Status().startsWith("COM1   |   address 00 02")) << Status().toStdString();
 }

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -166,9 +169,11 @@ TEST_F(ParameterPageTest, FailedCheckReaderLeavesEveryControlAsItWas) {
     const char* what;
     sim::Fault fault;
     bool sendShortReply;
-  } cases[] = {{"status 01", sim::Fault::Status01, false},
-               {"no reply", sim::Fault::NoReply, false},
-               {"reply too short for the block", sim::Fault::NoReply, true}};
+    const char* detail;
+  } cases[] = {{"status 01", sim::Fault::Status01, false, "refused (reader status 01)"},
+               {"no reply", sim::Fault::NoReply, false, "no reply within 300 ms"},
+               {"reply too short for the block", sim::Fault::NoReply, true,
+                "reply too short for what it should carry (10 bytes)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     reader->ClearReceived();
@@ -187,6 +192,7 @@ TEST_F(ParameterPageTest, FailedCheckReaderLeavesEveryControlAsItWas) {
     if (answer.joinable()) answer.join();
 
     EXPECT_EQ(messages.Messages(), QStringList{"Fail to read!"});
+    EXPECT_EQ(messages.Details(), QStringList{c.detail}) << "the reason under the fixed text";
     EXPECT_EQ(reader->ReceivedFrames(), std::vector<Bytes>{kCheckReader});
     EXPECT_EQ(Shown(), before);
   }
@@ -292,6 +298,111 @@ TEST_F(ParameterPageTest, DefaultAfterCheckReaderKeepsTheReadersEncryption) {
   expected.password = "258";
   EXPECT_EQ(Shown(), expected);
   EXPECT_EQ(reader->ReceivedFrames().size(), 2u) << "Default sends nothing";
+}
+
+// "Save" sends whatever the page holds; the page says whose values those
+// are, and the status line after "Save" what went to the reader.
+TEST_F(ParameterPageTest, PageSaysWhereItsValuesComeFromAndSaveSaysWhatItWrote) {
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  const auto origin = [&] { return w->ParameterOriginLine->text(); };
+  const auto status = [&] { return w->StatusLine->text(); };
+  const auto matches = [](const QString& text, const QString& pattern) {
+    return QRegularExpression("^" + pattern + "$").match(text).hasMatch();
+  };
+  const QString time = "\\d\\d:\\d\\d";
+  EXPECT_EQ(origin(), "Values: factory defaults");
+  EXPECT_TRUE(w->ParameterOriginLine->isVisible());
+
+  ConnectReader();
+  QTest::mouseClick(w->WritePara, Qt::LeftButton);
+  EXPECT_EQ(messages.Messages(), QStringList{"OK to set!"});
+  EXPECT_EQ(reader->ReceivedFrames(), std::vector<Bytes>{kSaveDefaults}) << "Save as ever";
+  EXPECT_EQ(status(), "COM1   |   saved the factory defaults — not read from this reader");
+  EXPECT_TRUE(matches(origin(), "Values: written to COM1 at 00 01, " + time))
+      << origin().toStdString();
+
+  QTest::mouseClick(w->ReadPara, Qt::LeftButton);
+  const QString read = "read from COM1 at 00 01, " + time;
+  EXPECT_TRUE(matches(origin(), "Values: " + read)) << origin().toStdString();
+  w->ReadInterval->setFocus();
+  QTest::keyClick(w->ReadInterval, Qt::Key_End);
+  TypeText(w->ReadInterval, "5");
+  EXPECT_TRUE(matches(origin(), "Values: " + read + ", then edited")) << origin().toStdString();
+  QTest::mouseClick(w->WritePara, Qt::LeftButton);
+  EXPECT_TRUE(matches(status(), "COM1   \\|   saved the values " + read + ", then edited"))
+      << status().toStdString();
+
+  // Another reader: the page keeps the first one's values, and says so.
+  QTest::mouseClick(w->DisConnect, Qt::LeftButton);
+  sim::VirtualReader other({.address = 0x0102});
+  ASSERT_TRUE(other.Start());
+  ASSERT_TRUE(other.PublishAsCom(2));
+  w->com_port->setCurrentIndex(1);
+  messages.Clear();
+  QTest::mouseClick(w->Connect, Qt::LeftButton);
+  ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+  const QString written = "written to COM1 at 00 01, " + time;
+  EXPECT_TRUE(matches(origin(), "Values: " + written)) << origin().toStdString();
+  QTest::mouseClick(w->WritePara, Qt::LeftButton);
+  EXPECT_TRUE(matches(w->StatusLine->toolTip().split('\n').last(),
+                      "saved the values " + written + " — not read from this reader"))
+      << w->StatusLine->toolTip().toStdString();
+
+  // A choice of the operator's in a list counts as an edit too; "Default"
+  // starts afresh.
+  QTest::mouseClick(w->DefaultPara, Qt::LeftButton);
+  EXPECT_EQ(origin(), "Values: factory defaults");
+  w->Power->setFocus();
+  QTest::keyClick(w->Power, Qt::Key_Up);
+  EXPECT_EQ(origin(), "Values: factory defaults, then edited");
+}
+
+// Reading the parameters on every connect is the operator's choice,
+// remembered for the next start; without it a connect sends the
+// identification alone.
+TEST_F(ParameterPageTest, ReadOnConnectIsAnOptInThatIsRemembered) {
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  EXPECT_FALSE(w->ReadOnConnect->isChecked());
+  ConnectReader();
+  w->ReadInterval->setText("123");
+  QTest::mouseClick(w->WritePara, Qt::LeftButton);  // the reader now holds 123
+  ASSERT_EQ(messages.Messages(), QStringList{"OK to set!"});
+  QTest::mouseClick(w->DisConnect, Qt::LeftButton);
+  w->ReadInterval->setText("10");
+  Forget();
+  QTest::mouseClick(w->Connect, Qt::LeftButton);
+  EXPECT_EQ(reader->ReceivedFrames().size(), 1u) << "the identification alone";
+  EXPECT_EQ(w->ReadInterval->text(), "10");
+  QTest::mouseClick(w->DisConnect, Qt::LeftButton);
+
+  QTest::mouseClick(w->ReadOnConnect, Qt::LeftButton);
+  ASSERT_TRUE(w->ReadOnConnect->isChecked());
+  OpenWindow();  // the next start
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  EXPECT_TRUE(w->ReadOnConnect->isChecked());
+  Forget();
+  QTest::mouseClick(w->Connect, Qt::LeftButton);
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+  ASSERT_EQ(reader->ReceivedFrames().size(), 2u);
+  EXPECT_EQ(reader->ReceivedFrames()[1], kCheckReader);
+  EXPECT_EQ(w->ReadInterval->text(), "123");
+  EXPECT_TRUE(w->ParameterOriginLine->text().startsWith("Values: read from COM1 at 00 01, "))
+      << w->ParameterOriginLine->text().toStdString();
+
+  // A read that fails leaves the page as it was and says why on the status
+  // line; the connection stands.
+  QTest::mouseClick(w->DisConnect, Qt::LeftButton);
+  SerialPort->SetReplyLimitForTesting(kSilentReplyLimitMs);
+  reader->SetFault(sim::Fault::Status01);
+  messages.Clear();
+  QTest::mouseClick(w->Connect, Qt::LeftButton);
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+  EXPECT_FALSE(w->Connect->isEnabled());
+  EXPECT_EQ(w->StatusLine->text(),
+            "COM1   |   parameters not read on connect: refused (reader status 01)");
 }
 
 TEST_F(ParameterPageTest, EmptyPasswordIsSentAsTheFallbackFromTheSettings) {

@@ -16,7 +16,7 @@ TEST(StatusLabelTest, TooWideTextIsWholeInTheToolTipOnly) {
   label.show();
 
   const QString wide = QStringLiteral(
-      "the reader now answers at address 01 01: \"Connect reader\" reaches it there");
+      "the reader now answers at address 01 01: \"Disconnect\", then \"Connect reader\"");
   label.setText(wide);
   label.grab();  // paints, as the screen would
   EXPECT_EQ(label.text(), wide);

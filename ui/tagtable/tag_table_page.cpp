@@ -2,7 +2,9 @@
 #include "ui/tagtable/tag_table_page.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -27,13 +30,36 @@ const char* const kHeaders[] = {"EPC",       "Reads",          "First seen",
                                 "Last seen", "Reads/s (10 s)", "GS1 identity"};
 constexpr int kRowPixels = 18;
 
-// Local time of day with milliseconds for the view; the export says the
-// whole UTC time.
-QString ShownTime(WallClock::time_point at) {
+const QString kTimeOfDay = QStringLiteral("HH:mm:ss.zzz");
+const QString kDayAndTime = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+QDateTime LocalTime(WallClock::time_point at) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
-  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
+  return QDateTime::fromMSecsSinceEpoch(ms);
 }
+
+// Local time of day with milliseconds for the view, the date before it
+// when it is not today's; the export says the whole UTC time.
+QString ShownTime(WallClock::time_point at) {
+  const QDateTime local = LocalTime(at);
+  return local.toString(local.date() == QDate::currentDate() ? kTimeOfDay : kDayAndTime);
+}
+
+// The GS1 identity as the column shows it: the pure identity without the
+// "urn:epc:id:" every one of them starts with; an EPC that is no GS1 key
+// has none (its raw form only repeats the EPC). The tool tip is the URI.
+const QString kIdPrefix = QStringLiteral("urn:epc:id:");
+QString ShownIdentity(const std::string& uri) {
+  const QString identity = QString::fromStdString(uri);
+  return identity.startsWith(kIdPrefix) ? identity.mid(kIdPrefix.size()) : QStringLiteral("—");
+}
+
+// Samples as wide as the widest usual contents of the columns.
+const QString kEpcSample = QStringLiteral("E2 00 30 16 94 27 00 00 00 00 10 01");
+const QString kIdentitySample = QStringLiteral("sgtin:0614141.812345.6789");
+const QString kTimeSample = QStringLiteral("00:00:00.000");
+const QString kDayAndTimeSample = QStringLiteral("0000-00-00 00:00:00.000");
 
 // The style's own tabs, drawn as it draws them, with less room around the caption.
 class NarrowTabStyle : public QProxyStyle {
@@ -191,7 +217,9 @@ QVariant TagTableModel::data(const QModelIndex& index, int role) const {
       return role == Qt::ToolTipRole ? QString::fromStdString(IsoTime(row.lastSeen))
                                      : ShownTime(row.lastSeen);
     case Column::Rate: return QString::number(row.readsPerSecond, 'f', 1);
-    case Column::Identity: return QString::fromStdString(row.identity);
+    case Column::Identity:
+      return role == Qt::ToolTipRole ? QString::fromStdString(row.identity)
+                                     : ShownIdentity(row.identity);
   }
   return {};
 }
@@ -230,17 +258,18 @@ TagTablePage::TagTablePage(QWidget* parent)
   TagView->setSortingEnabled(true);
   TagView->setSelectionBehavior(QAbstractItemView::SelectRows);
   TagView->setWordWrap(false);
+  TagView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   TagView->setAlternatingRowColors(true);
   TagView->verticalHeader()->hide();
   TagView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   TagView->verticalHeader()->setDefaultSectionSize(kRowPixels);
-  TagView->horizontalHeader()->setStretchLastSection(true);
-  TagView->horizontalHeader()->setSortIndicator(static_cast<int>(Column::FirstSeen),
-                                                Qt::AscendingOrder);
-  TagView->setColumnWidth(static_cast<int>(Column::Epc), 250);
-  TagView->setColumnWidth(static_cast<int>(Column::Reads), 60);
-  TagView->setColumnWidth(static_cast<int>(Column::FirstSeen), 90);
-  TagView->setColumnWidth(static_cast<int>(Column::LastSeen), 90);
+  QHeaderView* header = TagView->horizontalHeader();
+  header->setSortIndicator(static_cast<int>(Column::FirstSeen), Qt::AscendingOrder);
+  // The identity beside its EPC, where the page shows it without
+  // scrolling. The columns keep the widths they get here (no section
+  // stretches to the view's edge), so that a scroll bar's range stays put.
+  header->moveSection(static_cast<int>(Column::Identity), static_cast<int>(Column::Epc) + 1);
+  FitColumns(false);
 
   auto* top = new QHBoxLayout;
   top->addWidget(TagFilter, 1);
@@ -268,9 +297,41 @@ TagTablePage::TagTablePage(QWidget* parent)
   ShowSummary();
 }
 
-void TagTablePage::AddReads(const std::vector<reader::TagRecord>& records) {
+void TagTablePage::FitColumns(bool withDates) {
+  const QFontMetrics metrics(TagView->font());
+  const QHeaderView* header = TagView->horizontalHeader();
+  // Room for the text beside the cell's margins, and for the header's
+  // caption with its sort arrow.
+  const int margins = 2 * (TagView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 3);
+  const int arrow = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize);
+  const auto fit = [&](Column column, const QString& sample) {
+    const int caption =
+        metrics.horizontalAdvance(QString::fromLatin1(kHeaders[static_cast<int>(column)]));
+    TagView->setColumnWidth(static_cast<int>(column),
+                            std::max(metrics.horizontalAdvance(sample), caption + arrow) + margins);
+  };
+  fit(Column::Epc, kEpcSample);
+  fit(Column::Identity, kIdentitySample);
+  fit(Column::Reads, QStringLiteral("00000"));
+  fit(Column::FirstSeen, withDates ? kDayAndTimeSample : kTimeSample);
+  fit(Column::LastSeen, withDates ? kDayAndTimeSample : kTimeSample);
+  fit(Column::Rate, QStringLiteral("000.0"));
+  datesShown_ = withDates;
+}
+
+void TagTablePage::FitDates() {
+  // The time columns widen once for a date: a read before today (or
+  // today's reads once midnight has passed).
+  if (!datesShown_ && firstDay_.isValid() && firstDay_ != QDate::currentDate()) FitColumns(true);
+}
+
+void TagTablePage::AddReads(const std::vector<reader::TagRecord>& records,
+                            WallClock::time_point at) {
   if (records.empty()) return;
-  tally_.Add(records, WallClock::now(), MonoClock::now());
+  tally_.Add(records, at, MonoClock::now());
+  const QDate day = LocalTime(at).date();
+  if (!firstDay_.isValid() || day < firstDay_) firstDay_ = day;
+  FitDates();
   if (!refresh_.isActive())
     refresh_.start(model_->OrderChangesWithReads() ? refreshGap_
                                                    : std::chrono::milliseconds(kRefreshMs));
@@ -278,6 +339,7 @@ void TagTablePage::AddReads(const std::vector<reader::TagRecord>& records) {
 
 void TagTablePage::Refresh() {
   refresh_.stop();
+  FitDates();
   const auto start = std::chrono::steady_clock::now();
   model_->Refresh(MonoClock::now());
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -289,6 +351,7 @@ void TagTablePage::Refresh() {
 
 void TagTablePage::ResetCounts() {
   tally_.Reset();
+  firstDay_ = QDate();
   model_->Reset();
   Refresh();
 }
@@ -319,6 +382,12 @@ void TagTablePage::ExportClick() {
                                                     QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
   if (!ExportTo(path)) widgets::ShowMessage(this, QStringLiteral("Could not write %1").arg(path));
+}
+
+void TagTablePage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The page takes the window's font once it is one of its pages.
+  if (event->type() == QEvent::FontChange) FitColumns(datesShown_);
 }
 
 void TagTablePage::showEvent(QShowEvent* event) {

@@ -6,6 +6,7 @@
 // catches up in batches (kRefreshMs after new reads, and once a second
 // for the rates while the page is shown).
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -79,8 +80,9 @@ class TagTablePage : public QWidget {
 
   explicit TagTablePage(QWidget* parent = nullptr);
 
-  // One inventory read's valid records, counted now.
-  void AddReads(const std::vector<reader::TagRecord>& records);
+  // One inventory read's valid records, counted as read at the given time.
+  void AddReads(const std::vector<reader::TagRecord>& records,
+                WallClock::time_point at = WallClock::now());
   // Brings the view up to the counts now (the timers do this on their own).
   void Refresh();
   // The rows as shown (filter and order) as CSV; false when the file could
@@ -98,15 +100,22 @@ class TagTablePage : public QWidget {
   QTableView* TagView = nullptr;
 
  protected:
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // Every column as wide as its usual contents; the time columns with room
+  // for the date when a tag was first seen on an earlier day.
+  void FitColumns(bool withDates);
+  void FitDates();
   void ExportClick();
   void ShowSummary();
 
   TagTally tally_;
   TagTableModel* model_ = nullptr;
+  bool datesShown_ = false;
+  QDate firstDay_;  // the local day of the earliest read counted
   // A refresh that sorts every row waits this long at least after the last
   // one, a few times what that one took, so that a big table sorted by a
   // changing column leaves the window time for the operator.

@@ -21,9 +21,14 @@ QString PortComboBox::ClosedText() const {
   if (!shortCaption.isEmpty() && fontMetrics().horizontalAdvance(shortCaption) <= ClosedTextRoom())
     return shortCaption;
   // A long network name: shortened visibly in the middle, whole in the
-  // tooltip and the open list.
-  return fontMetrics().elidedText(shortCaption.isEmpty() ? whole : shortCaption, Qt::ElideMiddle,
-                                  ClosedTextRoom());
+  // tooltip and the open list; a short caption's first word (a network
+  // reader's kind) stays whole.
+  if (shortCaption.isEmpty())
+    return fontMetrics().elidedText(whole, Qt::ElideMiddle, ClosedTextRoom());
+  const QString head = shortCaption.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
+  const QString rest = shortCaption.mid(head.size());
+  return head + fontMetrics().elidedText(rest, Qt::ElideMiddle,
+                                         ClosedTextRoom() - fontMetrics().horizontalAdvance(head));
 }
 
 void PortComboBox::paintEvent(QPaintEvent*) {

@@ -9,7 +9,9 @@ namespace ui::widgets {
 // the list just before the list opens, so a device plugged in after start
 // is there to pick. The open list shows each port's whole caption ("USB0 –
 // FT232R USB UART"); the closed box shows it too when it fits, else the
-// port's own name ("USB0", the item's kShortCaptionRole), never a cut one.
+// port's own name ("USB0", the item's kShortCaptionRole), never a cut one;
+// a network reader's short caption ("RFC2217 10.0.0.5:4001") keeps its kind
+// whole and is shortened in the middle of the address.
 class PortComboBox : public QComboBox {
   Q_OBJECT
 

@@ -11,6 +11,7 @@
 #include "ui/window/exchange_runner.h"
 #include "ui/window/main_window.h"
 #include "ui/window/operator_texts.h"
+#include "ui/window/reply_cause_text.h"
 
 // The window's own helpers, beside TmainFrm, which keeps its global name.
 using namespace ui::window;
@@ -47,7 +48,10 @@ void TmainFrm::btnSetAddressClick() {
   if (edited)
     NoteAction(
         texts::AddressNowAnswers(AddressHighText(now) + QLatin1Char(' ') + AddressLowText(now)));
-  ShowMessage(this, edited ? texts::kAddressEdited : texts::kAddressEditFailed);
+  if (edited)
+    ShowMessage(this, texts::kAddressEdited);
+  else
+    ShowMessage(this, texts::kAddressEditFailed, WhyFailed(exchanged));
 }
 
 void TmainFrm::btnSecurityClick() {

@@ -3,11 +3,13 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "gs1/epc_encode.h"
 #include "ui/window/display_text.h"
@@ -53,6 +55,7 @@ ComposeEpcDialog::ComposeEpcDialog(QWidget* parent) : QDialog(parent) {
   Result->setTextFormat(Qt::PlainText);
   Result->setWordWrap(true);
   Result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Result->installEventFilter(this);
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
   auto* form = new QFormLayout(this);
@@ -89,6 +92,19 @@ void ComposeEpcDialog::Update() {
   else
     Result->setText(QString::fromStdString(encoded.error));
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(encoded.ok());
+  FitResult();
+}
+
+void ComposeEpcDialog::FitResult() {
+  // A wrapped label gets no height for its lines from the dialog's layout:
+  // the room for all of them is asked for here, and the dialog grows to it.
+  const int needed = std::max(0, Result->heightForWidth(Result->width()));  // -1: no text
+  if (needed != Result->minimumHeight()) Result->setMinimumHeight(needed);
+}
+
+bool ComposeEpcDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Result && event->type() == QEvent::Resize) FitResult();
+  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace ui::window

@@ -31,8 +31,14 @@ class ComposeEpcDialog : public QDialog {
   QLabel* Result = nullptr;
   QDialogButtonBox* Buttons = nullptr;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Update();
+  // Keeps every line of the result's text in view (its width changes with
+  // the dialog's).
+  void FitResult();
   std::vector<std::uint8_t> epc_;
 };
 

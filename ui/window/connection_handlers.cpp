@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "link/serial.h"
+#include "port/net_port.h"
 #include "reader/session.h"
 #include "sim/virtual_reader.h"
 #include "ui/widgets/message_box.h"
@@ -72,8 +73,7 @@ void TmainFrm::ConnectClick() {
     DisConnect->setEnabled(false);
     StopPolling();
     ShowStatus();
-    ShowMessage(this, texts::kConnectFailed,
-                QString::fromStdString(port::Describe(SerialPort->LastOpenError())));
+    ShowMessage(this, texts::kConnectFailed, OpenFailureDetail(SerialPort->LastOpenError()));
     return;
   }
   // Any reply identifies the reader: its status byte is not examined.
@@ -83,7 +83,8 @@ void TmainFrm::ConnectClick() {
     // The port stays open; the next "Connect reader" closes and reopens it.
     SetReaderOperationsEnabled(false);
     StopPolling();
-    ShowMessage(this, texts::kConnectFailed, IdentifyFailureDetail(LastExchange()));
+    ShowMessage(this, texts::kConnectFailed,
+                IdentifyFailureDetail(LastExchange(), port::IsNetworkName(name.toStdString())));
     return;
   }
   const std::string& version = identity.value.version;
@@ -98,6 +99,9 @@ void TmainFrm::ConnectClick() {
   DisConnect->setEnabled(true);
   ShowStatus();
   RememberPort(name);
+  // Only a network reader that answered joins the list for good.
+  if (port::IsNetworkName(name.toStdString())) RememberNetworkPort(name);
+  if (ReadOnConnect->isChecked() && !ReadParametersOnConnect()) return;
   LineWatch->start();
   ShowMessage(this, texts::kConnectSucceeded);
 }
@@ -109,6 +113,10 @@ void TmainFrm::DisConnectClick() {
   Connect->setEnabled(true);
   DisConnect->setEnabled(false);
   StopPolling();
+  // The last exchange and the last action belonged to the connection that
+  // ended (a lost reader has its own message).
+  lastExchange_.clear();
+  lastAction_.clear();
   ShowStatus();
   // ReaderAddress, the version and the address boxes keep their values.
 }

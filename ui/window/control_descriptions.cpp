@@ -32,6 +32,8 @@ const Description kDescriptions[] = {
   {"optEncrypt1", "Encryption disabled", "The reader reads tags without the password"},
   {"optEncrypt2", "Encryption enabled", "The reader reads only tags encrypted with the password"},
   {"txtPassword", "Password", "The encryption password (hidden; the eye shows it)"},
+  {"ParameterOriginLine", "Where the values come from", "Where the values on this page come from: the factory defaults, a reader (which, and when) or your edits. Save sends them as they are"},
+  {"ReadOnConnect", "Check reader on connect", "Read the reader's parameters into this page after every Connect reader"},
   {"VerNumber", "Reader version", "The version the reader reported when connected"},
   {"IDInterval", "Anti-collision period in seconds", "Time before the same tag is reported again, in s"},
   {"CBAntenna1", "Antenna 1", "Read with antenna 1"},

@@ -241,6 +241,7 @@ void TmainFrm::FormCreate() {
   session_ = std::make_unique<reader::Session>(*runner_);
   SetUpPortBox();
   SetUpLineWatch();
+  SetUpParameterOrigin();
   FillLists();
   LoadDefaults();
   GroupBox10->setVisible(true);     // "Antenna Setting"
@@ -269,6 +270,10 @@ reader::Session& TmainFrm::Reader() {
 }
 
 const exchange::Result& TmainFrm::LastExchange() const { return session_->LastExchange(); }
+
+QString TmainFrm::WhyFailed(const exchange::Result& result) const {
+  return FailureDetail(result, serial_->ReplyLimit());
+}
 
 void TmainFrm::NoteExchange(const exchange::Result& result) {
   lastExchange_ = ExchangeNote(result);

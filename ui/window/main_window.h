@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "link/exchange.h"
+#include "reader/parameters.h"
 #include "reader/tag_bank.h"
+#include "ui/window/parameter_origin.h"
 #include "ui_card_security_page.h"
 #include "ui_device_address_page.h"
 #include "ui_main_window.h"
@@ -15,6 +17,7 @@
 #include "ui_single_tag_page.h"
 #include "ui_system_setup_page.h"
 
+class QCheckBox;
 class QLabel;
 class QTimer;
 class TSerial;
@@ -85,6 +88,10 @@ class TmainFrm : public QWidget,
   ui::widgets::BatchedList* TagLines = nullptr;
   static constexpr int kTagLineBatchMs = 30;
   static constexpr int kTagLineLimit = 100000;
+  // Where the "System setup" page's values come from, and the opt-in read
+  // of them after every "Connect reader" (remembered in window.ini).
+  QLabel* ParameterOriginLine = nullptr;
+  QCheckBox* ReadOnConnect = nullptr;
   // The thin status line under the pages (not one of the form's controls).
   QLabel* StatusLine = nullptr;
   // The operator's views: every frame on the line (F12), and one row per
@@ -184,6 +191,19 @@ class TmainFrm : public QWidget,
   // "wrote 01 02 00 00 to EPC word 2" after "Edit" (tag_memory_handlers.cpp).
   void NoteWrite(reader::Bank bank, int word, const std::vector<std::uint8_t>& data,
                  bool confirmed);
+  // The origin line and the read-on-connect switch; any value the
+  // operator changes marks the page's values edited (parameter_handlers.cpp).
+  void SetUpParameterOrigin();
+  void SetParameterOrigin(const ui::window::ParameterOrigin& origin);
+  // Shows a block read from the connected reader, and says so.
+  void ShowReadParameters(const reader::ParameterBlock& block);
+  // The opt-in read after "Connect reader": false when the reader went
+  // away meanwhile (and the window has said so).
+  bool ReadParametersOnConnect();
+  // "COM1", "00 01": the reader connected now.
+  QString ReaderAddressText() const;
+  // The line under an operation's fixed failure text.
+  QString WhyFailed(const exchange::Result& result) const;
   // The reader's operations, on the reader at ReaderAddress.
   reader::Session& Reader();
   // The exchange of the last operation.
@@ -208,4 +228,5 @@ class TmainFrm : public QWidget,
   QString connectedPort_;  // the port chosen at the last connect
   QString lastExchange_;   // "reply in 45 ms", "no reply after 2000 ms"
   QString lastAction_;     // "wrote 01 02 00 00 to EPC word 2"
+  ui::window::ParameterOrigin parameterOrigin_;
 };

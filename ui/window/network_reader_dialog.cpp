@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/window/network_reader_dialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include "port/net_port.h"
@@ -75,10 +79,57 @@ void OfferNetworkReaders(QComboBox* box, std::function<void()> connectReader) {
       if (!SelectPort(box, box->property(kEarlierChoice).toString())) box->setCurrentIndex(0);
       return;
     }
-    RememberNetworkPort(name);
-    RefreshPortBox(box);
+    {
+      // Chosen, so the refill keeps it; remembered only once it connects
+      // (connection_handlers.cpp).
+      const QSignalBlocker quiet(box);
+      box->insertItem(0, name, name);
+      box->setCurrentIndex(0);
+      RefreshPortBox(box);
+    }
     SelectPort(box, name);
     connectReader();
+  });
+  OfferNetworkReaderRemoval(box);
+}
+
+namespace {
+
+// Delete on a network reader of the open list takes it off the list.
+class DeleteKeyFilter : public QObject {
+ public:
+  explicit DeleteKeyFilter(QComboBox* box) : QObject(box), box_(box) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress ||
+        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)
+      return QObject::eventFilter(watched, event);
+    return RemoveNetworkReader(box_, box_->view()->currentIndex().row());
+  }
+
+ private:
+  QComboBox* box_;
+};
+
+}  // namespace
+
+bool RemoveNetworkReader(QComboBox* box, int index) {
+  const QString name = box->itemData(index).toString();
+  if (index < 0 || !port::ParseNetworkName(name.toStdString())) return false;
+  ForgetNetworkPort(name);
+  box->removeItem(index);
+  return true;
+}
+
+void OfferNetworkReaderRemoval(QComboBox* box) {
+  QAbstractItemView* list = box->view();
+  list->installEventFilter(new DeleteKeyFilter(box));
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(list, &QWidget::customContextMenuRequested, box, [box, list](QPoint at) {
+    const int index = list->indexAt(at).row();
+    if (!port::ParseNetworkName(box->itemData(index).toString().toStdString())) return;
+    QMenu menu(list);
+    QAction* remove = menu.addAction(QStringLiteral("&Remove from the list"));
+    if (menu.exec(list->viewport()->mapToGlobal(at)) == remove) RemoveNetworkReader(box, index);
   });
 }
 

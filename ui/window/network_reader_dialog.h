@@ -2,7 +2,8 @@
 #pragma once
 // "Network reader…" in the port box: a small dialog asking for a device
 // server's host, port and kind (raw TCP or RFC 2217); the answer becomes
-// a port of the list, remembered in window.ini, and is connected at once.
+// a port of the list, is connected at once, and is remembered in
+// window.ini once it has connected.
 #include <QDialog>
 #include <functional>
 
@@ -35,5 +36,12 @@ class NetworkReaderDialog : public QDialog {
 // once answered, the reader joins the list (and the recent ones), is chosen,
 // and connect runs; cancelled, the earlier choice comes back.
 void OfferNetworkReaders(QComboBox* box, std::function<void()> connect);
+
+// A network reader of the list can be taken off it: Delete on it in the
+// open list, or "Remove from the list" in its context menu. Other ports
+// stay. RemoveNetworkReader forgets the one at index; false when that is no
+// network reader.
+void OfferNetworkReaderRemoval(QComboBox* box);
+bool RemoveNetworkReader(QComboBox* box, int index);
 
 }  // namespace ui::window

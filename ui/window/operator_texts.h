@@ -18,6 +18,18 @@ inline const QString kConnectFailed = QStringLiteral("Connecting fail!");
 // identification failed (an open failure is described by the port layer).
 inline const QString kNoReplyDetail =
     QStringLiteral("no reply within 2 s at 9600 8N1 (check power, wiring, address)");
+// The same through a device server: the port (a TCP connection) opened,
+// so what stays silent is the server's serial side or the reader.
+inline const QString kNoReplyThroughServerDetail = QStringLiteral(
+    "no reply within 2 s through the device server (check its serial side: 9600 8N1, and the "
+    "reader's power and address)");
+// A server that does not speak RFC 2217: the "Network reader…" dialog's
+// "Kind" chooses raw TCP.
+inline QString NotRfc2217(const QString& path) {
+  return path + QStringLiteral(
+                    ": no RFC 2217 answer from the device server (a raw TCP port? choose "
+                    "Kind \"Raw TCP\" under \"Network reader\u2026\")");
+}
 // Why an exchange brought no sound reply, in the words uhfctl uses (the
 // causes come from reader/reply_cause.h): the connect's detail line and the
 // status line say them.
@@ -28,6 +40,12 @@ inline QString BytesWithoutReplyDetail(const QString& firstBytesHex) {
 inline QString IncompleteReply(int arrived, int announced) {
   return QStringLiteral("incomplete reply (%1 of %2 bytes)").arg(arrived).arg(announced);
 }
+// The detail lines under an operation's failure that has no reply cause.
+inline QString NoReplyWithin(int ms) { return QStringLiteral("no reply within %1 ms").arg(ms); }
+inline QString TooShortReply(int bytes) {
+  return QStringLiteral("reply too short for what it should carry (%1 bytes)").arg(bytes);
+}
+inline const QString kPortClosedDetail = QStringLiteral("the port is not open");
 inline const QString kNoTagInField = QStringLiteral("no tag in the field (reader status 01)");
 inline QString Refused(const QString& statusHex) {
   return QStringLiteral("refused (reader status %1)").arg(statusHex);
@@ -57,6 +75,30 @@ inline const QString kReadSucceeded = QStringLiteral("read successfully!");
 inline const QString kReadFailed = QStringLiteral("Fail to read!");
 inline const QString kSetSucceeded = QStringLiteral("OK to set!");
 inline const QString kSetFailed = QStringLiteral("Fail to set!");
+
+// Where the "System setup" page's values come from (parameter_origin.h).
+inline QString OriginLine(const QString& origin) { return QStringLiteral("Values: ") + origin; }
+inline const QString kFactoryDefaults = QStringLiteral("factory defaults");
+inline QString ReaderAtTime(const QString& port, const QString& address, const QString& time) {
+  return QStringLiteral("%1 at %2, %3").arg(port, address, time);
+}
+inline QString ReadFrom(const QString& where) { return QStringLiteral("read from ") + where; }
+inline QString WrittenTo(const QString& where) { return QStringLiteral("written to ") + where; }
+inline QString ThenEdited(const QString& origin) {
+  return origin + QStringLiteral(", then edited");
+}
+// The status line after "Save" says what went to the reader.
+inline QString Saved(const QString& origin, bool fromThisReader) {
+  const QString what = origin.startsWith(kFactoryDefaults) ? QStringLiteral("the ") + origin
+                                                           : QStringLiteral("the values ") + origin;
+  return QStringLiteral("saved ") + what +
+         (fromThisReader ? QString() : QStringLiteral(" — not read from this reader"));
+}
+// The opt-in read of the parameters after every "Connect reader".
+inline const QString kReadOnConnect = QStringLiteral("Check reader on connect");
+inline QString ParametersNotRead(const QString& why) {
+  return QStringLiteral("parameters not read on connect: ") + why;
+}
 
 // Tag memory.
 inline const QString kWriteSucceeded = QStringLiteral("Write successfully!");
@@ -92,9 +134,11 @@ inline const QString kAddressEdited = QStringLiteral("Edit address successfully!
 inline const QString kAddressEditFailed = QStringLiteral("Fail to edit address!");
 inline const QString kAddressBoxWrong = QStringLiteral("New serial Number is wrong!");
 // The status line after "Edit address": the window keeps sending to the
-// old address until the next "Connect reader" reads the new one.
+// old address until the next "Connect reader" reads the new one, and that
+// button is off while connected.
 inline QString AddressNowAnswers(const QString& address) {
-  return QStringLiteral("the reader now answers at address %1: \"Connect reader\" reaches it there")
+  return QStringLiteral(
+             "the reader now answers at address %1: \"Disconnect\", then \"Connect reader\"")
       .arg(address);
 }
 inline const QString kEncryptSucceeded = QStringLiteral("Encrypt card is successful");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The reader parameter block on the "System setup" page: its lists, the
 // factory defaults, and "Check reader", "Save" and "Default".
+#include <QCheckBox>
+#include <QDateTime>
 #include <QLocale>
 #include <QRadioButton>
 #include <QStringList>
@@ -12,11 +14,14 @@
 #include "reader/session.h"
 #include "ui/form_rules/channel_list.h"
 #include "ui/settings/tool_settings.h"
+#include "ui/settings/window_state.h"
 #include "ui/widgets/message_box.h"
+#include "ui/widgets/status_label.h"
 #include "ui/window/exchange_runner.h"
 #include "ui/window/main_window.h"
 #include "ui/window/operator_texts.h"
 #include "ui/window/parameter_page.h"
+#include "ui/window/reply_cause_text.h"
 
 // The window's own helpers, beside TmainFrm, which keeps its global name.
 using namespace ui::window;
@@ -24,6 +29,8 @@ using reader::ParameterBlock;
 using ui::form_rules::ConversionError;
 using ui::form_rules::ParameterControls;
 using ui::settings::EmptyPasswordFallback;
+using ui::settings::StoreWindowState;
+using ui::settings::WindowStateValue;
 using ui::widgets::ShowConversionError;
 using ui::widgets::ShowMessage;
 
@@ -151,9 +158,74 @@ void TmainFrm::FillLists() {
     Power->addItem(QString::number(step));
 }
 
+namespace {
+constexpr char kReadOnConnectKey[] = "parameters/readOnConnect";
+}
+
+void TmainFrm::SetUpParameterOrigin() {
+  // In the room the frequency group leaves right of its first two rows.
+  ParameterOriginLine = new ui::widgets::StatusLabel(GroupBox5);
+  ParameterOriginLine->setObjectName(QStringLiteral("ParameterOriginLine"));
+  ParameterOriginLine->setTextFormat(Qt::PlainText);
+  ParameterOriginLine->setGeometry(292, 24, 301, 24);
+  ReadOnConnect = new QCheckBox(texts::kReadOnConnect, GroupBox5);
+  ReadOnConnect->setObjectName(QStringLiteral("ReadOnConnect"));
+  ReadOnConnect->setGeometry(292, 54, 301, 25);
+  ReadOnConnect->setChecked(WindowStateValue(QLatin1String(kReadOnConnectKey)).toBool());
+  connect(ReadOnConnect, &QCheckBox::toggled, this,
+          [](bool on) { StoreWindowState(QLatin1String(kReadOnConnectKey), on); });
+
+  // Only the operator's own changes: these signals do not come when the
+  // window sets the controls.
+  const auto edited = [this] {
+    if (parameterOrigin_.edited) return;
+    ui::window::ParameterOrigin origin = parameterOrigin_;
+    origin.edited = true;
+    SetParameterOrigin(origin);
+  };
+  for (QComboBox* list :
+       {WorkMode, OutputMode, Trigger, Power, FixFreq, Hop1, Hop2, Hop3, Hop4, Hop5, Hop6})
+    connect(list, &QComboBox::activated, this, edited);
+  for (QLineEdit* field :
+       {ReadInterval, Offset, OutInterval, PulseWidth, PulsePeriod, IDInterval, txtPassword})
+    connect(field, &QLineEdit::textEdited, this, edited);
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           FreqOption1, FreqOption2, CBAntenna1, CBAntenna2, CBAntenna3, CBAntenna4, Check6B,
+           Check6C, Check6C_multi, Check6C6B, bzz1, bzz2, optEncrypt1, optEncrypt2})
+    connect(button, &QAbstractButton::clicked, this, edited);
+}
+
+void TmainFrm::SetParameterOrigin(const ui::window::ParameterOrigin& origin) {
+  parameterOrigin_ = origin;
+  ParameterOriginLine->setText(texts::OriginLine(OriginText(origin, QDate::currentDate())));
+  ParameterOriginLine->setToolTip(ParameterOriginLine->text());
+}
+
+QString TmainFrm::ReaderAddressText() const {
+  return edtOldSerialNo1->text() + QLatin1Char(' ') + edtOldSerialNo2->text();
+}
+
+void TmainFrm::ShowReadParameters(const ParameterBlock& block) {
+  ShowParameterControls(*this,
+                        ui::form_rules::DecodeParameterBlock(block, ParameterControlsOf(*this)));
+  SetParameterOrigin({ui::window::ParameterOrigin::Kind::Read, connectedPort_, ReaderAddressText(),
+                      QDateTime::currentDateTime()});
+}
+
+bool TmainFrm::ReadParametersOnConnect() {
+  const reader::Outcome<ParameterBlock> block = Reader().ReadParameters();
+  if (ReaderGone(LastExchange())) return false;
+  if (block.ok())
+    ShowReadParameters(block.value);
+  else
+    NoteAction(texts::ParametersNotRead(WhyFailed(LastExchange())));
+  return true;
+}
+
 void TmainFrm::LoadDefaults() {
   // The encryption switch and password stay as they are.
   ShowParameterControls(*this, ui::form_rules::FactoryDefaults(ParameterControlsOf(*this)));
+  SetParameterOrigin({});
   // Both bank lists go back to "EPC Bank" (while still empty, at start,
   // there is nothing to select).
   Read6CMem->setCurrentIndex(kEpcBankItem);
@@ -166,11 +238,10 @@ void TmainFrm::ReadParaClick() {
   const reader::Outcome<ParameterBlock> block = Reader().ReadParameters();
   if (ReaderGone(LastExchange())) return;
   if (!block.ok()) {
-    ShowMessage(this, texts::kReadFailed);
+    ShowMessage(this, texts::kReadFailed, WhyFailed(LastExchange()));
     return;
   }
-  ShowParameterControls(
-      *this, ui::form_rules::DecodeParameterBlock(block.value, ParameterControlsOf(*this)));
+  ShowReadParameters(block.value);
   ShowMessage(this, texts::kReadSucceeded);
 }
 
@@ -185,7 +256,16 @@ void TmainFrm::WriteParaClick() {
   }
   const bool accepted = Reader().WriteParameters(std::get<ParameterBlock>(block)).ok();
   if (ReaderGone(LastExchange())) return;
-  ShowMessage(this, accepted ? texts::kSetSucceeded : texts::kSetFailed);
+  if (accepted) {
+    // The operator learns what went to the reader, and the page now holds
+    // the reader's values.
+    NoteAction(
+        SavedText(parameterOrigin_, connectedPort_, ReaderAddressText(), QDate::currentDate()));
+    SetParameterOrigin({ui::window::ParameterOrigin::Kind::Written, connectedPort_,
+                        ReaderAddressText(), QDateTime::currentDateTime()});
+    ShowMessage(this, texts::kSetSucceeded);
+  } else
+    ShowMessage(this, texts::kSetFailed, WhyFailed(LastExchange()));
 }
 
 void TmainFrm::DefaultParaClick() { LoadDefaults(); }

@@ -136,15 +136,17 @@ void RefreshPortBox(QComboBox* box) {
       box->setItemData(at, box->palette().color(QPalette::Disabled, QPalette::Text),
                        Qt::ForegroundRole);
   }
-  for (const QString& name : RememberedNetworkPorts()) {
+  QStringList networkReaders = RememberedNetworkPorts();
+  if (port::ParseNetworkName(chosen.toStdString()) && !networkReaders.contains(chosen))
+    networkReaders.prepend(chosen);
+  for (const QString& name : networkReaders) {
     box->addItem(name, name);
     box->setItemData(box->count() - 1,
                      name.startsWith(QLatin1String("rfc2217://"))
                          ? QStringLiteral("network reader, RFC 2217 (Telnet COM port)")
                          : QStringLiteral("network reader, raw TCP"),
                      Qt::ToolTipRole);
-    // Closed, the box shows HOST:PORT (the scheme is in the tooltip).
-    box->setItemData(box->count() - 1, name.section(QLatin1String("://"), 1),
+    box->setItemData(box->count() - 1, NetworkShortCaption(name),
                      widgets::PortComboBox::kShortCaptionRole);
   }
   box->addItem(QString::fromUtf8(kNetworkReaderCaption), QLatin1String(kNetworkReaderItem));
@@ -188,14 +190,31 @@ QStringList RememberedNetworkPorts() {
   return names;
 }
 
+namespace {
+// One line of names separated by blanks (no name holds one), so uhfctl
+// can list them without an INI library.
+void StoreNetworkPorts(const QStringList& names) {
+  settings::StoreWindowState(QLatin1String(kNetworkPortsKey),
+                             names.mid(0, kRecentNetworkPorts).join(QLatin1Char(' ')));
+}
+}  // namespace
+
 void RememberNetworkPort(const QString& name) {
   QStringList names = RememberedNetworkPorts();
   names.removeAll(name);
   names.prepend(name);
-  // One line of names separated by blanks (no name holds one), so uhfctl
-  // can list them without an INI library.
-  settings::StoreWindowState(QLatin1String(kNetworkPortsKey),
-                             names.mid(0, kRecentNetworkPorts).join(QLatin1Char(' ')));
+  StoreNetworkPorts(names);
+}
+
+void ForgetNetworkPort(const QString& name) {
+  QStringList names = RememberedNetworkPorts();
+  if (names.removeAll(name) > 0) StoreNetworkPorts(names);
+}
+
+QString NetworkShortCaption(const QString& name) {
+  const QString kind = name.startsWith(QLatin1String("rfc2217://")) ? QStringLiteral("RFC2217")
+                                                                    : QStringLiteral("TCP");
+  return kind + QLatin1Char(' ') + name.section(QLatin1String("://"), 1);
 }
 
 }  // namespace ui::window

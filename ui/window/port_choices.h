@@ -42,7 +42,8 @@ std::vector<PortChoice> PortChoices(const std::vector<port::PortEntry>& entries)
 
 // Refills box from the ports there are now, the network readers used
 // recently (newest first) and "Network reader…", keeping the chosen port when
-// it is still there (else the first item is chosen). Missing ports are
+// it is still there (else the first item is chosen); a network reader just
+// asked for, not yet connected, stays while it is the chosen one. Missing ports are
 // greyed and say so in their tooltip; they stay choosable. Looks in /dev and
 // /sys/class/tty unless SetPortRootsForTesting gave other folders.
 void RefreshPortBox(QComboBox* box);
@@ -58,9 +59,16 @@ bool SelectPort(QComboBox* box, const QString& name);
 QString RememberedPort();
 void RememberPort(const QString& name);
 
-// The network readers of the list (kept in the same file, newest first);
-// remembering one puts it first.
+// The network readers of the list (kept in the same file, newest first):
+// only readers that connected; remembering one puts it first, forgetting
+// one takes it off the list.
 QStringList RememberedNetworkPorts();
 void RememberNetworkPort(const QString& name);
+void ForgetNetworkPort(const QString& name);
+
+// The closed box's text for a network reader: its kind before HOST:PORT
+// ("TCP 10.0.0.5:4001", "RFC2217 10.0.0.5:4001"), so two readers on one
+// HOST:PORT differ.
+QString NetworkShortCaption(const QString& name);
 
 }  // namespace ui::window

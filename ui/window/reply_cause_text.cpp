@@ -61,7 +61,13 @@ QString ExchangeNote(const exchange::Result& result) {
   return QString::fromUtf8(outcome.data(), static_cast<qsizetype>(outcome.size())) + after;
 }
 
-QString IdentifyFailureDetail(const exchange::Result& result) {
+QString OpenFailureDetail(const port::OpenError& error) {
+  if (error.failure == port::OpenFailure::NotRfc2217)
+    return texts::NotRfc2217(QString::fromStdString(error.path));
+  return QString::fromStdString(port::Describe(error));
+}
+
+QString IdentifyFailureDetail(const exchange::Result& result, bool network) {
   switch (result.outcome) {
     case exchange::Outcome::PortLost: return texts::kPortLostDetail;
     case exchange::Outcome::NotWritten: return texts::kNotWrittenDetail;
@@ -69,12 +75,31 @@ QString IdentifyFailureDetail(const exchange::Result& result) {
   }
   const reader::MissingReply missing = reader::MissingReplyOf(result);
   switch (missing.kind) {
-    case reader::MissingReply::Kind::Silent: return texts::kNoReplyDetail;
+    case reader::MissingReply::Kind::Silent:
+      return network ? texts::kNoReplyThroughServerDetail : texts::kNoReplyDetail;
     case reader::MissingReply::Kind::Incomplete:
       return texts::IncompleteReply(missing.arrived, missing.announced);
     case reader::MissingReply::Kind::Unassembled: break;
   }
   return texts::BytesWithoutReplyDetail(FirstBytesText(result));
+}
+
+QString FailureDetail(const exchange::Result& result, int replyLimitMs) {
+  if (result.Replied()) {
+    QStringList notes = ReplyNotes(result);
+    // A reply with status 00 that failed is one too short for its data.
+    if (result.reply.At(wire::kStatusPosition) == wire::kStatusOk)
+      notes.prepend(texts::TooShortReply(result.reply.size()));
+    return notes.join(QStringLiteral(" — "));
+  }
+  switch (result.outcome) {
+    case exchange::Outcome::NoReply:
+      if (reader::MissingReplyOf(result).kind == reader::MissingReply::Kind::Silent)
+        return texts::NoReplyWithin(replyLimitMs);
+      return IdentifyFailureDetail(result);
+    case exchange::Outcome::PortClosed: return texts::kPortClosedDetail;
+    default: return IdentifyFailureDetail(result);
+  }
 }
 
 }  // namespace ui::window

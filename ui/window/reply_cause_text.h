@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "link/exchange.h"
+#include "port/port.h"
 
 namespace ui::window {
 
@@ -16,7 +17,18 @@ QString ExchangeNote(const exchange::Result& result);
 
 // The line under "Connecting fail!" for an identification that did not
 // come back: the device gone, nothing, too little, or bytes that made no
-// reply.
-QString IdentifyFailureDetail(const exchange::Result& result);
+// reply. Through a device server (network) silence points at the server's
+// serial side rather than at a cable.
+QString IdentifyFailureDetail(const exchange::Result& result, bool network = false);
+
+// The line under "Connecting fail!" for a port that did not open, as the
+// port layer describes it; the window names its own controls where the
+// port layer would name a URL.
+QString OpenFailureDetail(const port::OpenError& error);
+
+// The line under an operation's fixed failure text ("Fail to read!", "Fail
+// to set!", ...): the reader's refusal, a reply too short for what it
+// should carry, or why no reply came (within replyLimitMs).
+QString FailureDetail(const exchange::Result& result, int replyLimitMs);
 
 }  // namespace ui::window

@@ -10,6 +10,7 @@
 #include "ui/window/display_text.h"
 #include "ui/window/main_window.h"
 #include "ui/window/operator_texts.h"
+#include "ui/window/reply_cause_text.h"
 
 // The window's own helpers, beside TmainFrm, which keeps its global name.
 using namespace ui::window;
@@ -44,7 +45,7 @@ void TmainFrm::Identify6CClick() {
   const auto epc = Reader().ReadEpc();
   if (ReaderGone(LastExchange())) return;
   if (!epc.ok()) {
-    ShowMessage(this, texts::kReadFailed);
+    ShowMessage(this, texts::kReadFailed, WhyFailed(LastExchange()));
     return;
   }
   ID6C->setText(HexText(epc.value));
@@ -61,7 +62,7 @@ void TmainFrm::Read6CClick() {
   const auto data = Reader().ReadMemory(bank, word, WordCount(*length));
   if (ReaderGone(LastExchange())) return;
   if (!data.ok()) {
-    ShowMessage(this, texts::kReadFailed);
+    ShowMessage(this, texts::kReadFailed, WhyFailed(LastExchange()));
     return;
   }
   Read6CData->setText(HexText(data.value));
@@ -83,5 +84,8 @@ void TmainFrm::Write6CClick() {
   const bool written = Reader().WriteMemory(bank, word, bytes).ok();
   if (ReaderGone(LastExchange())) return;
   NoteWrite(bank, word, bytes, written);
-  ShowMessage(this, written ? texts::kWriteSucceeded : texts::kWriteFailed);
+  if (written)
+    ShowMessage(this, texts::kWriteSucceeded);
+  else
+    ShowMessage(this, texts::kWriteFailed, WhyFailed(LastExchange()));
 }
