@@ -24,8 +24,9 @@ constexpr std::string_view kGlobalHelp =
 constexpr std::string_view kExitHelp =
     "\nExit status: 0 ok, 1 other failure (e.g. the output cannot be written),\n"
     "2 usage, 3 port cannot be opened, 4 no reply, 5 reader refused, 6 verify\n"
-    "mismatch, 130 interrupted, 141 the reader of the output went away (as with\n"
-    "'| head'; quietly, as for any program a closed pipe ends).\n";
+    "mismatch, 7 several tags in the field (nothing written), 130 interrupted,\n"
+    "141 the reader of the output went away (as with '| head'; quietly, as for\n"
+    "any program a closed pipe ends).\n";
 
 std::string Padded(std::string text, std::size_t width) {
   if (text.size() < width) text.resize(width, ' ');

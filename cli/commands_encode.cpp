@@ -7,6 +7,7 @@
 #include "cli/epc_template.h"
 #include "cli/failure_text.h"
 #include "cli/hex.h"
+#include "cli/single_tag.h"
 
 namespace cli {
 
@@ -42,7 +43,7 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
       }
     } else if (field.value.size() > 1) {
       if (crowdNoted != field.value.size())
-        c.Note("encode: " + std::to_string(field.value.size()) + " tags in the field, leave one");
+        c.Note("encode: " + CrowdText(field.value.size()));
       crowdNoted = field.value.size();
     } else if (field.value.size() == 1) {
       crowdNoted = 0;

@@ -8,6 +8,7 @@
 #include "cli/encode_batch.h"
 #include "cli/gs1_output.h"
 #include "cli/hex.h"
+#include "cli/single_tag.h"
 #include "gs1/epc_encode.h"
 #include "gs1/gs1_digits.h"
 
@@ -62,6 +63,7 @@ reader::Outcome<std::vector<std::uint8_t>> ReadWholeTid(Context& c) {
 
 Prepared Tid(bool json) {
   return {[json](Context& c) {
+    if (const int rc = NoteCrowdBeforeRead(c, "tid"); rc != kExitOk) return rc;
     const auto tid = ReadWholeTid(c);
     if (!tid.ok()) return c.Fail("tid", tid.failure);
     const auto decoded = gs1::DecodeTid(tid.value);
@@ -176,6 +178,7 @@ std::variant<Gs1Numbering, std::string> PrepareGs1Numbering(const CommandLine& l
 
 Prepared EpcDecoded(bool asJson) {
   return {[asJson](Context& c) {
+    if (const int rc = NoteCrowdBeforeRead(c, "epc"); rc != kExitOk) return rc;
     const auto epc = c.session->ReadEpc();
     if (!epc.ok()) return c.Fail("epc", epc.failure);
     const auto decoded = gs1::DecodeEpc(epc.value);

@@ -10,6 +10,7 @@
 #include "cli/json.h"
 #include "cli/printable_text.h"
 #include "cli/remembered_ports.h"
+#include "cli/single_tag.h"
 #include "port/net_port.h"
 #include "port/port_list.h"
 #include "reader/address_security.h"
@@ -68,6 +69,7 @@ void DeclareEpc(CommandTable& t) {
             [asJson](const CommandLine& line, const auto&) -> Preparation {
               if (line.Has("--decode")) return EpcDecoded(*asJson);
               return Prepared{[asJson = *asJson](Context& c) {
+                if (const int rc = NoteCrowdBeforeRead(c, "epc"); rc != kExitOk) return rc;
                 const auto epc = c.session->ReadEpc();
                 if (!epc.ok()) return c.Fail("epc", epc.failure);
                 PrintHex(c, asJson, "epc", epc.value);
@@ -160,20 +162,34 @@ void DeclareWrite(CommandTable& t) {
 
 void DeclareWriteEpc(CommandTable& t) {
   auto verify = std::make_shared<bool>(false);
+  auto anyTag = std::make_shared<bool>(false);
   auto& app = t.Add(
-      {"write-epc", "write-epc EPC [--verify]", "write a new EPC (12 bytes) to the tag",
-       "--verify reads the EPC back; a difference exits with 6.\n", 1, 1},
-      [verify](const CommandLine& line, const auto&) -> Preparation {
+      {"write-epc", "write-epc EPC [--verify] [--any-tag]", "write a new EPC (12 bytes) to the tag",
+       "Only with one tag in the field: with more, nothing is written and it exits\n"
+       "with 7 (--any-tag writes to whichever tag the reader reaches).\n"
+       "--verify reads the EPC back; a difference exits with 6.\n",
+       1, 1},
+      [verify, anyTag](const CommandLine& line, const auto&) -> Preparation {
         const auto& a = line.arguments;
         const auto epc = ParseHexBytes(a[0]);
         if (!epc || epc->size() != kEpcBytes) return "write-epc: EPC must be 24 hexadecimal digits";
-        return Prepared{[epc = *epc, verify = *verify](Context& c) {
+        return Prepared{[epc = *epc, verify = *verify, anyTag = *anyTag](Context& c) {
+                          if (!anyTag) {
+                            const FieldCount field = CountTagsInField(c, "write-epc");
+                            if (field.rc != kExitOk) return field.rc;
+                            if (field.tags > 1)
+                              return c.Error("write-epc",
+                                             CrowdText(field.tags) + " (nothing written)",
+                                             kExitCrowded);
+                            if (c.Stopped()) return static_cast<int>(kExitInterrupted);
+                          }
                           return WriteAndVerify(c, "write-epc", reader::Bank::Epc, kEpcWordAddress,
                                                 epc, verify, [&] { return c.session->ReadEpc(); });
                         },
                         true, false, false};
       });
   CommandTable::Flag(app, "--verify", *verify);
+  CommandTable::Flag(app, "--any-tag", *anyTag);
 }
 
 Preparation SetAddress(const std::vector<std::string>& a) {

@@ -14,6 +14,7 @@ enum ExitCode : int {
   kExitNoReply = 4,          // no reply, the port went away, a frame not written
   kExitRefused = 5,          // the reader answered with a failure, or too short
   kExitMismatch = 6,         // read-back differs from what was written
+  kExitCrowded = 7,          // several tags answered a write meant for one: nothing written
   kExitInterrupted = 130,    // SIGINT/SIGTERM ended a one-shot command
   kExitOutputGone = 141,     // stdout's reader went away (| head): 128 + SIGPIPE, as
                              // for any program a closed pipe ends

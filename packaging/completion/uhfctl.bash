@@ -53,7 +53,7 @@ _uhfctl() {
     epc) options="--json --decode" ;;
     read) options="--json"; arguments="reserved epc tid user" ;;
     write) options="--verify"; arguments="reserved epc tid user" ;;
-    write-epc) options="--verify" ;;
+    write-epc) options="--verify --any-tag" ;;
     inventory) options="--once --watch --interval --rounds --unique --csv --json --publish
       --reader-id --client-id --mqtt-user --mqtt-password-file --ca-file --cert --key --qos
       --queue --depart-after" ;;

@@ -30,10 +30,13 @@ TEST_F(CliReaderTest, IdentifyPrintsVersionAndAddress) {
 }
 
 TEST_F(CliReaderTest, AddressGivenSkipsTheIdentification) {
+  reader.SetTagCount(1);
   const auto r = Cli({"--address", "1", "epc"});
   ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_EQ(reader.ReceivedFrames(),
-            (std::vector<Bytes>{{0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}}));
+  // How many tags answer, then the EPC read.
+  EXPECT_EQ(reader.ReceivedFrames(), (std::vector<Bytes>{{0x7C, 0x01, 0x00, 0x11, 0x32, 0x00, 0x40},
+                                                         {0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}}));
+  EXPECT_EQ(r.err, "");
   const Bytes bank = reader.Bank(0, 1);
   EXPECT_EQ(r.out, Hex(bank, 4, 16) + "\n");
 }
@@ -46,11 +49,38 @@ TEST_F(CliReaderTest, TagMemoryWritesReadBack) {
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, "0A0B0C0D\n");
 
+  reader.SetTagCount(1);
   r = Cli({"--quiet", "write-epc", "e2801160000000000000abcd", "--verify"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.err, "");  // --quiet: no note
   EXPECT_EQ(Hex(reader.Bank(0, 1), 4, 16), "E2801160000000000000ABCD");
   EXPECT_EQ(Cli({"epc"}).out, "E2801160000000000000ABCD\n");
+}
+
+// A command for "the tag" with several in the field: a write is refused
+// before anything is written, a read says how many answered.
+TEST_F(CliReaderTest, SeveralTagsInTheField) {
+  const Bytes before = reader.Bank(0, 1);
+  auto r = Cli({"write-epc", "E2801160000000000000ABCD", "--verify"});
+  EXPECT_EQ(r.rc, 7);
+  EXPECT_EQ(r.err, "uhfctl: write-epc: 3 tags in the field, leave one (nothing written)\n");
+  for (const auto& f : reader.ReceivedFrames()) EXPECT_FALSE(f[3] == 0x12 && f[4] == 0x31);
+  EXPECT_EQ(reader.Bank(0, 1), before);
+
+  r = Cli({"write-epc", "E2801160000000000000ABCD", "--any-tag"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(Hex(reader.Bank(0, 1), 4, 16), "E2801160000000000000ABCD");
+
+  for (const auto& args : {std::vector<std::string>{"epc"}, {"epc", "--decode"},
+                                              {"tid"}}) {
+    SCOPED_TRACE(args.size() == 2 ? "epc --decode" : args[0]);
+    r = Cli(args);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.err, args[0] + ": 3 tags answered; this is whichever the reader reached\n");
+    EXPECT_EQ(Cli({"--quiet", args[0]}).err, "");
+  }
+  reader.SetTagCount(1);
+  EXPECT_EQ(Cli({"epc"}).err, "");
 }
 
 TEST_F(CliReaderTest, SetAddressIsReadBackAndEncryptAnswers) {
