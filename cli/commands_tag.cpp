@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cli/command_table.h"
+#include "cli/epc_write.h"
 #include "cli/commands_gs1.h"
 #include "cli/hex.h"
 #include "cli/json.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kMaxReadWords = 120;  // the reply's length byte holds 2·W
 constexpr int kEpcBytes = 12;
-constexpr int kEpcWordAddress = 2;  // after the CRC and PC words
 
 std::optional<reader::Bank> ParseBank(std::string_view text) {
   if (const auto bank = reader::BankOfKeyword(text)) return bank;
@@ -129,6 +129,27 @@ int WriteAndVerify(Context& c, std::string_view what, reader::Bank bank, int add
   return kExitOk;
 }
 
+// With the PC word's length: a tag that held a longer EPC reports 96 bits
+// from now on.
+int WriteEpc(Context& c, const std::vector<std::uint8_t>& epc, bool verify) {
+  const auto pc = ReadPcWord(*c.session);
+  if (!pc.ok()) return c.Fail("write-epc: reading the tag's PC word", pc.failure);
+  const auto written = WriteEpcWithLength(*c.session, pc.value, epc);
+  if (!written.ok()) return c.Fail("write-epc", written.failure);
+  if (verify) {
+    if (c.Stopped()) return kExitInterrupted;
+    const auto back = ReadBackEpc(*c.session, epc.size());
+    if (!back.ok()) return c.Fail("write-epc: verify", back.failure);
+    if (const auto difference = ReadBackDifference(back.value, epc); !difference.empty())
+      return c.Error("write-epc",
+                     "verify failed: wrote " + wire::HexCompact(epc) + ", " + difference,
+                     kExitMismatch);
+  }
+  c.Note("write-epc: wrote " + std::to_string(epc.size()) + " bytes" +
+         (verify ? ", verified" : ""));
+  return kExitOk;
+}
+
 Preparation Write(const std::vector<std::string>& a, bool verify) {
   const auto bank = ParseBank(a[0]);
   if (!bank) return "write: BANK must be reserved, epc, tid, user or 0-3";
@@ -183,8 +204,7 @@ void DeclareWriteEpc(CommandTable& t) {
                                              kExitCrowded);
                             if (c.Stopped()) return static_cast<int>(kExitInterrupted);
                           }
-                          return WriteAndVerify(c, "write-epc", reader::Bank::Epc, kEpcWordAddress,
-                                                epc, verify, [&] { return c.session->ReadEpc(); });
+                          return WriteEpc(c, epc, verify);
                         },
                         true, false, false};
       });
