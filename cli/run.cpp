@@ -106,7 +106,8 @@ int Context::Fail(std::string_view what, reader::Failure failure) const {
   // An exchange abandoned on a stop request ends as one with no reply.
   if (Stopped() && failure == reader::Failure::NoReply)
     return Error(what, "stopped by a signal", kExitInterrupted);
-  const FailureSetting setting{link ? link->ReplyLimit() : 0, line.global.address};
+  const FailureSetting setting{link ? link->ReplyLimit() : 0, line.global.address,
+                               session ? session->LastMemoryWords() : std::nullopt};
   return Error(what, FailureText(failure, session ? &session->LastExchange() : nullptr, setting),
                ExitCodeOf(failure));
 }

@@ -21,7 +21,14 @@ TEST_F(CliReaderTest, EachFailureSaysWhy) {
       {"no tag",           sim::Fault::None,          0, {"--address", "1", "epc"},                     5,
        "uhfctl: epc: no tag in the field (reader status 01)\n"},
       {"no tag to read",   sim::Fault::None,          0, {"--address", "1", "read", "tid", "0", "2"},   5,
-       "uhfctl: read: no tag in the field (reader status 01)\n"},
+       "uhfctl: read: reader status 01: no tag answered, or tid words 0–1 are outside the tag's "
+       "memory or locked\n"},
+      {"past the bank",    sim::Fault::None,          1, {"read", "user", "15", "2"},               5,
+       "uhfctl: read: reader status 01: no tag answered, or user words 15–16 are outside the "
+       "tag's memory or locked\n"},
+      {"write past it",    sim::Fault::None,          1, {"write", "reserved", "4", "0102"},        5,
+       "uhfctl: write: reader status 01: no tag answered, or reserved word 4 is outside the "
+       "tag's memory or locked\n"},
       {"empty field",      sim::Fault::None,          0, {"inventory"},                                 0,
        "inventory: 0 tags\n"},
       {"incomplete",       sim::Fault::CutShort,      1, {"identify"},                                  4,
