@@ -54,7 +54,7 @@ _uhfctl() {
     read) options="--json"; arguments="reserved epc tid user" ;;
     write) options="--verify"; arguments="reserved epc tid user" ;;
     write-epc) options="--verify --any-tag" ;;
-    inventory) options="--once --watch --interval --rounds --unique --csv --json --publish
+    inventory) options="--once --watch --interval --rounds --unique --csv --no-header --json --publish
       --reader-id --client-id --mqtt-user --mqtt-password-file --ca-file --cert --key --qos
       --queue --depart-after" ;;
     encode) options="--from --template --verify --count --interval --sgtin --sscc --grai --giai

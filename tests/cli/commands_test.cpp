@@ -164,7 +164,7 @@ TEST_F(CliReaderTest, InventoryFormats) {
   r = Cli({"inventory", "--csv"});
   lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "time,epc,extra,uri");
+  EXPECT_EQ(lines[0], "time,epc,extra,uri\r");
 
   r = Cli({"inventory", "--json"});
   for (const auto& line : Lines(r.out)) {
@@ -179,6 +179,33 @@ TEST_F(CliReaderTest, InventoryFormats) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].substr(0, 24 + 3), Hex(epc0, 4, 16) + " 4 ");
   EXPECT_NE(r.err.find("4 rounds, 12 reads, 3 distinct tags"), std::string::npos) << r.err;
+}
+
+// CSV as the window writes it (CRLF line ends), and without its header for
+// appending to a file: two runs make one file with one header.
+TEST_F(CliReaderTest, CsvCanBeAppended) {
+  const auto first = Cli({"inventory", "--csv"});
+  const auto more = Cli({"inventory", "--csv", "--no-header"});
+  ASSERT_EQ(more.rc, 0) << more.err;
+  const auto file = Lines(first.out + more.out);
+  ASSERT_EQ(file.size(), 7u);
+  EXPECT_EQ(file[0], "time,epc,extra,uri\r");
+  for (std::size_t i = 1; i < file.size(); ++i) {
+    EXPECT_EQ(file[i].back(), '\r') << i;
+    EXPECT_EQ(std::count(file[i].begin(), file[i].end(), ','), 3) << file[i];
+    EXPECT_NE(file[i].rfind("time,", 0), 0u) << file[i];
+  }
+
+  const auto table = Cli({"inventory", "--unique", "--csv", "--no-header"});
+  ASSERT_EQ(table.rc, 0) << table.err;
+  const auto rows = Lines(table.out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].rfind(Hex(reader.Bank(0, 1), 4, 16) + ",1,", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[0].back(), '\r');
+
+  const auto alone = Cli({"inventory", "--no-header"});
+  EXPECT_EQ(alone.rc, 2);
+  EXPECT_EQ(alone.err, "uhfctl: inventory: --no-header goes with --csv\n");
 }
 
 }  // namespace
