@@ -217,6 +217,10 @@ std::variant<ParsedLine, std::string> ParseCommandLine(const std::vector<std::st
       std::vector<std::string> known = OptionNames(root);
       if (command) {
         const auto own = OptionNames(*command->app);
+        // The command's own option, given before the command's name.
+        if (std::find(own.begin(), own.end(), name) != own.end())
+          return "'" + name + "' is an option of " + command->info.name + ": put it after `" +
+                 command->info.name + "`";
         known.insert(known.end(), own.begin(), own.end());
         return "unknown option '" + name + "' for " + command->info.name + Suggestion(name, known);
       }

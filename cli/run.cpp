@@ -113,12 +113,13 @@ int Context::Fail(std::string_view what, reader::Failure failure) const {
 }
 
 int Context::Error(std::string_view what, std::string_view why, int exitCode) const {
-  err() << "uhfctl: " << Printable(what) << ": " << Printable(why) << "\n";
+  err() << "uhfctl: " << Printable(ShortenedRuns(what)) << ": " << Printable(ShortenedRuns(why))
+        << "\n";
   return exitCode;
 }
 
 void Context::Note(std::string_view text) const {
-  if (!line.global.quiet) err() << Printable(text) << "\n";
+  if (!line.global.quiet) err() << Printable(ShortenedRuns(text)) << "\n";
 }
 
 bool Context::Pause(int ms) const {
@@ -146,7 +147,7 @@ bool Context::ReaderOfOutputGone() const {
 int Run(const std::vector<std::string>& args, const Environment& env) {
   auto parsed = ParseCommandLine(args, env);
   if (auto* error = std::get_if<std::string>(&parsed)) {
-    *env.err << "uhfctl: " << Printable(*error) << "\n";
+    *env.err << "uhfctl: " << Printable(ShortenedRuns(*error)) << "\n";
     return kExitUsage;
   }
   ParsedLine& p = std::get<ParsedLine>(parsed);

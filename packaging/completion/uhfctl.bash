@@ -49,7 +49,8 @@ _uhfctl() {
     params) arguments="get set defaults" ;;
     "params get") options="--json" ;;
     "params defaults") options="--save --json" ;;
-    identify | ports | tid | decode) options="--json" ;;
+    identify | ports | decode) options="--json" ;;
+    tid) options="--json --decode" ;;
     epc) options="--json --decode" ;;
     read) options="--json"; arguments="reserved epc tid user" ;;
     write) options="--verify"; arguments="reserved epc tid user" ;;

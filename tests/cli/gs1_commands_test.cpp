@@ -171,6 +171,30 @@ TEST_F(Gs1CliTest, WideEncodingsSetTheEpcLength) {
             std::string(kSgtin) + " " + kSgtinTag + " gtin=80614141123458 serial=6789\n");
 }
 
+// What decode shows raw, it says why on stderr: the field of a GS1 encoding
+// that does not fit, or that the bytes look like a TID, which tid --decode
+// decodes without a reader.
+TEST(Gs1Cli, DecodeSaysWhyItShowsRaw) {
+  auto r = RunCli({"decode", "31143A1B33FFFFFFFF000000", "311BA1B300CE0A6A83000001",
+                   "E280110C2000778CF552094E"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).size(), 3u);
+  EXPECT_EQ(r.err,
+            "decode: 31143A1B33FFFFFFFF000000 is shown raw, not a valid sscc-96: the serial "
+            "reference 17179869183 has more than 10 digits\n"
+            "decode: 311BA1B300CE0A6A83000001 is shown raw, not a valid sscc-96: the 24 bits "
+            "after the reference are not zero\n"
+            "decode: E280110C2000778CF552094E looks like a TID; `uhfctl tid --decode "
+            "E280110C2000778CF552094E` decodes it, no reader needed\n");
+
+  r = RunCli({"--port", "/dev/null/none", "tid", "--decode", "E280110C2000778CF552094E"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "E280110C2000778CF552094E designer 001h Impinj, model 10Ch, serial 778CF552094E\n");
+  EXPECT_EQ(RunCli({"tid", "E280110C2000778CF552094E"}).rc, 2);
+  EXPECT_EQ(RunCli({"tid", "--decode"}).rc, 2);
+}
+
 TEST(Gs1Cli, EncodeRefusesWhatTheSchemeCannotHoldBeforeSendingAnything) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
       {{"--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "3", "--from",
@@ -184,6 +208,11 @@ TEST(Gs1Cli, EncodeRefusesWhatTheSchemeCannotHoldBeforeSendingAnything) {
       {{"--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "3", "--from", "1",
         "--scheme", "sscc-96"},
        "does not go with --sgtin"},
+      {{"--sscc", "0952012", "--prefix-digits", "6", "--filter", "0", "--from", "12345678901"},
+       "--from 12345678901 is too long for the SSCC's serial reference: 10 digits beside a "
+       "6-digit company prefix"},
+      {{"--sscc", "09520123", "--prefix-digits", "6", "--filter", "0", "--from", "1"},
+       "the 6-digit company prefix (7 digits), got 8"},
   };
   for (const auto& [options, says] : rows) {
     std::vector<std::string> args = {"--port", "/dev/null/none", "encode"};

@@ -63,6 +63,29 @@ TEST_F(CliReaderTest, EachFailureSaysWhy) {
   }
 }
 
+// Usage errors name the part that is wrong, and quote no argument whole
+// that would fill the terminal.
+TEST(CliUsage, MessagesPointAtThePart) {
+  const std::string huge(100000, '7');
+  const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+      {{"--rounds", "3", "inventory"},
+       "uhfctl: '--rounds' is an option of inventory: put it after `inventory`\n"},
+      {{"--json", "params", "get"},
+       "uhfctl: '--json' is an option of params get: put it after `params get`\n"},
+      {{"inventory", "--rounds", huge},
+       "uhfctl: inventory: --rounds must be a positive number, got '" + huge.substr(0, 40) +
+           "…(100000 characters)…7777'\n"},
+      {{"decode", huge + "x"},
+       "uhfctl: decode: '" + huge.substr(0, 40) + "…(100001 characters)…777x' is not "
+       "hexadecimal bytes\n"},
+  };
+  for (const auto& [args, says] : rows) {
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_EQ(r.err, says);
+  }
+}
+
 TEST_F(CliReaderTest, PortNamedOnceWhenItCannotOpen) {
   const auto r = RunCli({"--port", "/nonexistent/ttyUSB9", "identify"});
   EXPECT_EQ(r.err, "uhfctl: cannot open /nonexistent/ttyUSB9: not found\n");
