@@ -4,8 +4,8 @@
 
 #include "cli/command_table.h"
 #include "cli/encode_batch.h"
-#include "cli/epc_write.h"
 #include "cli/epc_template.h"
+#include "cli/epc_write.h"
 #include "cli/failure_text.h"
 #include "cli/hex.h"
 #include "cli/single_tag.h"
@@ -41,8 +41,7 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
         break;
       }
     } else if (field.value.size() > 1) {
-      if (crowdNoted != field.value.size())
-        c.Note("encode: " + CrowdText(field.value.size()));
+      if (crowdNoted != field.value.size()) c.Note("encode: " + CrowdText(field.value.size()));
       crowdNoted = field.value.size();
     } else if (field.value.size() == 1) {
       crowdNoted = 0;

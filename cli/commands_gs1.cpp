@@ -48,18 +48,19 @@ void NoteRaw(Context& c, const std::vector<std::uint8_t>& bytes, const gs1::Epc&
 Preparation Decode(const CommandLine& line) {
   auto arguments = HexArguments(line);
   if (auto* error = std::get_if<std::string>(&arguments)) return *error;
-  return Prepared{[epcs = std::get<0>(std::move(arguments)), json = line.Has("--json")](Context& c) {
-                    for (const auto& bytes : epcs) {
-                      const auto epc = gs1::DecodeEpc(bytes);
-                      if (json)
-                        c.out() << json::Emit(EpcJson(bytes, epc)) << '\n';
-                      else
-                        c.out() << wire::HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
-                      NoteRaw(c, bytes, epc);
-                    }
-                    return static_cast<int>(kExitOk);
-                  },
-                  false};
+  return Prepared{
+      [epcs = std::get<0>(std::move(arguments)), json = line.Has("--json")](Context& c) {
+        for (const auto& bytes : epcs) {
+          const auto epc = gs1::DecodeEpc(bytes);
+          if (json)
+            c.out() << json::Emit(EpcJson(bytes, epc)) << '\n';
+          else
+            c.out() << wire::HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
+          NoteRaw(c, bytes, epc);
+        }
+        return static_cast<int>(kExitOk);
+      },
+      false};
 }
 
 void PrintTid(Context& c, bool json, const std::vector<std::uint8_t>& bytes) {
@@ -75,11 +76,12 @@ Preparation DecodeTids(const CommandLine& line) {
   if (line.arguments.empty()) return std::string("tid: --decode needs the TID in hexadecimal");
   auto arguments = HexArguments(line);
   if (auto* error = std::get_if<std::string>(&arguments)) return *error;
-  return Prepared{[tids = std::get<0>(std::move(arguments)), json = line.Has("--json")](Context& c) {
-                    for (const auto& bytes : tids) PrintTid(c, json, bytes);
-                    return static_cast<int>(kExitOk);
-                  },
-                  false};
+  return Prepared{
+      [tids = std::get<0>(std::move(arguments)), json = line.Has("--json")](Context& c) {
+        for (const auto& bytes : tids) PrintTid(c, json, bytes);
+        return static_cast<int>(kExitOk);
+      },
+      false};
 }
 
 // TIDs differ in length and a read past the end is refused whole: the
@@ -176,9 +178,9 @@ std::variant<Gs1Numbering, std::string> PrepareGs1Numbering(const CommandLine& l
   if (sscc && fromText->size() > static_cast<std::size_t>(16 - n) &&
       fromText->find_first_not_of('0') != std::string::npos &&
       fromText->size() - fromText->find_first_not_of('0') > static_cast<std::size_t>(16 - n))
-    return "encode: --from " + *fromText + " is too long for the SSCC's serial reference: " +
-           std::to_string(16 - n) + " digits beside a " + std::to_string(n) +
-           "-digit company prefix";
+    return "encode: --from " + *fromText +
+           " is too long for the SSCC's serial reference: " + std::to_string(16 - n) +
+           " digits beside a " + std::to_string(n) + "-digit company prefix";
   // A serial written with leading zeros keeps its width; an SSCC's serial
   // reference always fills its digits.
   const std::size_t width =
@@ -251,20 +253,19 @@ void DeclareGs1Commands(CommandTable& t) {
        1, -1},
       [](const CommandLine& line, const auto&) { return Decode(line); });
   decode.add_flag("--json")->disable_flag_override();
-  auto& tid = t.Add(
-      {"tid", "tid [--json]\n       uhfctl tid --decode HEX... [--json]",
-       "read and decode the TID of the single tag in the field",
-       "Output: 'HEX DECODED', e.g. E280110C2000778CF552094E designer 001h Impinj,\n"
-       "model 10Ch, serial 778CF552094E. A read past the TID's end is read again\n"
-       "shorter. --json: tid, class, mdid, maker, model_number, xtid, serial, text.\n"
-       "--decode HEX...: decode TIDs given in hexadecimal; no reader is needed.\n",
-       0, -1},
-      [](const CommandLine& line, const auto&) -> Preparation {
-        if (line.Has("--decode")) return DecodeTids(line);
-        if (!line.arguments.empty())
-          return std::string("tid: a TID given in hexadecimal goes with --decode");
-        return Tid(line.Has("--json"));
-      });
+  auto& tid = t.Add({"tid", "tid [--json]\n       uhfctl tid --decode HEX... [--json]",
+                     "read and decode the TID of the single tag in the field",
+                     "Output: 'HEX DECODED', e.g. E280110C2000778CF552094E designer 001h Impinj,\n"
+                     "model 10Ch, serial 778CF552094E. A read past the TID's end is read again\n"
+                     "shorter. --json: tid, class, mdid, maker, model_number, xtid, serial, text.\n"
+                     "--decode HEX...: decode TIDs given in hexadecimal; no reader is needed.\n",
+                     0, -1},
+                    [](const CommandLine& line, const auto&) -> Preparation {
+                      if (line.Has("--decode")) return DecodeTids(line);
+                      if (!line.arguments.empty())
+                        return std::string("tid: a TID given in hexadecimal goes with --decode");
+                      return Tid(line.Has("--json"));
+                    });
   tid.add_flag("--json")->disable_flag_override();
   tid.add_flag("--decode")->disable_flag_override();
 }

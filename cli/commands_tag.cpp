@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "cli/command_table.h"
-#include "cli/epc_write.h"
 #include "cli/commands_gs1.h"
+#include "cli/epc_write.h"
 #include "cli/hex.h"
 #include "cli/json.h"
 #include "cli/printable_text.h"

@@ -38,7 +38,8 @@ bool ReadField(std::span<const std::uint8_t> bytes, std::size_t at, Field kind, 
     case Field::None: return true;
     case Field::String:
       if (ReadString(bytes, at, bits, out)) return true;
-      *why = "the " + std::string(name) + " holds a character outside GS1's set, or one after its end";
+      *why =
+          "the " + std::string(name) + " holds a character outside GS1's set, or one after its end";
       return false;
     case Field::Zero:
       if (ReadBits(bytes, at, bits) == 0) return true;

@@ -96,8 +96,8 @@ Outcome<std::vector<std::uint8_t>> Session::ReadMemory(Bank bank, int wordAddres
 Outcome<Nothing> Session::WriteMemory(Bank bank, int wordAddress,
                                       const std::vector<std::uint8_t>& data) {
   const auto& result = Run(BuildMemoryWriteWords(address_, bank, wordAddress, data));
-  lastWords_ = MemoryWords{
-      bank, wordAddress, WordCount(std::min(static_cast<int>(data.size()), kMaxWriteBytes))};
+  lastWords_ = MemoryWords{bank, wordAddress,
+                           WordCount(std::min(static_cast<int>(data.size()), kMaxWriteBytes))};
   return AcceptedFrom(result);
 }
 

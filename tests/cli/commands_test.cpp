@@ -34,8 +34,9 @@ TEST_F(CliReaderTest, AddressGivenSkipsTheIdentification) {
   const auto r = Cli({"--address", "1", "epc"});
   ASSERT_EQ(r.rc, 0) << r.err;
   // How many tags answer, then the EPC read.
-  EXPECT_EQ(reader.ReceivedFrames(), (std::vector<Bytes>{{0x7C, 0x01, 0x00, 0x11, 0x32, 0x00, 0x40},
-                                                         {0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}}));
+  EXPECT_EQ(reader.ReceivedFrames(),
+            (std::vector<Bytes>{{0x7C, 0x01, 0x00, 0x11, 0x32, 0x00, 0x40},
+                                {0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}}));
   EXPECT_EQ(r.err, "");
   const Bytes bank = reader.Bank(0, 1);
   EXPECT_EQ(r.out, Hex(bank, 4, 16) + "\n");
@@ -71,8 +72,7 @@ TEST_F(CliReaderTest, SeveralTagsInTheField) {
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(Hex(reader.Bank(0, 1), 4, 16), "E2801160000000000000ABCD");
 
-  for (const auto& args : {std::vector<std::string>{"epc"}, {"epc", "--decode"},
-                                              {"tid"}}) {
+  for (const auto& args : {std::vector<std::string>{"epc"}, {"epc", "--decode"}, {"tid"}}) {
     SCOPED_TRACE(args.size() == 2 ? "epc --decode" : args[0]);
     r = Cli(args);
     EXPECT_EQ(r.rc, 0) << r.err;

@@ -143,8 +143,7 @@ TEST_F(Gs1CliTest, WideEncodingsSetTheEpcLength) {
   const auto words = Lines(r.out);
   ASSERT_EQ(words.size(), 1u);
   const std::string epc = words[0].substr(13, 52);
-  EXPECT_EQ(words[0], "274877906944 " + epc +
-                          " urn:epc:id:sgtin:0614141.812345.274877906944");
+  EXPECT_EQ(words[0], "274877906944 " + epc + " urn:epc:id:sgtin:0614141.812345.274877906944");
   auto bank = reader.Bank(0, 1);
   EXPECT_EQ(bank[2] << 8 | bank[3], 0x6800) << "PC word: 13 EPC words";
   EXPECT_EQ(std::vector<std::uint8_t>(bank.begin() + 4, bank.begin() + 30), Bytes(epc));
@@ -156,8 +155,8 @@ TEST_F(Gs1CliTest, WideEncodingsSetTheEpcLength) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stop = true;
   });
-  r = Cli({"encode", "--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "3",
-           "--from", "274877906950", "--scheme", "sgtin-198", "--interval", "10"},
+  r = Cli({"encode", "--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "3", "--from",
+           "274877906950", "--scheme", "sgtin-198", "--interval", "10"},
           &stop);
   stopper.join();
   EXPECT_EQ(r.out, "");

@@ -76,8 +76,9 @@ TEST(CliUsage, MessagesPointAtThePart) {
        "uhfctl: inventory: --rounds must be a positive number, got '" + huge.substr(0, 40) +
            "…(100000 characters)…7777'\n"},
       {{"decode", huge + "x"},
-       "uhfctl: decode: '" + huge.substr(0, 40) + "…(100001 characters)…777x' is not "
-       "hexadecimal bytes\n"},
+       "uhfctl: decode: '" + huge.substr(0, 40) +
+           "…(100001 characters)…777x' is not "
+           "hexadecimal bytes\n"},
   };
   for (const auto& [args, says] : rows) {
     const auto r = RunCli(args);

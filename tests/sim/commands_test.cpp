@@ -58,7 +58,8 @@ TYPED_TEST(EveryTransport, EveryCommandGetsItsReplyLayout) {
   }
   // The EPC reply and the bank read above show the first tag's own memory.
   const Bytes epcBank = this->reader_->Bank(0, 1);
-  EXPECT_EQ(ToHex({epcBank.begin() + 4, epcBank.begin() + 16}), " E2 00 30 16 94 27 00 00 00 00 10 01");
+  EXPECT_EQ(ToHex({epcBank.begin() + 4, epcBank.begin() + 16}),
+            " E2 00 30 16 94 27 00 00 00 00 10 01");
 }
 
 class SimLineAt12345 : public SimLine {
@@ -149,7 +150,8 @@ TEST_F(SimLine, EpcBankHoldsA198BitEpcAndItsPcWord) {
 
   Bytes read = Hex("CC 01 00 12 00 1F 0F");
   read.insert(read.end(), bank.begin(), bank.begin() + 30);
-  EXPECT_EQ(ToHex(Exchange(WithChecksum(Hex("7C 01 00 12 32 03 01 00 0F")))), ToHex(WithChecksum(read)));
+  EXPECT_EQ(ToHex(Exchange(WithChecksum(Hex("7C 01 00 12 32 03 01 00 0F")))),
+            ToHex(WithChecksum(read)));
   Bytes epcRead = Hex("CC 01 00 10 00 0D 0C");
   epcRead.insert(epcRead.end(), epc.begin(), epc.begin() + 12);
   EXPECT_EQ(ToHex(Exchange(WithChecksum(Hex("7C 01 00 10 32 00")))), ToHex(WithChecksum(epcRead)));
