@@ -24,8 +24,10 @@ constexpr std::string_view kGlobalHelp =
 constexpr std::string_view kExitHelp =
     "\nExit status: 0 ok, 1 other failure (e.g. the output cannot be written),\n"
     "2 usage, 3 port cannot be opened, 4 no reply, 5 reader refused, 6 verify\n"
-    "mismatch, 130 interrupted, 141 the reader of the output went away (as with\n"
-    "'| head'; quietly, as for any program a closed pipe ends).\n";
+    "mismatch, 7 the broker cannot be used as set up (publishing), 8 several\n"
+    "tags in the field (nothing written), 130 interrupted, 141 the reader of\n"
+    "the output went away (as with '| head'; quietly, as for any program a\n"
+    "closed pipe ends).\n";
 
 std::string Padded(std::string text, std::size_t width) {
   if (text.size() < width) text.resize(width, ' ');
@@ -216,6 +218,10 @@ std::variant<ParsedLine, std::string> ParseCommandLine(const std::vector<std::st
       std::vector<std::string> known = OptionNames(root);
       if (command) {
         const auto own = OptionNames(*command->app);
+        // The command's own option, given before the command's name.
+        if (std::find(own.begin(), own.end(), name) != own.end())
+          return "'" + name + "' is an option of " + command->info.name + ": put it after `" +
+                 command->info.name + "`";
         known.insert(known.end(), own.begin(), own.end());
         return "unknown option '" + name + "' for " + command->info.name + Suggestion(name, known);
       }

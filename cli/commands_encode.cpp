@@ -5,14 +5,14 @@
 #include "cli/command_table.h"
 #include "cli/encode_batch.h"
 #include "cli/epc_template.h"
+#include "cli/epc_write.h"
 #include "cli/failure_text.h"
 #include "cli/hex.h"
+#include "cli/single_tag.h"
 
 namespace cli {
 
 namespace {
-
-constexpr int kEpcWordAddress = 2;
 
 bool LinkGone(reader::Failure f) {
   return f == reader::Failure::PortLost || f == reader::Failure::PortClosed ||
@@ -41,13 +41,31 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
         break;
       }
     } else if (field.value.size() > 1) {
-      if (crowdNoted != field.value.size())
-        c.Note("encode: " + std::to_string(field.value.size()) + " tags in the field, leave one");
+      if (crowdNoted != field.value.size()) c.Note("encode: " + CrowdText(field.value.size()));
       crowdNoted = field.value.size();
     } else if (field.value.size() == 1) {
       crowdNoted = 0;
-      const std::vector<std::uint8_t> epc(field.value[0].Epc().begin(), field.value[0].Epc().end());
-      if (plan.pattern.matches(epc)) {
+      std::vector<std::uint8_t> epc(field.value[0].Epc().begin(), field.value[0].Epc().end());
+      bool encoded = plan.pattern.matches(epc);
+      std::uint16_t pc = 0;
+      if (!encoded) {
+        // The PC word, for the length the EPC is written with; and the
+        // whole EPC when the inventory shows only its first words.
+        const auto tag = ReadTagEpc(*c.session, epc);
+        if (!tag.ok()) {
+          if (c.Stopped())
+            c.Note("encode: stopped while reading the tag's PC word");
+          else
+            rc = c.Fail("encode: reading the tag's PC word", tag.failure);
+          break;
+        }
+        pc = tag.value.pc;
+        if (tag.value.epc.size() > epc.size()) {
+          epc = tag.value.epc;
+          encoded = plan.pattern.matches(epc);
+        }
+      }
+      if (encoded) {
         // Already encoded (by this batch or an earlier one): wait for the next tag.
         if (skipped.size() < 1024 && skipped.insert(epc).second && written == 0)
           c.Note("encode: tag " + wire::HexCompact(epc) + " already has the pattern, waiting");
@@ -60,7 +78,7 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
           rc = c.Error("encode", why, kExitFailed);
           break;
         }
-        const auto write = c.session->WriteMemory(reader::Bank::Epc, kEpcWordAddress, target);
+        const auto write = WriteEpcWithLength(*c.session, pc, target);
         if (!write.ok()) {
           // Stopped in the middle: the batch ends as stopping it does.
           if (c.Stopped())
@@ -71,7 +89,7 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
           break;
         }
         if (plan.verify) {
-          const auto back = c.session->ReadEpc();
+          const auto back = ReadBackEpc(*c.session, target.size());
           if (!back.ok()) {
             if (c.Stopped())
               c.Note("encode: stopped while verifying " + std::to_string(number));
@@ -79,11 +97,10 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
               rc = c.Fail("encode: verifying " + std::to_string(number), back.failure);
             break;
           }
-          if (back.value != target) {
+          if (const auto difference = ReadBackDifference(back.value, target); !difference.empty()) {
             rc = c.Error("encode",
                          "verify failed for " + std::to_string(number) + ": wrote " +
-                             wire::HexCompact(target) + ", read back " +
-                             wire::HexCompact(back.value),
+                             wire::HexCompact(target) + ", " + difference,
                          kExitMismatch);
             break;
           }

@@ -8,6 +8,7 @@
 #include "cli/encode_batch.h"
 #include "cli/gs1_output.h"
 #include "cli/hex.h"
+#include "cli/single_tag.h"
 #include "gs1/epc_encode.h"
 #include "gs1/gs1_digits.h"
 
@@ -17,24 +18,70 @@ namespace {
 
 constexpr int kTidMostWords = 16;  // class, model, XTID header and the longest serial fit
 
-Preparation Decode(const CommandLine& line) {
-  std::vector<std::vector<std::uint8_t>> epcs;
+// The hexadecimal arguments of decode and tid --decode.
+std::variant<std::vector<std::vector<std::uint8_t>>, std::string> HexArguments(
+    const CommandLine& line) {
+  std::vector<std::vector<std::uint8_t>> all;
   for (const auto& a : line.arguments) {
     const auto bytes = ParseHexBytes(a);
-    if (!bytes) return "decode: '" + a + "' is not hexadecimal bytes";
-    epcs.push_back(*bytes);
+    if (!bytes) return line.command + ": '" + a + "' is not hexadecimal bytes";
+    all.push_back(*bytes);
   }
-  return Prepared{[epcs, json = line.Has("--json")](Context& c) {
-                    for (const auto& bytes : epcs) {
-                      const auto epc = gs1::DecodeEpc(bytes);
-                      if (json)
-                        c.out() << json::Emit(EpcJson(bytes, epc)) << '\n';
-                      else
-                        c.out() << wire::HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
-                    }
-                    return static_cast<int>(kExitOk);
-                  },
-                  false};
+  return all;
+}
+
+// The first byte of a TID: its allocation class (E2h GS1, E0h and E3h ISO).
+bool TidClass(std::uint8_t b) { return b == 0xE2 || b == 0xE0 || b == 0xE3; }
+
+// Says on stderr why what decode shows raw is not a GS1 EPC, when it can:
+// a GS1 header whose fields do not fit, or bytes that look like a TID.
+void NoteRaw(Context& c, const std::vector<std::uint8_t>& bytes, const gs1::Epc& epc) {
+  if (epc.decoded() || bytes.empty()) return;
+  const std::string hex = wire::HexCompact(bytes);
+  if (!epc.whyRaw.empty())
+    c.Note("decode: " + hex + " is shown raw, " + epc.whyRaw);
+  else if (TidClass(bytes[0]))
+    c.Note("decode: " + hex + " looks like a TID; `uhfctl tid --decode " + hex +
+           "` decodes it, no reader needed");
+}
+
+Preparation Decode(const CommandLine& line) {
+  auto arguments = HexArguments(line);
+  if (auto* error = std::get_if<std::string>(&arguments)) return *error;
+  return Prepared{
+      [epcs = std::get<0>(std::move(arguments)), json = line.Has("--json")](Context& c) {
+        for (const auto& bytes : epcs) {
+          const auto epc = gs1::DecodeEpc(bytes);
+          if (json)
+            c.out() << json::Emit(EpcJson(bytes, epc)) << '\n';
+          else
+            c.out() << wire::HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
+          NoteRaw(c, bytes, epc);
+        }
+        return static_cast<int>(kExitOk);
+      },
+      false};
+}
+
+void PrintTid(Context& c, bool json, const std::vector<std::uint8_t>& bytes) {
+  const auto decoded = gs1::DecodeTid(bytes);
+  if (json)
+    c.out() << json::Emit(TidJson(bytes, decoded)) << '\n';
+  else
+    c.out() << wire::HexCompact(bytes) << ' ' << decoded.text << '\n';
+}
+
+// tid --decode HEX...: TIDs given, no reader.
+Preparation DecodeTids(const CommandLine& line) {
+  if (line.arguments.empty()) return std::string("tid: --decode needs the TID in hexadecimal");
+  auto arguments = HexArguments(line);
+  if (auto* error = std::get_if<std::string>(&arguments)) return *error;
+  return Prepared{
+      [tids = std::get<0>(std::move(arguments)), json = line.Has("--json")](Context& c) {
+        for (const auto& bytes : tids) PrintTid(c, json, bytes);
+        return static_cast<int>(kExitOk);
+      },
+      false};
 }
 
 // TIDs differ in length and a read past the end is refused whole: the
@@ -62,13 +109,10 @@ reader::Outcome<std::vector<std::uint8_t>> ReadWholeTid(Context& c) {
 
 Prepared Tid(bool json) {
   return {[json](Context& c) {
+    if (const int rc = NoteCrowdBeforeRead(c, "tid"); rc != kExitOk) return rc;
     const auto tid = ReadWholeTid(c);
     if (!tid.ok()) return c.Fail("tid", tid.failure);
-    const auto decoded = gs1::DecodeTid(tid.value);
-    if (json)
-      c.out() << json::Emit(TidJson(tid.value, decoded)) << '\n';
-    else
-      c.out() << wire::HexCompact(tid.value) << ' ' << decoded.text << '\n';
+    PrintTid(c, json, tid.value);
     return static_cast<int>(kExitOk);
   }};
 }
@@ -128,7 +172,15 @@ std::variant<Gs1Numbering, std::string> PrepareGs1Numbering(const CommandLine& l
   const bool sscc = scheme == gs1::Scheme::Sscc96;
   if (sscc && key.size() != static_cast<std::size_t>(n) + 1)
     return "encode: --sscc takes the extension digit and the " + std::to_string(n) +
-           "-digit company prefix";
+           "-digit company prefix (" + std::to_string(n + 1) + " digits), got " +
+           std::to_string(key.size());
+  // The serial reference fills what the company prefix leaves of 16 digits.
+  if (sscc && fromText->size() > static_cast<std::size_t>(16 - n) &&
+      fromText->find_first_not_of('0') != std::string::npos &&
+      fromText->size() - fromText->find_first_not_of('0') > static_cast<std::size_t>(16 - n))
+    return "encode: --from " + *fromText +
+           " is too long for the SSCC's serial reference: " + std::to_string(16 - n) +
+           " digits beside a " + std::to_string(n) + "-digit company prefix";
   // A serial written with leading zeros keeps its width; an SSCC's serial
   // reference always fills its digits.
   const std::size_t width =
@@ -176,6 +228,7 @@ std::variant<Gs1Numbering, std::string> PrepareGs1Numbering(const CommandLine& l
 
 Prepared EpcDecoded(bool asJson) {
   return {[asJson](Context& c) {
+    if (const int rc = NoteCrowdBeforeRead(c, "epc"); rc != kExitOk) return rc;
     const auto epc = c.session->ReadEpc();
     if (!epc.ok()) return c.Fail("epc", epc.failure);
     const auto decoded = gs1::DecodeEpc(epc.value);
@@ -200,13 +253,21 @@ void DeclareGs1Commands(CommandTable& t) {
        1, -1},
       [](const CommandLine& line, const auto&) { return Decode(line); });
   decode.add_flag("--json")->disable_flag_override();
-  auto& tid = t.Add(
-      {"tid", "tid [--json]", "read and decode the TID of the single tag in the field",
-       "Output: 'HEX DECODED', e.g. E280110C2000778CF552094E designer 001h Impinj,\n"
-       "model 10Ch, serial 778CF552094E. A read past the TID's end is read again\n"
-       "shorter. --json: tid, class, mdid, maker, model_number, xtid, serial, text.\n"},
-      [](const CommandLine& line, const auto&) -> Preparation { return Tid(line.Has("--json")); });
+  auto& tid = t.Add({"tid", "tid [--json]\n       uhfctl tid --decode HEX... [--json]",
+                     "read and decode the TID of the single tag in the field",
+                     "Output: 'HEX DECODED', e.g. E280110C2000778CF552094E designer 001h Impinj,\n"
+                     "model 10Ch, serial 778CF552094E. A read past the TID's end is read again\n"
+                     "shorter. --json: tid, class, mdid, maker, model_number, xtid, serial, text.\n"
+                     "--decode HEX...: decode TIDs given in hexadecimal; no reader is needed.\n",
+                     0, -1},
+                    [](const CommandLine& line, const auto&) -> Preparation {
+                      if (line.Has("--decode")) return DecodeTids(line);
+                      if (!line.arguments.empty())
+                        return std::string("tid: a TID given in hexadecimal goes with --decode");
+                      return Tid(line.Has("--json"));
+                    });
   tid.add_flag("--json")->disable_flag_override();
+  tid.add_flag("--decode")->disable_flag_override();
 }
 
 }  // namespace cli

@@ -26,6 +26,7 @@ struct InventoryPlan {
   long long rounds = 0;  // 0: until stopped
   bool unique = false;
   Format format = Format::Text;
+  bool csvHeader = true;  // --no-header leaves it off, for appending to a file
   std::shared_ptr<const PublishSettings> publish;  // --publish: rounds to a broker
 };
 
@@ -49,7 +50,7 @@ void PrintRead(std::ostream& out, Format format, const std::string& time, const 
   switch (format) {
     case Format::Text: out << time << ' ' << read.epc << ' ' << read.extra << '\n'; break;
     case Format::Csv:
-      out << time << ',' << read.epc << ',' << read.extra << ',' << uri << '\n';
+      out << time << ',' << read.epc << ',' << read.extra << ',' << uri << reader::kCsvLineEnd;
       break;
     case Format::Json:
       // One line per read, written field by field: a watch prints many.
@@ -59,8 +60,8 @@ void PrintRead(std::ostream& out, Format format, const std::string& time, const 
   }
 }
 
-void PrintTable(std::ostream& out, Format format, const reader::EpcTally& tally) {
-  if (format == Format::Csv) out << reader::TagCountHeader() << '\n';
+void PrintTable(std::ostream& out, Format format, bool csvHeader, const reader::EpcTally& tally) {
+  if (format == Format::Csv && csvHeader) out << reader::TagCountHeader() << reader::kCsvLineEnd;
   for (const auto& row : tally.Rows()) {
     const std::string first = IsoTime(row.firstSeen), last = IsoTime(row.lastSeen);
     const std::string uri = UriOfHex(row.epc);
@@ -69,7 +70,8 @@ void PrintTable(std::ostream& out, Format format, const reader::EpcTally& tally)
         out << row.epc << ' ' << row.count << ' ' << first << ' ' << last << ' ' << uri << '\n';
         break;
       case Format::Csv:
-        out << reader::TagCountLine({row.epc, row.count, row.firstSeen, row.lastSeen, uri}) << '\n';
+        out << reader::TagCountLine({row.epc, row.count, row.firstSeen, row.lastSeen, uri})
+            << reader::kCsvLineEnd;
         break;
       case Format::Json:
         out << json::Emit({{"epc", row.epc},
@@ -89,7 +91,8 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
   long long rounds = 0, failedRounds = 0;
   int rc = kExitOk;
   const auto started = Steady::now();
-  if (!plan.unique && plan.format == Format::Csv) c.out() << "time,epc,extra,uri\n";
+  if (!plan.unique && plan.format == Format::Csv && plan.csvHeader)
+    c.out() << "time,epc,extra,uri" << reader::kCsvLineEnd;
   std::unique_ptr<InventoryPublishing> publishing;
   if (plan.publish && !(publishing = StartPublishing(c, *plan.publish, &rc))) return rc;
 
@@ -142,7 +145,7 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
   }
 
   if (publishing) publishing->Finish(c, rc == kExitOk && (!plan.watch || plan.rounds > 0));
-  if (plan.unique) PrintTable(c.out(), plan.format, tally);
+  if (plan.unique) PrintTable(c.out(), plan.format, plan.csvHeader, tally);
   if (!c.Flush() && c.ReaderOfOutputGone()) return kExitOutputGone;
   if (plan.watch) {
     const double seconds = std::chrono::duration<double>(Steady::now() - started).count();
@@ -162,6 +165,9 @@ Preparation PrepareInventory(const CommandLine& line) {
     return std::string("inventory: --once goes with neither --watch nor --rounds");
   if (line.Has("--csv") && line.Has("--json"))
     return std::string("inventory: choose one of --csv and --json");
+  if (line.Has("--no-header") && !line.Has("--csv"))
+    return std::string("inventory: --no-header goes with --csv");
+  plan.csvHeader = !line.Has("--no-header");
   plan.watch = line.Has("--watch") || line.Has("--rounds");
   if (const auto* v = line.Value("--interval")) {
     const auto ms = ParseInteger(*v, 0, 3600000);
@@ -188,13 +194,15 @@ Preparation PrepareInventory(const CommandLine& line) {
 void DeclareInventory(CommandTable& t) {
   auto& app = t.Add(
       {"inventory",
-       "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique] [--csv|--json]\n"
+       "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique]\n"
+       "                        [--csv [--no-header]|--json]\n"
        "                        [--publish mqtt://HOST[:PORT]/PREFIX [publish options]]",
        "list the tags the reader sees",
        "--once (default) asks once; --watch asks every --interval MS (default 500)\n"
        "until Ctrl-C or --rounds N rounds, then prints a summary on stderr.\n"
        "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
-       "the EPC); --csv: time,epc,extra,uri; --json: one object per line.\n"
+       "the EPC); --csv: time,epc,extra,uri (CRLF line ends; --no-header leaves the\n"
+       "header off, for >> FILE); --json: one object per line.\n"
        "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN URI.\n"
        "URI: the EPC's GS1 pure identity (or its raw form), as 'uhfctl decode' shows.\n"
        "An empty field prints no lines and notes '0 tags' on stderr.\n"
@@ -212,7 +220,7 @@ void DeclareInventory(CommandTable& t) {
        "                       when full, the oldest are dropped and counted\n"
        "  --depart-after MS    a tag departs when not read for MS (default 3000)\n"},
       [](const CommandLine& line, const auto&) { return PrepareInventory(line); });
-  for (const char* flag : {"--once", "--watch", "--unique", "--csv", "--json"})
+  for (const char* flag : {"--once", "--watch", "--unique", "--csv", "--no-header", "--json"})
     app.add_flag(flag)->disable_flag_override();
   for (const char* option :
        {"--interval", "--rounds",

@@ -6,10 +6,12 @@
 
 #include "cli/command_table.h"
 #include "cli/commands_gs1.h"
+#include "cli/epc_write.h"
 #include "cli/hex.h"
 #include "cli/json.h"
 #include "cli/printable_text.h"
 #include "cli/remembered_ports.h"
+#include "cli/single_tag.h"
 #include "port/net_port.h"
 #include "port/port_list.h"
 #include "reader/address_security.h"
@@ -21,7 +23,6 @@ namespace {
 
 constexpr int kMaxReadWords = 120;  // the reply's length byte holds 2·W
 constexpr int kEpcBytes = 12;
-constexpr int kEpcWordAddress = 2;  // after the CRC and PC words
 
 std::optional<reader::Bank> ParseBank(std::string_view text) {
   if (const auto bank = reader::BankOfKeyword(text)) return bank;
@@ -68,6 +69,7 @@ void DeclareEpc(CommandTable& t) {
             [asJson](const CommandLine& line, const auto&) -> Preparation {
               if (line.Has("--decode")) return EpcDecoded(*asJson);
               return Prepared{[asJson = *asJson](Context& c) {
+                if (const int rc = NoteCrowdBeforeRead(c, "epc"); rc != kExitOk) return rc;
                 const auto epc = c.session->ReadEpc();
                 if (!epc.ok()) return c.Fail("epc", epc.failure);
                 PrintHex(c, asJson, "epc", epc.value);
@@ -127,6 +129,27 @@ int WriteAndVerify(Context& c, std::string_view what, reader::Bank bank, int add
   return kExitOk;
 }
 
+// With the PC word's length: a tag that held a longer EPC reports 96 bits
+// from now on.
+int WriteEpc(Context& c, const std::vector<std::uint8_t>& epc, bool verify) {
+  const auto pc = ReadPcWord(*c.session);
+  if (!pc.ok()) return c.Fail("write-epc: reading the tag's PC word", pc.failure);
+  const auto written = WriteEpcWithLength(*c.session, pc.value, epc);
+  if (!written.ok()) return c.Fail("write-epc", written.failure);
+  if (verify) {
+    if (c.Stopped()) return kExitInterrupted;
+    const auto back = ReadBackEpc(*c.session, epc.size());
+    if (!back.ok()) return c.Fail("write-epc: verify", back.failure);
+    if (const auto difference = ReadBackDifference(back.value, epc); !difference.empty())
+      return c.Error("write-epc",
+                     "verify failed: wrote " + wire::HexCompact(epc) + ", " + difference,
+                     kExitMismatch);
+  }
+  c.Note("write-epc: wrote " + std::to_string(epc.size()) + " bytes" +
+         (verify ? ", verified" : ""));
+  return kExitOk;
+}
+
 Preparation Write(const std::vector<std::string>& a, bool verify) {
   const auto bank = ParseBank(a[0]);
   if (!bank) return "write: BANK must be reserved, epc, tid, user or 0-3";
@@ -160,20 +183,33 @@ void DeclareWrite(CommandTable& t) {
 
 void DeclareWriteEpc(CommandTable& t) {
   auto verify = std::make_shared<bool>(false);
+  auto anyTag = std::make_shared<bool>(false);
   auto& app = t.Add(
-      {"write-epc", "write-epc EPC [--verify]", "write a new EPC (12 bytes) to the tag",
-       "--verify reads the EPC back; a difference exits with 6.\n", 1, 1},
-      [verify](const CommandLine& line, const auto&) -> Preparation {
+      {"write-epc", "write-epc EPC [--verify] [--any-tag]", "write a new EPC (12 bytes) to the tag",
+       "Only with one tag in the field: with more, nothing is written and it exits\n"
+       "with 7 (--any-tag writes to whichever tag the reader reaches).\n"
+       "--verify reads the EPC back; a difference exits with 6.\n",
+       1, 1},
+      [verify, anyTag](const CommandLine& line, const auto&) -> Preparation {
         const auto& a = line.arguments;
         const auto epc = ParseHexBytes(a[0]);
         if (!epc || epc->size() != kEpcBytes) return "write-epc: EPC must be 24 hexadecimal digits";
-        return Prepared{[epc = *epc, verify = *verify](Context& c) {
-                          return WriteAndVerify(c, "write-epc", reader::Bank::Epc, kEpcWordAddress,
-                                                epc, verify, [&] { return c.session->ReadEpc(); });
+        return Prepared{[epc = *epc, verify = *verify, anyTag = *anyTag](Context& c) {
+                          if (!anyTag) {
+                            const FieldCount field = CountTagsInField(c, "write-epc");
+                            if (field.rc != kExitOk) return field.rc;
+                            if (field.tags > 1)
+                              return c.Error("write-epc",
+                                             CrowdText(field.tags) + " (nothing written)",
+                                             kExitCrowded);
+                            if (c.Stopped()) return static_cast<int>(kExitInterrupted);
+                          }
+                          return WriteEpc(c, epc, verify);
                         },
                         true, false, false};
       });
   CommandTable::Flag(app, "--verify", *verify);
+  CommandTable::Flag(app, "--any-tag", *anyTag);
 }
 
 Preparation SetAddress(const std::vector<std::string>& a) {

@@ -16,6 +16,7 @@ enum ExitCode : int {
   kExitMismatch = 6,         // read-back differs from what was written
   kExitBrokerRefused = 7,    // inventory --publish: the broker cannot be used as set up
                              // (credentials, its certificate): retrying does not help
+  kExitCrowded = 8,          // several tags answered a write meant for one: nothing written
   kExitInterrupted = 130,    // SIGINT/SIGTERM ended a one-shot command
   kExitOutputGone = 141,     // stdout's reader went away (| head): 128 + SIGPIPE, as
                              // for any program a closed pipe ends

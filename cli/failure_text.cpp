@@ -36,6 +36,22 @@ std::string NoReplyText(const exchange::Result* last, const FailureSetting& s) {
   return text;
 }
 
+// Status 01 to a memory read or write: no tag, or words it does not have
+// or will not give.
+std::string MemoryRefusalText(const std::optional<reader::MemoryWords>& w) {
+  std::string words = "the words";
+  if (w) {
+    const auto* names = reader::NamesOf(static_cast<int>(w->bank));
+    words = std::string(names ? names->keyword : "bank") +
+            (w->count == 1 ? " word " + std::to_string(w->first) + " is"
+                           : " words " + std::to_string(w->first) + "–" +
+                                 std::to_string(w->first + w->count - 1) + " are");
+  } else {
+    words += " are";
+  }
+  return "reader status 01: no tag answered, or " + words + " outside the tag's memory or locked";
+}
+
 }  // namespace
 
 std::string FailureText(reader::Failure failure, const exchange::Result* last,
@@ -45,7 +61,11 @@ std::string FailureText(reader::Failure failure, const exchange::Result* last,
     case Failure::NoReply: return NoReplyText(last, setting);
     case Failure::Refused: {
       if (!last || !last->Replied()) break;
-      if (reader::NoTagInField(last->reply)) return "no tag in the field (reader status 01)";
+      if (reader::NoTagInField(last->reply)) {
+        if (last->reply.At(wire::kReplyCodePosition) == wire::kCodeTagMemory)
+          return MemoryRefusalText(setting.memoryWords);
+        return "no tag in the field (reader status 01)";
+      }
       return "refused (reader status " + HexByte(last->reply.At(wire::kStatusPosition)) + ")";
     }
     case Failure::Incomplete:

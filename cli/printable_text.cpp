@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/printable_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -65,6 +66,47 @@ std::string Printable(std::string_view text) {
     else
       AppendEscaped(out, text.substr(0, taken));
     text.remove_prefix(taken);
+  }
+  return out;
+}
+
+namespace {
+
+constexpr std::size_t kLongestRun = 100, kHeadKept = 40, kTailKept = 4;
+
+// Back to the start of a UTF-8 character, so a cut never splits one.
+std::size_t CharacterStart(std::string_view text, std::size_t at) {
+  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+
+}  // namespace
+
+std::string ShortenedRuns(std::string_view text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view run = text.substr(start, end - start);
+    // The quotes and punctuation around an argument stay whole.
+    const std::size_t lead = std::min(run.find_first_not_of("'\"("), run.size());
+    const std::size_t trail =
+        lead == run.size() ? 0 : run.size() - (run.find_last_not_of("'\"),.;:?") + 1);
+    const std::string_view core = run.substr(lead, run.size() - lead - trail);
+    if (core.size() > kLongestRun) {
+      const std::size_t tail = CharacterStart(core, core.size() - kTailKept);
+      out += run.substr(0, lead);
+      out += core.substr(0, CharacterStart(core, kHeadKept));
+      out += "…(" + std::to_string(core.size()) + " characters)…";
+      out += core.substr(tail);
+      out += run.substr(run.size() - trail);
+    } else {
+      out += run;
+    }
+    if (end == text.size()) break;
+    out += ' ';
+    start = end + 1;
   }
   return out;
 }

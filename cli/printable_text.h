@@ -13,4 +13,9 @@ namespace cli {
 // \x1b, NUL as \x00). Printable UTF-8 stays as it is.
 std::string Printable(std::string_view text);
 
+// The text with every run of more than 100 characters without a blank (an
+// argument of 100 000 digits) cut to its first 40 and last 4 around a count:
+// "1234…(100000 characters)…7890". For messages, which quote arguments.
+std::string ShortenedRuns(std::string_view text);
+
 }  // namespace cli

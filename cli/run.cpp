@@ -127,18 +127,20 @@ int Context::Fail(std::string_view what, reader::Failure failure) const {
   // An exchange abandoned on a stop request ends as one with no reply.
   if (Stopped() && failure == reader::Failure::NoReply)
     return Error(what, "stopped by a signal", kExitInterrupted);
-  const FailureSetting setting{link ? link->ReplyLimit() : 0, line.global.address};
+  const FailureSetting setting{link ? link->ReplyLimit() : 0, line.global.address,
+                               session ? session->LastMemoryWords() : std::nullopt};
   return Error(what, FailureText(failure, session ? &session->LastExchange() : nullptr, setting),
                ExitCodeOf(failure));
 }
 
 int Context::Error(std::string_view what, std::string_view why, int exitCode) const {
-  err() << "uhfctl: " << Printable(what) << ": " << Printable(why) << "\n";
+  err() << "uhfctl: " << Printable(ShortenedRuns(what)) << ": " << Printable(ShortenedRuns(why))
+        << "\n";
   return exitCode;
 }
 
 void Context::Note(std::string_view text) const {
-  if (!line.global.quiet) err() << Printable(text) << "\n";
+  if (!line.global.quiet) err() << Printable(ShortenedRuns(text)) << "\n";
 }
 
 bool Context::Pause(int ms) const {
@@ -166,7 +168,7 @@ bool Context::ReaderOfOutputGone() const {
 int Run(const std::vector<std::string>& args, const Environment& env) {
   auto parsed = ParseCommandLine(args, env);
   if (auto* error = std::get_if<std::string>(&parsed)) {
-    *env.err << "uhfctl: " << Printable(*error) << "\n";
+    *env.err << "uhfctl: " << Printable(ShortenedRuns(*error)) << "\n";
     return kExitUsage;
   }
   ParsedLine& p = std::get<ParsedLine>(parsed);

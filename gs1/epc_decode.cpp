@@ -30,17 +30,29 @@ bool ReadString(std::span<const std::uint8_t> bytes, std::size_t at, int bits, s
   return ReadBits(bytes, at + static_cast<std::size_t>(bits / 7 * 7), bits % 7) == 0;
 }
 
-// A field by its kind; false when its value breaks the kind's rule.
+// A field by its kind; false when its value breaks the kind's rule, with
+// the reason in *why (the field called name).
 bool ReadField(std::span<const std::uint8_t> bytes, std::size_t at, Field kind, int bits,
-               int digits, std::string* out) {
+               int digits, std::string* out, std::string_view name, std::string* why) {
   switch (kind) {
     case Field::None: return true;
-    case Field::String: return ReadString(bytes, at, bits, out);
-    case Field::Zero: return ReadBits(bytes, at, bits) == 0;
+    case Field::String:
+      if (ReadString(bytes, at, bits, out)) return true;
+      *why =
+          "the " + std::string(name) + " holds a character outside GS1's set, or one after its end";
+      return false;
+    case Field::Zero:
+      if (ReadBits(bytes, at, bits) == 0) return true;
+      *why = "the " + std::to_string(bits) + " bits after the reference are not zero";
+      return false;
     case Field::Integer: *out = std::to_string(ReadBits(bytes, at, bits)); return true;
     case Field::Digits: {
       const std::uint64_t v = ReadBits(bytes, at, bits);
-      if (v >= PowerOfTen(digits)) return false;
+      if (v >= PowerOfTen(digits)) {
+        *why = "the " + std::string(name) + " " + std::to_string(v) + " has more than " +
+               std::to_string(digits) + " digit" + (digits == 1 ? "" : "s");
+        return false;
+      }
       *out = digits == 0 ? std::string() : PaddedDigits(v, digits);
       return true;
     }
@@ -48,16 +60,40 @@ bool ReadField(std::span<const std::uint8_t> bytes, std::size_t at, Field kind, 
   return false;
 }
 
+// What the second and third fields are called in a scheme's words.
+std::string_view SecondFieldName(Scheme s) {
+  switch (s) {
+    case Scheme::Sgtin96:
+    case Scheme::Sgtin198: return "item reference";
+    case Scheme::Sscc96: return "serial reference";
+    case Scheme::Sgln96:
+    case Scheme::Sgln195: return "location reference";
+    case Scheme::Grai96:
+    case Scheme::Grai170: return "asset type";
+    default: return "asset reference";
+  }
+}
+std::string_view ThirdFieldName(Scheme s) {
+  return s == Scheme::Sgln96 || s == Scheme::Sgln195 ? "extension" : "serial";
+}
+
 // Whether the buffer is the scheme's length: its bits rounded up to whole
 // bytes or whole 16-bit words, the bits past the scheme's all zero.
-bool LengthFits(std::span<const std::uint8_t> bytes, int totalBits) {
+bool LengthFits(std::span<const std::uint8_t> bytes, int totalBits, std::string* why) {
   const std::size_t minBytes = static_cast<std::size_t>(totalBits + 7) / 8;
   const std::size_t maxBytes = static_cast<std::size_t>(totalBits + 15) / 16 * 2;
-  if (bytes.size() < minBytes || bytes.size() > maxBytes) return false;
+  if (bytes.size() < minBytes || bytes.size() > maxBytes) {
+    *why = "it has " + std::to_string(totalBits) + " bits, these are " +
+           std::to_string(bytes.size() * 8);
+    return false;
+  }
   const std::size_t tail = bytes.size() * 8 - static_cast<std::size_t>(totalBits);
   for (std::size_t done = 0; done < tail; done += 64) {
     const int n = static_cast<int>(tail - done < 64 ? tail - done : 64);
-    if (ReadBits(bytes, static_cast<std::size_t>(totalBits) + done, n) != 0) return false;
+    if (ReadBits(bytes, static_cast<std::size_t>(totalBits) + done, n) != 0) {
+      *why = "the bits after its " + std::to_string(totalBits) + " are not zero";
+      return false;
+    }
   }
   return true;
 }
@@ -98,8 +134,9 @@ void AddKeys(Epc& e) {
   }
 }
 
-bool DecodeLayout(std::span<const std::uint8_t> bytes, const layout::SchemeLayout& l, Epc* e) {
-  if (!LengthFits(bytes, l.totalBits)) return false;
+bool DecodeLayout(std::span<const std::uint8_t> bytes, const layout::SchemeLayout& l, Epc* e,
+                  std::string* why) {
+  if (!LengthFits(bytes, l.totalBits, why)) return false;
   std::size_t at = 8;
   if (!l.partitions) {  // GID-96: manager 28 | object class 24 | serial 36
     e->companyPrefix = std::to_string(ReadBits(bytes, 8, 28));
@@ -109,16 +146,21 @@ bool DecodeLayout(std::span<const std::uint8_t> bytes, const layout::SchemeLayou
   }
   e->filter = static_cast<int>(ReadBits(bytes, 8, 3));
   e->partition = static_cast<int>(ReadBits(bytes, 11, 3));
-  if (e->partition > 6) return false;
+  if (e->partition > 6) {
+    *why = "partition 7 is none of its partitions (0 to 6)";
+    return false;
+  }
   const layout::PartitionRow& row = l.partitions[e->partition];
   at = 14;
-  if (!ReadField(bytes, at, Field::Digits, row.prefixBits, row.prefixDigits, &e->companyPrefix))
+  if (!ReadField(bytes, at, Field::Digits, row.prefixBits, row.prefixDigits, &e->companyPrefix,
+                 "company prefix", why))
     return false;
   at += static_cast<std::size_t>(row.prefixBits);
-  if (!ReadField(bytes, at, l.second, row.secondBits, row.secondDigits, &e->reference))
+  if (!ReadField(bytes, at, l.second, row.secondBits, row.secondDigits, &e->reference,
+                 SecondFieldName(l.scheme), why))
     return false;
   at += static_cast<std::size_t>(row.secondBits);
-  return ReadField(bytes, at, l.third, l.thirdBits, 0, &e->serial);
+  return ReadField(bytes, at, l.third, l.thirdBits, 0, &e->serial, ThirdFieldName(l.scheme), why);
 }
 
 std::string UriBody(const Epc& e, const layout::SchemeLayout& l) {
@@ -149,7 +191,8 @@ Epc DecodeEpc(std::span<const std::uint8_t> bytes) {
   if (!bytes.empty()) {
     if (const auto* l = layout::ByHeader(bytes[0])) {
       Epc d;
-      if (DecodeLayout(bytes, *l, &d)) {
+      std::string why;
+      if (DecodeLayout(bytes, *l, &d, &why)) {
         d.scheme = l->scheme;
         d.name = std::string(l->tagName);
         const std::string body = UriBody(d, *l);
@@ -159,6 +202,7 @@ Epc DecodeEpc(std::span<const std::uint8_t> bytes) {
         AddKeys(d);
         return d;
       }
+      e.whyRaw = "not a valid " + std::string(l->tagName) + ": " + why;
     } else if (const auto other = layout::OtherHeaderName(bytes[0]); !other.empty()) {
       e.name = std::string(other);
     }

@@ -41,6 +41,10 @@ struct Epc {
   std::string tagUri;  // urn:epc:tag:sgtin-96:3.0614141.812345.6789, or raw
   // The GS1 key and its companions: ("gtin", "80614141123458"), ("serial", "6789").
   std::vector<std::pair<std::string, std::string>> keys;
+  // Why bytes under a decoded scheme's header came back raw: "not a valid
+  // sscc-96: the serial reference 1234567890 has more than 9 digits"; ""
+  // otherwise.
+  std::string whyRaw;
 
   bool decoded() const { return scheme != Scheme::Raw; }
   const std::string* Key(std::string_view name) const;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "reader/session.h"
 
+#include <algorithm>
+
 #include "reader/address_security.h"
 #include "reader/tag_memory.h"
 #include "wire/frame.h"
@@ -66,6 +68,7 @@ Outcome<std::vector<TagRecord>> InventoryFrom(const exchange::Result& r) {
 }
 
 const exchange::Result& Session::Run(const CommandFrame& frame) {
+  lastWords_.reset();
   last_ = link_.Exchange(frame);
   return last_;
 }
@@ -85,12 +88,17 @@ Outcome<std::vector<std::uint8_t>> Session::ReadEpc() {
 }
 
 Outcome<std::vector<std::uint8_t>> Session::ReadMemory(Bank bank, int wordAddress, int words) {
-  return MemoryFrom(Run(BuildMemoryReadWords(address_, bank, wordAddress, words)), 2 * words);
+  const auto& result = Run(BuildMemoryReadWords(address_, bank, wordAddress, words));
+  lastWords_ = MemoryWords{bank, wordAddress, words};
+  return MemoryFrom(result, 2 * words);
 }
 
 Outcome<Nothing> Session::WriteMemory(Bank bank, int wordAddress,
                                       const std::vector<std::uint8_t>& data) {
-  return AcceptedFrom(Run(BuildMemoryWriteWords(address_, bank, wordAddress, data)));
+  const auto& result = Run(BuildMemoryWriteWords(address_, bank, wordAddress, data));
+  lastWords_ = MemoryWords{bank, wordAddress,
+                           WordCount(std::min(static_cast<int>(data.size()), kMaxWriteBytes))};
+  return AcceptedFrom(result);
 }
 
 Outcome<std::vector<TagRecord>> Session::Inventory() {

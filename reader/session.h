@@ -4,6 +4,7 @@
 // its frame, runs one exchange and decodes the reply. The command-line tool
 // runs them on the link, the window on its input-aware exchange runner.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "link/exchange.h"
@@ -24,6 +25,13 @@ Outcome<Nothing> AcceptedFrom(const exchange::Result& r);               // statu
 Outcome<std::vector<std::uint8_t>> EpcFrom(const exchange::Result& r);  // the 12 EPC bytes
 Outcome<std::vector<std::uint8_t>> MemoryFrom(const exchange::Result& r, int lengthBytes);
 Outcome<std::vector<TagRecord>> InventoryFrom(const exchange::Result& r);
+
+// The tag memory words a read or write asked for.
+struct MemoryWords {
+  Bank bank = Bank::Epc;
+  int first = 0;
+  int count = 0;
+};
 
 class Session {
  public:
@@ -49,6 +57,9 @@ class Session {
 
   // The last exchange (its reply bytes, round trip and so on).
   const exchange::Result& LastExchange() const { return last_; }
+  // The words the last exchange asked for, when it was a tag memory read or
+  // write: what a refusal may be about.
+  const std::optional<MemoryWords>& LastMemoryWords() const { return lastWords_; }
 
  private:
   const exchange::Result& Run(const CommandFrame& frame);
@@ -56,6 +67,7 @@ class Session {
   exchange::Exchanger& link_;
   std::uint32_t address_;
   exchange::Result last_;
+  std::optional<MemoryWords> lastWords_;
 };
 
 }  // namespace reader

@@ -21,8 +21,11 @@ struct TagCountRow {
   std::string uri;  // the GS1 pure identity URI, or the raw form
 };
 
-// "epc,count,first_seen,last_seen,uri" (no line end: each writer keeps its
-// own).
+// Every CSV line ends so, as RFC 4180 has it: the window's export and
+// uhfctl's output, so files of both can be joined.
+inline constexpr std::string_view kCsvLineEnd = "\r\n";
+
+// "epc,count,first_seen,last_seen,uri" (no line end).
 std::string TagCountHeader();
 // One row's fields in the header's order, each as CsvField writes it.
 std::string TagCountLine(const TagCountRow& row);

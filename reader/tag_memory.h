@@ -12,6 +12,16 @@ namespace reader {
 // words of a memory bank. Frames in, plain values out; the exchange itself
 // belongs to the caller.
 
+// The EPC bank: the stored CRC (word 0), the PC word (word 1), whose top
+// five bits give the EPC's length in words, and the EPC from word 2.
+constexpr int kPcWordAddress = 1;
+constexpr int kEpcWordAddress = 2;
+constexpr int EpcWordsOfPc(std::uint16_t pc) { return pc >> 11; }
+// The PC word with its length bits set to words, the other bits kept.
+constexpr std::uint16_t PcWithEpcWords(std::uint16_t pc, int words) {
+  return static_cast<std::uint16_t>((pc & 0x07FF) | ((words & 0x1F) << 11));
+}
+
 // EPC data returned by the EPC read: reply positions 7 to 18.
 constexpr int kEpcFirstPosition = 7;
 constexpr int kEpcByteCount = 12;

@@ -92,6 +92,7 @@ std::vector<std::uint8_t> MemoryWrite(ReaderState& state, const std::vector<std:
   auto& bytes = state.tags.front().banks[bank];
   const auto data = frame.begin() + kMemoryWriteWordCountPosition + 1;
   std::copy(data, data + 2 * words, bytes.begin() + 2 * word);
+  if (bank == kEpcBank && word + words > 1) StoreCrc(state.tags.front());
   return Plain(state, kCodeTagMemory, kOk);
 }
 

@@ -17,17 +17,13 @@ std::uint16_t Gen2Crc16(const std::uint8_t* bytes, int n) {
   return static_cast<std::uint16_t>(~crc);
 }
 
-namespace {
-
-// The EPC bank's first word: the CRC of the PC word and the EPC.
 void StoreCrc(Tag& tag) {
   auto& bank = tag.banks[kEpcBank];
-  const std::uint16_t crc = Gen2Crc16(bank.data() + 2, 14);
+  const int epcWords = std::min<int>(bank[kPcOffset] >> 3, (static_cast<int>(bank.size()) - 4) / 2);
+  const std::uint16_t crc = Gen2Crc16(bank.data() + kPcOffset, 2 + 2 * epcWords);
   bank[0] = static_cast<std::uint8_t>(crc >> 8);
   bank[1] = static_cast<std::uint8_t>(crc & 0xFF);
 }
-
-}  // namespace
 
 Tag MakeTag(int index) {
   const auto n = static_cast<std::uint8_t>(index + 1);
@@ -35,9 +31,11 @@ Tag MakeTag(int index) {
   // Kill password 0000000n, access password 0000n0n0 (distinct per tag).
   tag.banks[kReserved] = {0x00, 0x00, 0x00, n, 0x00, 0x00, n, n};
 
-  // PC word 0x3000: six EPC words, no user memory indicator.
+  // PC word 0x3000: six EPC words, no user memory indicator; the EPC
+  // memory past them is zero.
   std::vector<std::uint8_t> epcBank = {0,    0,    0x30, 0x00, 0xE2, 0x00, 0x30, 0x16,
                                        0x94, 0x27, 0x00, 0x00, 0x00, 0x00, 0x10, n};
+  epcBank.resize(kBankBytes[kEpcBank]);
   tag.banks[kEpcBank] = epcBank;
   StoreCrc(tag);
 

@@ -9,9 +9,14 @@ namespace sim {
 // Gen2 memory banks, numbered as the memory commands carry them.
 enum Bank : int { kReserved = 0, kEpcBank = 1, kTidBank = 2, kUserBank = 3 };
 
-constexpr int kBankBytes[4] = {8, 16, 12, 32};
+// The EPC bank: the stored CRC, the PC word, and EPC memory of 16 words,
+// room for the 198- and 202-bit GS1 encodings (13 words).
+constexpr int kEpcMemoryWords = 16;
+constexpr int kBankBytes[4] = {8, 4 + 2 * kEpcMemoryWords, 12, 32};
+// The EPC the inventory and the EPC read carry: its first 96 bits.
 constexpr int kEpcBytes = 12;
-// The EPC itself starts at word 2 of the EPC bank, after the CRC and PC words.
+// The PC word is word 1 of the EPC bank; the EPC itself starts at word 2.
+constexpr int kPcOffset = 2;
 constexpr int kEpcOffset = 4;
 
 struct Tag {
@@ -25,6 +30,10 @@ Tag MakeTag(int index);
 
 // The 12 EPC bytes of a tag (EPC bank words 2 to 7).
 std::vector<std::uint8_t> EpcOf(const Tag& tag);
+
+// The EPC bank's first word: the CRC of the PC word and the EPC words its
+// length bits (the top five) count, as a tag works it out after a write.
+void StoreCrc(Tag& tag);
 
 // Gives a tag a chosen EPC (12 bytes; the stored CRC follows it) or TID
 // (whole words; the bank takes its length, so reads past it are refused).

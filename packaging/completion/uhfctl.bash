@@ -49,12 +49,13 @@ _uhfctl() {
     params) arguments="get set defaults" ;;
     "params get") options="--json" ;;
     "params defaults") options="--save --json" ;;
-    identify | ports | tid | decode) options="--json" ;;
+    identify | ports | decode) options="--json" ;;
+    tid) options="--json --decode" ;;
     epc) options="--json --decode" ;;
     read) options="--json"; arguments="reserved epc tid user" ;;
     write) options="--verify"; arguments="reserved epc tid user" ;;
-    write-epc) options="--verify" ;;
-    inventory) options="--once --watch --interval --rounds --unique --csv --json --publish
+    write-epc) options="--verify --any-tag" ;;
+    inventory) options="--once --watch --interval --rounds --unique --csv --no-header --json --publish
       --reader-id --client-id --mqtt-user --mqtt-password-file --ca-file --cert --key --qos
       --queue --queue-bytes --depart-after" ;;
     encode) options="--from --template --verify --count --interval --sgtin --sscc --grai --giai

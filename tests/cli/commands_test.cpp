@@ -30,10 +30,14 @@ TEST_F(CliReaderTest, IdentifyPrintsVersionAndAddress) {
 }
 
 TEST_F(CliReaderTest, AddressGivenSkipsTheIdentification) {
+  reader.SetTagCount(1);
   const auto r = Cli({"--address", "1", "epc"});
   ASSERT_EQ(r.rc, 0) << r.err;
+  // How many tags answer, then the EPC read.
   EXPECT_EQ(reader.ReceivedFrames(),
-            (std::vector<Bytes>{{0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}}));
+            (std::vector<Bytes>{{0x7C, 0x01, 0x00, 0x11, 0x32, 0x00, 0x40},
+                                {0x7C, 0x01, 0x00, 0x10, 0x32, 0x00, 0x41}}));
+  EXPECT_EQ(r.err, "");
   const Bytes bank = reader.Bank(0, 1);
   EXPECT_EQ(r.out, Hex(bank, 4, 16) + "\n");
 }
@@ -46,11 +50,37 @@ TEST_F(CliReaderTest, TagMemoryWritesReadBack) {
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, "0A0B0C0D\n");
 
+  reader.SetTagCount(1);
   r = Cli({"--quiet", "write-epc", "e2801160000000000000abcd", "--verify"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.err, "");  // --quiet: no note
   EXPECT_EQ(Hex(reader.Bank(0, 1), 4, 16), "E2801160000000000000ABCD");
   EXPECT_EQ(Cli({"epc"}).out, "E2801160000000000000ABCD\n");
+}
+
+// A command for "the tag" with several in the field: a write is refused
+// before anything is written, a read says how many answered.
+TEST_F(CliReaderTest, SeveralTagsInTheField) {
+  const Bytes before = reader.Bank(0, 1);
+  auto r = Cli({"write-epc", "E2801160000000000000ABCD", "--verify"});
+  EXPECT_EQ(r.rc, 8);
+  EXPECT_EQ(r.err, "uhfctl: write-epc: 3 tags in the field, leave one (nothing written)\n");
+  for (const auto& f : reader.ReceivedFrames()) EXPECT_FALSE(f[3] == 0x12 && f[4] == 0x31);
+  EXPECT_EQ(reader.Bank(0, 1), before);
+
+  r = Cli({"write-epc", "E2801160000000000000ABCD", "--any-tag"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(Hex(reader.Bank(0, 1), 4, 16), "E2801160000000000000ABCD");
+
+  for (const auto& args : {std::vector<std::string>{"epc"}, {"epc", "--decode"}, {"tid"}}) {
+    SCOPED_TRACE(args.size() == 2 ? "epc --decode" : args[0]);
+    r = Cli(args);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.err, args[0] + ": 3 tags answered; this is whichever the reader reached\n");
+    EXPECT_EQ(Cli({"--quiet", args[0]}).err, "");
+  }
+  reader.SetTagCount(1);
+  EXPECT_EQ(Cli({"epc"}).err, "");
 }
 
 TEST_F(CliReaderTest, SetAddressIsReadBackAndEncryptAnswers) {
@@ -134,7 +164,7 @@ TEST_F(CliReaderTest, InventoryFormats) {
   r = Cli({"inventory", "--csv"});
   lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "time,epc,extra,uri");
+  EXPECT_EQ(lines[0], "time,epc,extra,uri\r");
 
   r = Cli({"inventory", "--json"});
   for (const auto& line : Lines(r.out)) {
@@ -149,6 +179,33 @@ TEST_F(CliReaderTest, InventoryFormats) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].substr(0, 24 + 3), Hex(epc0, 4, 16) + " 4 ");
   EXPECT_NE(r.err.find("4 rounds, 12 reads, 3 distinct tags"), std::string::npos) << r.err;
+}
+
+// CSV as the window writes it (CRLF line ends), and without its header for
+// appending to a file: two runs make one file with one header.
+TEST_F(CliReaderTest, CsvCanBeAppended) {
+  const auto first = Cli({"inventory", "--csv"});
+  const auto more = Cli({"inventory", "--csv", "--no-header"});
+  ASSERT_EQ(more.rc, 0) << more.err;
+  const auto file = Lines(first.out + more.out);
+  ASSERT_EQ(file.size(), 7u);
+  EXPECT_EQ(file[0], "time,epc,extra,uri\r");
+  for (std::size_t i = 1; i < file.size(); ++i) {
+    EXPECT_EQ(file[i].back(), '\r') << i;
+    EXPECT_EQ(std::count(file[i].begin(), file[i].end(), ','), 3) << file[i];
+    EXPECT_NE(file[i].rfind("time,", 0), 0u) << file[i];
+  }
+
+  const auto table = Cli({"inventory", "--unique", "--csv", "--no-header"});
+  ASSERT_EQ(table.rc, 0) << table.err;
+  const auto rows = Lines(table.out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].rfind(Hex(reader.Bank(0, 1), 4, 16) + ",1,", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[0].back(), '\r');
+
+  const auto alone = Cli({"inventory", "--no-header"});
+  EXPECT_EQ(alone.rc, 2);
+  EXPECT_EQ(alone.err, "uhfctl: inventory: --no-header goes with --csv\n");
 }
 
 }  // namespace

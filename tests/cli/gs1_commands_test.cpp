@@ -132,6 +132,68 @@ TEST_F(Gs1CliTest, EncodeWritesSgtinsAndLeavesThemAlone) {
   EXPECT_NE(r.err.find("already has the pattern"), std::string::npos) << r.err;
 }
 
+// A 198-bit EPC goes in with its length in the PC word (13 words), is read
+// back whole, and a later 96-bit EPC sets the length back.
+TEST_F(Gs1CliTest, WideEncodingsSetTheEpcLength) {
+  reader.SetTagCount(1);
+  auto r = Cli({"encode", "--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "3",
+                "--from", "274877906944", "--scheme", "sgtin-198", "--count", "1", "--verify",
+                "--interval", "10"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const auto words = Lines(r.out);
+  ASSERT_EQ(words.size(), 1u);
+  const std::string epc = words[0].substr(13, 52);
+  EXPECT_EQ(words[0], "274877906944 " + epc + " urn:epc:id:sgtin:0614141.812345.274877906944");
+  auto bank = reader.Bank(0, 1);
+  EXPECT_EQ(bank[2] << 8 | bank[3], 0x6800) << "PC word: 13 EPC words";
+  EXPECT_EQ(std::vector<std::uint8_t>(bank.begin() + 4, bank.begin() + 30), Bytes(epc));
+
+  // The tag now holds this batch's EPC, though the inventory shows its
+  // first 96 bits only: a second batch leaves it alone.
+  std::atomic<bool> stop{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+  });
+  r = Cli({"encode", "--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "3", "--from",
+           "274877906950", "--scheme", "sgtin-198", "--interval", "10"},
+          &stop);
+  stopper.join();
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("tag " + epc + " already has the pattern"), std::string::npos) << r.err;
+
+  r = Cli({"write-epc", kSgtin, "--verify"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  bank = reader.Bank(0, 1);
+  EXPECT_EQ(bank[2] << 8 | bank[3], 0x3000) << "PC word: 6 EPC words";
+  EXPECT_EQ(Cli({"epc", "--decode"}).out,
+            std::string(kSgtin) + " " + kSgtinTag + " gtin=80614141123458 serial=6789\n");
+}
+
+// What decode shows raw, it says why on stderr: the field of a GS1 encoding
+// that does not fit, or that the bytes look like a TID, which tid --decode
+// decodes without a reader.
+TEST(Gs1Cli, DecodeSaysWhyItShowsRaw) {
+  auto r = RunCli({"decode", "31143A1B33FFFFFFFF000000", "311BA1B300CE0A6A83000001",
+                   "E280110C2000778CF552094E"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).size(), 3u);
+  EXPECT_EQ(r.err,
+            "decode: 31143A1B33FFFFFFFF000000 is shown raw, not a valid sscc-96: the serial "
+            "reference 17179869183 has more than 10 digits\n"
+            "decode: 311BA1B300CE0A6A83000001 is shown raw, not a valid sscc-96: the 24 bits "
+            "after the reference are not zero\n"
+            "decode: E280110C2000778CF552094E looks like a TID; `uhfctl tid --decode "
+            "E280110C2000778CF552094E` decodes it, no reader needed\n");
+
+  r = RunCli({"--port", "/dev/null/none", "tid", "--decode", "E280110C2000778CF552094E"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "E280110C2000778CF552094E designer 001h Impinj, model 10Ch, serial 778CF552094E\n");
+  EXPECT_EQ(RunCli({"tid", "E280110C2000778CF552094E"}).rc, 2);
+  EXPECT_EQ(RunCli({"tid", "--decode"}).rc, 2);
+}
+
 TEST(Gs1Cli, EncodeRefusesWhatTheSchemeCannotHoldBeforeSendingAnything) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
       {{"--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "3", "--from",
@@ -145,6 +207,11 @@ TEST(Gs1Cli, EncodeRefusesWhatTheSchemeCannotHoldBeforeSendingAnything) {
       {{"--sgtin", "80614141123458", "--prefix-digits", "7", "--filter", "3", "--from", "1",
         "--scheme", "sscc-96"},
        "does not go with --sgtin"},
+      {{"--sscc", "0952012", "--prefix-digits", "6", "--filter", "0", "--from", "12345678901"},
+       "--from 12345678901 is too long for the SSCC's serial reference: 10 digits beside a "
+       "6-digit company prefix"},
+      {{"--sscc", "09520123", "--prefix-digits", "6", "--filter", "0", "--from", "1"},
+       "the 6-digit company prefix (7 digits), got 8"},
   };
   for (const auto& [options, says] : rows) {
     std::vector<std::string> args = {"--port", "/dev/null/none", "encode"};

@@ -21,7 +21,14 @@ TEST_F(CliReaderTest, EachFailureSaysWhy) {
       {"no tag",           sim::Fault::None,          0, {"--address", "1", "epc"},                     5,
        "uhfctl: epc: no tag in the field (reader status 01)\n"},
       {"no tag to read",   sim::Fault::None,          0, {"--address", "1", "read", "tid", "0", "2"},   5,
-       "uhfctl: read: no tag in the field (reader status 01)\n"},
+       "uhfctl: read: reader status 01: no tag answered, or tid words 0–1 are outside the tag's "
+       "memory or locked\n"},
+      {"past the bank",    sim::Fault::None,          1, {"read", "user", "15", "2"},               5,
+       "uhfctl: read: reader status 01: no tag answered, or user words 15–16 are outside the "
+       "tag's memory or locked\n"},
+      {"write past it",    sim::Fault::None,          1, {"write", "reserved", "4", "0102"},        5,
+       "uhfctl: write: reader status 01: no tag answered, or reserved word 4 is outside the "
+       "tag's memory or locked\n"},
       {"empty field",      sim::Fault::None,          0, {"inventory"},                                 0,
        "inventory: 0 tags\n"},
       {"incomplete",       sim::Fault::CutShort,      1, {"identify"},                                  4,
@@ -53,6 +60,30 @@ TEST_F(CliReaderTest, EachFailureSaysWhy) {
     EXPECT_EQ(r.rc, c.rc) << r.err;
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
     reader.ClearFault();
+  }
+}
+
+// Usage errors name the part that is wrong, and quote no argument whole
+// that would fill the terminal.
+TEST(CliUsage, MessagesPointAtThePart) {
+  const std::string huge(100000, '7');
+  const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+      {{"--rounds", "3", "inventory"},
+       "uhfctl: '--rounds' is an option of inventory: put it after `inventory`\n"},
+      {{"--json", "params", "get"},
+       "uhfctl: '--json' is an option of params get: put it after `params get`\n"},
+      {{"inventory", "--rounds", huge},
+       "uhfctl: inventory: --rounds must be a positive number, got '" + huge.substr(0, 40) +
+           "…(100000 characters)…7777'\n"},
+      {{"decode", huge + "x"},
+       "uhfctl: decode: '" + huge.substr(0, 40) +
+           "…(100001 characters)…777x' is not "
+           "hexadecimal bytes\n"},
+  };
+  for (const auto& [args, says] : rows) {
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_EQ(r.err, says);
   }
 }
 

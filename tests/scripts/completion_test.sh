@@ -28,5 +28,7 @@ expect "defaults" uhfctl params def
 expect "tid" uhfctl --port sim read ti
 expect "--unique" uhfctl inventory --uni
 expect "--verify" uhfctl write-epc --veri
+expect "--any-tag" uhfctl write-epc --any
+expect "--no-header" uhfctl inventory --no-h
 [[ " $(complete_line uhfctl -p s) " == *" sim "* ]] || { echo "no port 'sim' after -p" >&2; exit 1; }
 echo "completion ok"

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <type_traits>
 
+#include "sim/tag_field.h"
 #include "sim_line.h"
 
 namespace simtest {
@@ -30,7 +31,7 @@ const CommandCase kCommands[] = {
     {"reserved bank passwords", "7C 01 00 12 32 03 00 00 04",
      "CC 01 00 12 00 09 04 00 00 00 01 00 00 01 01"},
     {"last user word", "7C 01 00 12 32 03 03 0F 01", "CC 01 00 12 00 03 01 1E 1F"},
-    {"read past the EPC bank", "7C 01 00 12 32 03 01 07 02", "CC 01 00 12 01 00"},
+    {"read past the EPC bank", "7C 01 00 12 32 03 01 11 02", "CC 01 00 12 01 00"},
     {"bank 4", "7C 01 00 12 32 03 04 00 01", "CC 01 00 12 01 00"},
     {"zero words", "7C 01 00 12 32 03 01 02 00", "CC 01 00 12 01 00"},
     {"encrypt", "7C 01 00 30 31 00", "CC 01 00 30 00 00"},
@@ -57,7 +58,8 @@ TYPED_TEST(EveryTransport, EveryCommandGetsItsReplyLayout) {
   }
   // The EPC reply and the bank read above show the first tag's own memory.
   const Bytes epcBank = this->reader_->Bank(0, 1);
-  EXPECT_EQ(ToHex({epcBank.begin() + 4, epcBank.end()}), " E2 00 30 16 94 27 00 00 00 00 10 01");
+  EXPECT_EQ(ToHex({epcBank.begin() + 4, epcBank.begin() + 16}),
+            " E2 00 30 16 94 27 00 00 00 00 10 01");
 }
 
 class SimLineAt12345 : public SimLine {
@@ -128,6 +130,37 @@ TEST_F(SimLine, MemoryWriteStoresWordsInTheFirstTag) {
   EXPECT_EQ(ToHex(Exchange(WithChecksum(Hex("7C 01 00 12 31 04 03 00 02 EE EE")))),
             ToHex(WithChecksum(Hex("CC 01 00 12 01 00"))));
   EXPECT_EQ(reader_->Bank(0, 3), before);
+}
+
+// A 198-bit EPC: the PC word's length (13 words) and the EPC in one write
+// from word 1; the stored CRC follows the new length, the inventory and
+// the EPC read keep showing the first 96 bits.
+TEST_F(SimLine, EpcBankHoldsA198BitEpcAndItsPcWord) {
+  Bytes epc(26);
+  for (std::size_t i = 0; i < epc.size(); ++i) epc[i] = static_cast<std::uint8_t>(0x36 + i);
+  Bytes write = Hex("7C 01 00 12 31 11 01 01 0E 68 00");
+  write.insert(write.end(), epc.begin(), epc.end());
+  EXPECT_EQ(ToHex(Exchange(WithChecksum(write))), ToHex(WithChecksum(Hex("CC 01 00 12 00 00"))));
+
+  const Bytes bank = reader_->Bank(0, 1);
+  ASSERT_EQ(bank.size(), 36u);
+  EXPECT_EQ(Bytes(bank.begin() + 4, bank.begin() + 30), epc);
+  const std::uint16_t crc = sim::Gen2Crc16(bank.data() + 2, 28);
+  EXPECT_EQ(bank[0] << 8 | bank[1], crc);
+
+  Bytes read = Hex("CC 01 00 12 00 1F 0F");
+  read.insert(read.end(), bank.begin(), bank.begin() + 30);
+  EXPECT_EQ(ToHex(Exchange(WithChecksum(Hex("7C 01 00 12 32 03 01 00 0F")))),
+            ToHex(WithChecksum(read)));
+  Bytes epcRead = Hex("CC 01 00 10 00 0D 0C");
+  epcRead.insert(epcRead.end(), epc.begin(), epc.begin() + 12);
+  EXPECT_EQ(ToHex(Exchange(WithChecksum(Hex("7C 01 00 10 32 00")))), ToHex(WithChecksum(epcRead)));
+
+  // And back to 96 bits: the CRC covers six words again.
+  EXPECT_EQ(ToHex(Exchange(WithChecksum(Hex("7C 01 00 12 31 04 01 01 01 30 00")))),
+            ToHex(WithChecksum(Hex("CC 01 00 12 00 00"))));
+  const Bytes narrow = reader_->Bank(0, 1);
+  EXPECT_EQ(narrow[0] << 8 | narrow[1], sim::Gen2Crc16(narrow.data() + 2, 14));
 }
 
 TEST_F(SimLine, MemoryWriteIsFramedByItsWordCount) {

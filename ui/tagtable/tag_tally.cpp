@@ -150,10 +150,10 @@ std::vector<TagView> TagTally::View(const Query& query, MonoClock::time_point no
 }
 
 std::string Csv(const std::vector<TagView>& rows) {
-  std::string text = reader::TagCountHeader() + "\r\n";
+  std::string text = reader::TagCountHeader() + std::string(reader::kCsvLineEnd);
   for (const TagView& row : rows)
     text += reader::TagCountLine({row.epc, row.reads, row.firstSeen, row.lastSeen, row.identity}) +
-            "\r\n";
+            std::string(reader::kCsvLineEnd);
   return text;
 }
 

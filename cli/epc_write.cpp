@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "cli/epc_write.h"
+
+#include <algorithm>
+
+#include "reader/tag_memory.h"
+#include "wire/hex_text.h"
+
+namespace cli {
+
+namespace {
+
+std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes) {
+  return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+}  // namespace
+
+reader::Outcome<std::uint16_t> ReadPcWord(reader::Session& session) {
+  const auto pc = session.ReadMemory(reader::Bank::Epc, reader::kPcWordAddress, 1);
+  if (!pc.ok() || pc.value.size() < 2)
+    return {pc.ok() ? reader::Failure::Incomplete : pc.failure, 0};
+  return {reader::Failure::None, WordAt(pc.value)};
+}
+
+reader::Outcome<TagEpc> ReadTagEpc(reader::Session& session,
+                                   const std::vector<std::uint8_t>& seen) {
+  reader::Outcome<TagEpc> result;
+  const auto pc = ReadPcWord(session);
+  if (!pc.ok()) {
+    result.failure = pc.failure;
+    return result;
+  }
+  result.value.pc = pc.value;
+  result.value.epc = seen;
+  const int words = reader::EpcWordsOfPc(result.value.pc);
+  if (static_cast<std::size_t>(words) * 2 > seen.size()) {
+    const auto whole = session.ReadMemory(reader::Bank::Epc, reader::kEpcWordAddress, words);
+    if (!whole.ok()) {
+      result.failure = whole.failure;
+      return result;
+    }
+    result.value.epc = whole.value;
+  }
+  return result;
+}
+
+reader::Outcome<reader::Nothing> WriteEpcWithLength(reader::Session& session, std::uint16_t pc,
+                                                    const std::vector<std::uint8_t>& epc) {
+  const int words = static_cast<int>(epc.size() / 2);
+  if (reader::EpcWordsOfPc(pc) == words)
+    return session.WriteMemory(reader::Bank::Epc, reader::kEpcWordAddress, epc);
+  const std::uint16_t next = reader::PcWithEpcWords(pc, words);
+  std::vector<std::uint8_t> data(2 + epc.size());
+  data[0] = static_cast<std::uint8_t>(next >> 8);
+  data[1] = static_cast<std::uint8_t>(next & 0xFF);
+  std::copy(epc.begin(), epc.end(), data.begin() + 2);
+  return session.WriteMemory(reader::Bank::Epc, reader::kPcWordAddress, data);
+}
+
+reader::Outcome<TagEpc> ReadBackEpc(reader::Session& session, std::size_t epcBytes) {
+  reader::Outcome<TagEpc> result;
+  const int words = static_cast<int>(epcBytes / 2);
+  const auto back = session.ReadMemory(reader::Bank::Epc, reader::kPcWordAddress, 1 + words);
+  if (!back.ok() || back.value.size() < 2) {
+    result.failure = back.ok() ? reader::Failure::Incomplete : back.failure;
+    return result;
+  }
+  result.value.pc = WordAt(back.value);
+  result.value.epc.assign(back.value.begin() + 2, back.value.end());
+  return result;
+}
+
+std::string ReadBackDifference(const TagEpc& back, const std::vector<std::uint8_t>& written) {
+  if (back.epc != written) return "read back " + wire::HexCompact(back.epc);
+  const int words = reader::EpcWordsOfPc(back.pc);
+  if (static_cast<std::size_t>(words) * 2 != written.size())
+    return "the PC word says " + std::to_string(words) + " words (" + std::to_string(words * 16) +
+           " bits)";
+  return {};
+}
+
+}  // namespace cli
