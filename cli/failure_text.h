@@ -15,6 +15,7 @@ namespace cli {
 struct FailureSetting {
   int replyLimitMs = 0;
   std::optional<std::uint16_t> address;  // given with --address
+  std::string farewell;                  // what the far end said as it closed the line
 };
 
 // "no tag in the field (reader status 01)", "incomplete reply (20 of 41
