@@ -83,7 +83,12 @@ void TmainFrm::ConnectClick() {
     // The port stays open; the next "Connect reader" closes and reopens it.
     SetReaderOperationsEnabled(false);
     StopPolling();
-    ShowMessage(this, texts::kConnectFailed, IdentifyFailureDetail(LastExchange()));
+    // A network reader that serves someone else says so as it closes.
+    const std::string farewell = SerialPort->PortFarewell();
+    ShowMessage(this, texts::kConnectFailed,
+                farewell.empty() ? IdentifyFailureDetail(LastExchange())
+                                 : QStringLiteral("The reader said \"%1\" and closed the line.")
+                                       .arg(QString::fromStdString(farewell)));
     return;
   }
   const std::string& version = identity.value.version;
