@@ -59,6 +59,11 @@ std::string FailureText(reader::Failure failure, const exchange::Result* last,
   using reader::Failure;
   switch (failure) {
     case Failure::NoReply: return NoReplyText(last, setting);
+    case Failure::PortLost:
+      // A server that refuses us says why before it closes.
+      if (!setting.farewell.empty())
+        return "the far end said \"" + setting.farewell + "\" and closed the line";
+      break;
     case Failure::Refused: {
       if (!last || !last->Replied()) break;
       if (reader::NoTagInField(last->reply)) {

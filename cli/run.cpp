@@ -94,7 +94,9 @@ int RunWithReader(Context& c, const Prepared& prepared) {
     // "PATH: why": the port's name once when it is the path itself.
     std::string why = port::Describe(link.LastOpenError());
     if (why.rfind(g.port + ": ", 0) == 0) why.erase(0, g.port.size() + 2);
-    return c.Error("cannot open " + g.port, why, kExitPortUnavailable);
+    // A network name without a usable port is the caller's to fix.
+    const bool usage = link.LastOpenError().failure == port::OpenFailure::BadNetworkName;
+    return c.Error("cannot open " + g.port, why, usage ? kExitUsage : kExitPortUnavailable);
   }
   if (g.timeoutMs) link.SetReplyLimit(*g.timeoutMs);
   const AbandonOnStop abandonOnStop(c.env.stop, link);
@@ -128,7 +130,8 @@ int Context::Fail(std::string_view what, reader::Failure failure) const {
   if (Stopped() && failure == reader::Failure::NoReply)
     return Error(what, "stopped by a signal", kExitInterrupted);
   const FailureSetting setting{link ? link->ReplyLimit() : 0, line.global.address,
-                               session ? session->LastMemoryWords() : std::nullopt};
+                               session ? session->LastMemoryWords() : std::nullopt,
+                               link ? link->PortFarewell() : std::string()};
   return Error(what, FailureText(failure, session ? &session->LastExchange() : nullptr, setting),
                ExitCodeOf(failure));
 }

@@ -36,6 +36,9 @@ struct Result {
   // From the end of the write to the reply's completion (or to giving up).
   std::chrono::microseconds roundTrip{0};
   int strayReplies = 0;  // replies to other commands dropped meanwhile
+  // Bytes discarded before the command went out while the line settled
+  // after an exchange that got no reply (its reply, come late).
+  int lateBytes = 0;
   // Every byte that came off the line during the exchange, counted, and the
   // first of them as they came, whether or not they made a reply: says
   // "something answered, but not sensibly" when no reply was assembled.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "port/com_names.h"
 
@@ -112,6 +113,11 @@ std::string TSerial::PortNote() const {
   return port_ ? port_->Note() : std::string();
 }
 
+std::string TSerial::PortFarewell() const {
+  std::lock_guard lk(mutex_);
+  return port_ ? port_->Farewell() : std::string();
+}
+
 int TSerial::Send(const std::uint8_t* bytes, int count) {
   port::Port* p = nullptr;
   {
@@ -204,6 +210,9 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
   const bool open = port_ != nullptr;
   const bool goneBefore = open && (lost_ || port_->HungUp());
   const bool abandoned = abandoned_;
+  lateBytes_ = 0;
+  if (open && !goneBefore && !abandoned && settle_) lateBytes_ = SettleLine(lk);
+  settle_ = false;
   if (open && !goneBefore && !abandoned) {
     port_->BeginExchange();
     port_->PurgeInput();
@@ -251,6 +260,10 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
                                  Clock::time_point endedAt) {
   if (outcome != Outcome::Reply) FrameState.store(frame_state::kTimedOut);
   SuspendReceiver();
+  // The receive thread runs from before the write: a reply may be whole
+  // before the write's end was stamped. It counts as at the write's end,
+  // so no reply is ever earlier than its command.
+  endedAt = std::max(endedAt, sentAt);
   unsigned lineErrors = 0;
   if (port_) {
     port_->EndExchange();
@@ -262,6 +275,11 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
       RxBuffer, static_cast<std::size_t>(std::clamp(RxCount, 0, std::int32_t{kRxBufferSize})));
   r.roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(endedAt - sentAt);
   r.strayReplies = StrayReplies;
+  r.lateBytes = lateBytes_;
+  if (outcome == Outcome::NoReply && !abandoned_) {
+    settle_ = true;
+    settleFrom_ = Clock::now();
+  }
   r.arrived = arrived_;
   r.firstArrived = firstArrived_;
   if (taps_.empty()) return r;
@@ -301,10 +319,33 @@ exchange::Result TSerial::Finish(Outcome outcome, Clock::time_point sentAt,
   return r;
 }
 
+// Called with mutex_ held and the receive thread parked; lets the lock go
+// between looks. The bytes discarded.
+int TSerial::SettleLine(std::unique_lock<std::mutex>& lk) {
+  const auto quiet = std::chrono::milliseconds(replyLimitMs_ / 2);
+  const auto until = Clock::now() + std::chrono::milliseconds(replyLimitMs_);
+  auto lastByte = settleFrom_;
+  int discarded = 0;
+  std::uint8_t bytes[kTakeBytes];
+  for (;;) {
+    if (!port_ || lost_ || abandoned_ || port_->HungUp()) break;
+    const int n = port_->ReadNow(bytes, kTakeBytes);
+    const auto now = Clock::now();
+    if (n > 0) {
+      discarded = std::min<long long>(std::numeric_limits<int>::max(), 0LL + discarded + n);
+      lastByte = now;
+    }
+    if (now - lastByte >= quiet || now >= until) break;
+    if (n > 0) continue;
+    progress_.wait_for(lk, kLook);
+  }
+  return discarded;
+}
+
 void TSerial::ReceiveLoop() {
   std::unique_lock lk(mutex_);
   for (;;) {
-    wake_.wait(lk, [this] { return (receiving_ && port_) || quit_; });
+    wake_.wait(lk, [this] { return (receiving_ && port_ && arrived_ < kMostBytesTaken) || quit_; });
     if (quit_) return;
     port::Port* const p = port_.get();
     receiverWaiting_ = true;
@@ -334,12 +375,17 @@ void TSerial::ReceiveLoop() {
 
 // Called with mutex_ held. Takes what has arrived with one read and feeds
 // it in passes of at most kPassBytes; stops at the pass that completes the
-// reply (the rest of what was read is dropped, as later bytes are) or when
-// the queue is empty. True when this completed the reply.
+// reply (the rest of what was read is dropped, as later bytes are), when
+// the queue is empty, after kReadsAtOnce reads (so the exchange can look at
+// its clock under a peer that never pauses), or at kMostBytesTaken. True
+// when this completed the reply.
 bool TSerial::TakePasses() {
+  constexpr int kReadsAtOnce = 16;
   std::uint8_t arrived[kTakeBytes];
-  for (;;) {
-    const int got = ReadChunkLocked(arrived, kTakeBytes);
+  for (int reads = 0; reads < kReadsAtOnce; ++reads) {
+    const int room = std::min(kTakeBytes, kMostBytesTaken - arrived_);
+    if (room <= 0) return false;
+    const int got = ReadChunkLocked(arrived, room);
     if (got <= 0) return false;
     for (int at = 0; at < got; at += kPassBytes) {
       // Bytes after completion or timeout are dropped.
@@ -355,6 +401,7 @@ bool TSerial::TakePasses() {
         return true;
       }
     }
-    if (got < kTakeBytes) return false;  // the queue is empty
+    if (got < room) return false;  // the queue is empty
   }
+  return false;
 }

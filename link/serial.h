@@ -22,6 +22,11 @@ class TSerial : public TReplyAssembler, public exchange::Exchanger {
   static constexpr int kPassBytes = 10;
   // What the receive thread reads at once, then feeds in passes.
   static constexpr int kTakeBytes = 256;
+  // The most bytes one exchange takes off the line: room for noise, late
+  // replies and the longest reply. A peer that sends more is left unread
+  // (it meets the transport's flow control) until the exchange ends at
+  // its limit, so memory and the byte count stay bounded.
+  static constexpr int kMostBytesTaken = 4 * kRxBufferSize;
 
   TSerial();
   virtual ~TSerial();
@@ -46,6 +51,8 @@ class TSerial : public TReplyAssembler, public exchange::Exchanger {
   // What the operator should know about the open line (port::Port::Note,
   // e.g. that a network line is not exclusive); empty when closed.
   std::string PortNote() const;
+  // What the far end said as it closed the line (port::Port::Farewell).
+  std::string PortFarewell() const;
   // Bytes written (0 when closed or the write did not complete in 1000 ms).
   int Send(const std::uint8_t* bytes, int count);
   // Bytes read (0..max) of what has already arrived; 0 when closed.
@@ -59,6 +66,12 @@ class TSerial : public TReplyAssembler, public exchange::Exchanger {
   // the rule for that command. The outcome says what happened: a closed
   // port, a frame not written whole or a device gone fail at once; else the
   // reply, or none within the reply limit (2000 ms).
+  // After an exchange that got no reply, the next one first lets the line
+  // settle: the old reply may still come, and with the same command code it
+  // would pass for the new one. It waits until the line has been quiet for
+  // half the reply limit since that exchange ended (or since the last byte
+  // that came), at most one reply limit, and discards what arrives
+  // meanwhile (Result::lateBytes).
   exchange::Result Exchange(const std::uint8_t* frame, int count);
   exchange::Result Exchange(std::span<const std::uint8_t> frame);
   exchange::Result Exchange(const CommandFrame& frame) override;
@@ -86,6 +99,7 @@ class TSerial : public TReplyAssembler, public exchange::Exchanger {
 
  private:
   exchange::Result RunExchange(const std::uint8_t* frame, int count, ReplyRule rule);
+  int SettleLine(std::unique_lock<std::mutex>& lk);
   exchange::Result Finish(exchange::Outcome outcome, exchange::Clock::time_point sentAt,
                           exchange::Clock::time_point endedAt);
   void StartReceiver();
@@ -115,6 +129,9 @@ class TSerial : public TReplyAssembler, public exchange::Exchanger {
   bool closeWaiting_ = false;         // Close waits for that wait to end
   std::condition_variable idle_;      // Close: the receive thread is off the port
   exchange::Clock::time_point completedAt_;
+  bool settle_ = false;  // the last exchange got no reply: settle first
+  exchange::Clock::time_point settleFrom_;
+  int lateBytes_ = 0;
   int arrived_ = 0;  // raw bytes of this exchange, the first kept below
   std::array<std::uint8_t, exchange::Result::kFirstBytesKept> firstArrived_{};
   std::unique_ptr<port::Port> port_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -22,8 +23,10 @@ constexpr char kRfc2217Scheme[] = "rfc2217://";
 // server that never acknowledges SET-CONTROL is waited for.
 constexpr auto kControlGrace = std::chrono::milliseconds(500);
 constexpr int kSendLimitMs = 1000;
-
-bool StartsWith(const std::string& text, const char* head) { return text.rfind(head, 0) == 0; }
+// The most received data held for the reader; once full, the socket is not
+// read on, so a peer that floods meets TCP's own flow control instead of
+// filling memory. Far more than the longest reply.
+constexpr std::size_t kQueueLimit = 256 * 1024;
 
 int MsUntil(Clock::time_point t) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
@@ -57,12 +60,13 @@ class NetPort final : public Port {
   }
 
   int ReadNow(std::uint8_t* buffer, int max) override {
+    if (max <= 0) return 0;
     Pump();
     std::lock_guard lock(mutex_);
-    const int n = std::min<int>(max, static_cast<int>(data_.size()));
+    const std::size_t n = std::min(static_cast<std::size_t>(max), data_.size());
     std::copy_n(data_.begin(), n, buffer);
-    data_.erase(data_.begin(), data_.begin() + n);
-    return n;
+    data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n));
+    return static_cast<int>(n);
   }
 
   void PurgeInput() override {
@@ -96,6 +100,17 @@ class NetPort final : public Port {
   }
 
   bool HungUp() const override { return hungUp_; }
+  std::string Farewell() const override {
+    std::lock_guard lock(mutex_);
+    return farewell_;
+  }
+  // Between exchanges nobody reads: the far end's FIN or RST (or keep-alive
+  // giving up) is looked for directly, as data may wait unread before it.
+  bool CheckLine() override {
+    Pump();
+    if (!hungUp_ && socket_->Broken()) hungUp_ = true;
+    return !hungUp_;
+  }
   std::string Note() const override {
     std::lock_guard lock(mutex_);
     return note_;
@@ -111,6 +126,12 @@ class NetPort final : public Port {
     std::optional<Clock::time_point> controlDeadline;
     for (;;) {
       Pump();
+      {
+        // Data before the line is set up belongs to no exchange; dropping it
+        // keeps the answers to the options coming under a flood.
+        std::lock_guard lock(mutex_);
+        data_.clear();
+      }
       bool settingsDone = false, controlDone = false, refused = false;
       {
         std::lock_guard lock(mutex_);
@@ -145,28 +166,60 @@ class NetPort final : public Port {
     return socket_->Send(bytes, count, timeoutMs);
   }
 
-  // Takes in what has arrived; answers the server's option requests.
+  // Takes in what has arrived, up to the queue's limit; answers the
+  // server's option requests. Reads at most kQueueLimit raw bytes a call,
+  // so it returns under a peer that sends without pause.
   void Pump() {
     std::vector<std::uint8_t> answer;
     {
       std::lock_guard lock(mutex_);
       std::uint8_t chunk[4096];
-      for (;;) {
-        const int n = socket_->ReceiveNow(chunk, sizeof chunk);
-        if (n < 0) hungUp_ = true;
+      for (std::size_t taken = 0; taken < kQueueLimit && data_.size() < kQueueLimit;) {
+        const int n = socket_->ReceiveNow(
+            chunk, static_cast<int>(std::min(sizeof chunk, kQueueLimit - data_.size())));
+        if (n < 0 && !hungUp_) {
+          hungUp_ = true;
+          farewell_ = TextLine(recent_);
+        }
         if (n <= 0) break;
+        taken += static_cast<std::size_t>(n);
         if (telnet_) {
           decoded_.clear();
           decoder_.Feed(chunk, n, &decoded_, &answer);
           data_.insert(data_.end(), decoded_.begin(), decoded_.end());
+          Remember(decoded_.data(), static_cast<int>(decoded_.size()));
         } else {
           data_.insert(data_.end(), chunk, chunk + n);
+          Remember(chunk, n);
         }
       }
     }
     if (!answer.empty()) SendRaw(answer.data(), static_cast<int>(answer.size()), kSendLimitMs);
   }
 
+  // Keeps the last kRecentBytes received, for the far end's farewell.
+  void Remember(const std::uint8_t* bytes, int n) {
+    recent_.insert(recent_.end(), bytes, bytes + n);
+    if (recent_.size() > kRecentBytes)
+      recent_.erase(recent_.begin(),
+                    recent_.begin() + static_cast<std::ptrdiff_t>(recent_.size() - kRecentBytes));
+  }
+
+  // The last line of bytes when it is plain text ending in a line break;
+  // empty otherwise (a reply cut off, noise).
+  static std::string TextLine(const std::vector<std::uint8_t>& bytes) {
+    std::string text(bytes.begin(), bytes.end());
+    if (text.empty() || text.back() != '\n') return {};
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const auto start = text.find_last_of("\r\n");
+    if (start != std::string::npos) text.erase(0, start + 1);
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+    return plain ? text : std::string();
+  }
+
+  static constexpr std::size_t kRecentBytes = 160;
   const std::unique_ptr<net::Socket> socket_;
   const bool telnet_;
   std::mutex sendMutex_;      // one sender at a time: Write and option answers
@@ -175,49 +228,95 @@ class NetPort final : public Port {
   std::vector<std::uint8_t> decoded_;
   std::deque<std::uint8_t> data_;
   std::string note_;
+  std::vector<std::uint8_t> recent_;
+  std::string farewell_;
   std::atomic<bool> hungUp_{false};
 };
 
 }  // namespace
 
-bool IsNetworkName(const std::string& name) {
-  return StartsWith(name, kTcpScheme) || StartsWith(name, kRfc2217Scheme);
+namespace {
+
+// The scheme of a network name, lowercase, with its "://"; empty for other
+// names. pyserial's "socket://" is the same as "tcp://".
+std::string Scheme(const std::string& name) {
+  const auto end = name.find("://");
+  if (end == std::string::npos) return {};
+  std::string scheme = name.substr(0, end + 3);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme == "socket://") return kTcpScheme;
+  return scheme == kTcpScheme || scheme == kRfc2217Scheme ? scheme : std::string();
 }
 
-std::optional<NetworkAddress> ParseNetworkName(const std::string& name) {
+// The parts of a network name, or what is wrong with it in *problem.
+std::optional<NetworkAddress> Parse(const std::string& name, std::string* problem) {
   NetworkAddress a;
-  std::string rest;
-  if (StartsWith(name, kTcpScheme)) {
-    rest = name.substr(sizeof kTcpScheme - 1);
-  } else if (StartsWith(name, kRfc2217Scheme)) {
-    a.rfc2217 = true;
-    rest = name.substr(sizeof kRfc2217Scheme - 1);
-  } else {
+  const std::string scheme = Scheme(name);
+  if (scheme.empty()) {
+    *problem = "not a network name (tcp://HOST:PORT or rfc2217://HOST:PORT)";
     return std::nullopt;
   }
+  a.rfc2217 = scheme == kRfc2217Scheme;
+  std::string rest = name.substr(name.find("://") + 3);
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
-  std::size_t colon;
+  std::size_t colon = std::string::npos;
   if (!rest.empty() && rest[0] == '[') {
     const auto close = rest.find(']');
-    if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':')
+    if (close == std::string::npos) {
+      *problem = "unclosed [ around the host";
       return std::nullopt;
+    }
     a.host = rest.substr(1, close - 1);
-    colon = close + 1;
+    if (close + 1 < rest.size() && rest[close + 1] == ':')
+      colon = close + 1;
+    else if (close + 1 < rest.size()) {
+      *problem = "text after the host's ]";
+      return std::nullopt;
+    }
   } else {
     colon = rest.rfind(':');
-    if (colon == std::string::npos) return std::nullopt;
     a.host = rest.substr(0, colon);
-    if (a.host.find(':') != std::string::npos) return std::nullopt;  // IPv6 needs brackets
+    if (a.host.find(':') != std::string::npos) {
+      *problem = "an IPv6 host needs brackets ([::1]:PORT)";
+      return std::nullopt;
+    }
+  }
+  if (a.host.empty() || a.host.find_first_of("/ \t") != std::string::npos) {
+    *problem = "missing host";
+    return std::nullopt;
+  }
+  if (colon == std::string::npos || colon + 1 >= rest.size()) {
+    *problem = "missing port (HOST:PORT, PORT 1 to 65535)";
+    return std::nullopt;
   }
   a.port = rest.substr(colon + 1);
-  if (a.host.empty() || a.port.empty() || a.port.size() > 5) return std::nullopt;
-  if (a.host.find_first_of("/ \t") != std::string::npos) return std::nullopt;
-  if (!std::all_of(a.port.begin(), a.port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (!std::all_of(a.port.begin(), a.port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    *problem = "port '" + a.port + "' is not a number (1 to 65535)";
     return std::nullopt;
-  const int number = std::stoi(a.port);
-  if (number < 1 || number > 65535) return std::nullopt;
-  a.port = std::to_string(number);
+  }
+  const auto digits = a.port.find_first_not_of('0');
+  if (digits == std::string::npos || a.port.size() - digits > 5 ||
+      std::stoi(a.port.substr(digits)) > 65535) {
+    *problem = "port " + a.port + " outside 1 to 65535";
+    return std::nullopt;
+  }
+  a.port = std::to_string(std::stoi(a.port.substr(digits)));
   return a;
+}
+
+}  // namespace
+
+bool IsNetworkName(const std::string& name) { return !Scheme(name).empty(); }
+
+std::optional<NetworkAddress> ParseNetworkName(const std::string& name) {
+  std::string problem;
+  return Parse(name, &problem);
+}
+
+std::string NetworkNameProblem(const std::string& name) {
+  std::string problem;
+  Parse(name, &problem);
+  return problem;
 }
 
 std::string NetworkName(const NetworkAddress& a) {
@@ -233,7 +332,7 @@ std::unique_ptr<Port> OpenNetwork(const std::string& name, int baud, OpenError* 
   e.path = name;
   const auto address = ParseNetworkName(name);
   if (!address) {
-    e.failure = OpenFailure::NotFound;
+    e.failure = OpenFailure::BadNetworkName;
     return nullptr;
   }
   const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectLimitMs);

@@ -4,7 +4,8 @@
 //   tcp://HOST:PORT      the line's bytes as they are
 //   rfc2217://HOST:PORT  Telnet with COM-PORT-OPTION: the server's serial
 //                        line is set to the reader's settings, 0xFF escaped
-// HOST is a name, an IPv4 address or a bracketed IPv6 one ([::1]).
+// HOST is a name, an IPv4 address or a bracketed IPv6 one ([::1]). Schemes
+// are taken in any case; "socket://" is taken as "tcp://".
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ struct NetworkAddress {
 bool IsNetworkName(const std::string& name);
 // The parts of a well-formed name; nullopt otherwise.
 std::optional<NetworkAddress> ParseNetworkName(const std::string& name);
+// What is wrong with a network name, e.g. "missing port (HOST:PORT, PORT 1
+// to 65535)"; empty when it is well-formed.
+std::string NetworkNameProblem(const std::string& name);
 // The name for an address (IPv6 hosts bracketed).
 std::string NetworkName(const NetworkAddress& address);
 

@@ -23,11 +23,21 @@ class Socket {
   // Waits up to timeoutMs for bytes (or the end of the connection); true
   // when ReceiveNow has something to say.
   virtual bool WaitReadable(int timeoutMs) = 0;
+  // Looks without reading or waiting: true once the far end has closed or
+  // reset the connection, or the system gave up on it (TCP keep-alive).
+  virtual bool Broken() { return false; }
 };
+
+// TCP keep-alive on every connection: probes after kKeepAliveIdleS idle
+// seconds, kKeepAliveProbes of them kKeepAliveIntervalS apart, so a peer
+// that vanished without a word is noticed within about ten seconds.
+inline constexpr int kKeepAliveIdleS = 4;
+inline constexpr int kKeepAliveIntervalS = 2;
+inline constexpr int kKeepAliveProbes = 3;
 
 // Connects to host:service within timeoutMs (name look-up included). Null
 // on failure with *failure one of ConnectionRefused, HostNotFound, NoRoute,
-// TimedOut or Other, and *systemCode the system's error number.
+// LookUpTimedOut, TimedOut or Other, and *systemCode the system's error number.
 std::unique_ptr<Socket> Connect(const std::string& host, const std::string& service, int timeoutMs,
                                 OpenFailure* failure, int* systemCode);
 

@@ -87,6 +87,12 @@ class PosixSocket final : public Socket {
     return ::poll(&p, 1, timeoutMs) > 0;
   }
 
+  bool Broken() override {
+    pollfd p{fd_, POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    return (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
  private:
   const int fd_;
 };
@@ -125,6 +131,16 @@ std::shared_ptr<LookUp> Resolve(const std::string& host, const std::string& serv
   return look;
 }
 
+void SetOptions(int fd) {
+  const int on = 1;
+  (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  (void)::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  (void)::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleS, sizeof kKeepAliveIdleS);
+  (void)::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalS,
+                     sizeof kKeepAliveIntervalS);
+  (void)::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof kKeepAliveProbes);
+}
+
 // One address: connected (the descriptor), or failed with errno in *err.
 int ConnectOne(const addrinfo* a, Clock::time_point deadline, int* err) {
   const int fd =
@@ -150,8 +166,7 @@ int ConnectOne(const addrinfo* a, Clock::time_point deadline, int* err) {
     if (r < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) return fail(errno);
     if (soError != 0) return fail(soError);
   }
-  const int on = 1;
-  (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  SetOptions(fd);
   return fd;
 }
 
@@ -164,7 +179,7 @@ std::unique_ptr<Socket> Connect(const std::string& host, const std::string& serv
   *systemCode = 0;
   const auto look = Resolve(host, service, deadline);
   if (!look) {
-    *failure = OpenFailure::TimedOut;
+    *failure = OpenFailure::LookUpTimedOut;
     return nullptr;
   }
   if (look->status != 0 || !look->result) {
@@ -186,8 +201,7 @@ std::unique_ptr<Socket> Connect(const std::string& host, const std::string& serv
 std::unique_ptr<Socket> Adopt(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   (void)::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  const int on = 1;
-  (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  SetOptions(fd);
   return std::make_unique<PosixSocket>(fd);
 }
 

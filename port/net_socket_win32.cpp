@@ -3,6 +3,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+// After winsock2.h: the keep-alive settings.
+#include <mstcpip.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -82,6 +85,8 @@ class WinSocket final : public Socket {
 
   bool WaitReadable(int timeoutMs) override { return Poll(s_, POLLRDNORM, timeoutMs) != 0; }
 
+  bool Broken() override { return (Poll(s_, POLLRDNORM, 0) & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+
  private:
   const SOCKET s_;
 };
@@ -153,6 +158,10 @@ SOCKET ConnectOne(const addrinfo* a, Clock::time_point deadline, int* code) {
   }
   BOOL on = TRUE;
   ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+  // Keep-alive with our idle time and interval (Windows sends ten probes).
+  tcp_keepalive keep{1, kKeepAliveIdleS * 1000, kKeepAliveIntervalS * 1000};
+  DWORD returned = 0;
+  ::WSAIoctl(s, SIO_KEEPALIVE_VALS, &keep, sizeof keep, nullptr, 0, &returned, nullptr, nullptr);
   return s;
 }
 
@@ -169,7 +178,7 @@ std::unique_ptr<Socket> Connect(const std::string& host, const std::string& serv
   }
   const auto look = Resolve(host, service, deadline);
   if (!look) {
-    *failure = OpenFailure::TimedOut;
+    *failure = OpenFailure::LookUpTimedOut;
     return nullptr;
   }
   if (look->status != 0 || !look->result) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "port/net_port.h"
 #include "port/port.h"
 
 #ifdef _WIN32
@@ -51,9 +52,12 @@ std::string Describe(const OpenError& error) {
     case OpenFailure::NotSerial: return path + ": not a serial device";
     case OpenFailure::BadSettings: return path + ": line settings refused";
     case OpenFailure::Unpublished: return path + ": no virtual reader publishes this link any more";
+    case OpenFailure::BadNetworkName: return path + ": " + NetworkNameProblem(path);
     case OpenFailure::ConnectionRefused:
       return path + ": connection refused (nothing listens on that port)";
     case OpenFailure::HostNotFound: return path + ": host not found";
+    case OpenFailure::LookUpTimedOut:
+      return path + ": name look-up timed out (no answer within 3 s; check the name and DNS)";
     case OpenFailure::NoRoute: return path + ": no route to host";
     case OpenFailure::TimedOut: return path + ": connect timed out (no answer within 3 s)";
     case OpenFailure::NotRfc2217:

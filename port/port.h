@@ -22,8 +22,10 @@ enum class OpenFailure {
   BadSettings,       // the line settings were refused
   Unpublished,       // a COM link to a pseudo-terminal no live virtual reader serves
   // Network ports (tcp://, rfc2217://):
+  BadNetworkName,     // no port, a port outside 1 to 65535, no host: the name is wrong
   ConnectionRefused,  // nothing listens there
   HostNotFound,       // the name does not resolve
+  LookUpTimedOut,     // no answer to the name look-up within the connect limit
   NoRoute,            // no route to the host or its network
   TimedOut,           // no answer within the connect limit
   NotRfc2217,         // connected, but no answer to COM-PORT-OPTION
@@ -83,6 +85,9 @@ class Port {
   // What the operator should know about this line while it is open (e.g.
   // "network line — not exclusive"); empty for most.
   virtual std::string Note() const { return {}; }
+  // The line of text the far end sent just before it closed the connection
+  // (a server's word on why it will not serve us); empty for most.
+  virtual std::string Farewell() const { return {}; }
 };
 
 // Opens a port by name (see above) for exclusive use at the given baud rate,

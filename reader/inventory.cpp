@@ -27,8 +27,8 @@ std::vector<reader::TagRecord> DecodeInventory(wire::ReplyView reply) {
   const int recordLength = reply.At(kInventoryRecordLengthPosition);
   if (recordLength < kMinRecordLength || recordLength > kRecordBufferSize) return valid;
 
-  // Bytes beyond what arrived (or beyond the buffer) are not record bytes.
-  const int available = std::min(reply.size(), wire::kRxBufferSize);
+  // Bytes beyond what arrived are not record bytes.
+  const int available = reply.size();
   std::array<std::uint8_t, kRecordBufferSize> record{};
   for (int k = 0; k < records; ++k) {
     const int start = kInventoryFirstRecordPosition + k * recordLength;

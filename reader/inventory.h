@@ -10,8 +10,9 @@
 // Multi-tag inventory: one frame asks the reader for every tag it sees; the
 // reply carries N records of R bytes each, from position 7.
 
-// A record is copied into a buffer of this size before it is tested.
-constexpr int kRecordBufferSize = 101;
+// A record is copied into a buffer of this size before it is tested: any
+// record length the reply's length byte can announce.
+constexpr int kRecordBufferSize = 255;
 
 // 7C A H 11 32 00 checksum. Exchange it with ReplyRule::RecordCount, so the
 // assembler waits for all N·R record bytes.
@@ -38,8 +39,7 @@ struct TagRecord {
 
 // The valid records, in order, of a reply. A record passes when
 // FrameChecksum over its first R − 2 bytes equals its last byte. Nothing
-// passes when the status byte is not 0x00, N is 0, or R is outside 2..101.
-// A record that did not arrive whole, or that would reach past the 1024-byte
-// receive buffer, never passes: unreceived bytes read as 0 and an all-zero
-// record would pass its test.
+// passes when the status byte is not 0x00, N is 0, or R is below 2.
+// A record that did not arrive whole never passes: unreceived bytes read as
+// 0 and an all-zero record would pass its test.
 std::vector<reader::TagRecord> DecodeInventory(wire::ReplyView reply);

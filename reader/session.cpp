@@ -64,6 +64,13 @@ Outcome<std::vector<std::uint8_t>> MemoryFrom(const exchange::Result& r, int len
 Outcome<std::vector<TagRecord>> InventoryFrom(const exchange::Result& r) {
   const Failure f = FailureOf(r, {.status = true});
   if (f != Failure::None) return Failed<std::vector<TagRecord>>(f);
+  // Records announced but not held (too few bytes, or records too short to
+  // be one) are reads lost, not an empty field.
+  const int records = r.reply.At(wire::kInventoryCountPosition);
+  const int recordLength = r.reply.At(wire::kInventoryRecordLengthPosition);
+  if (records > 0 &&
+      (recordLength < 2 || r.reply.size() < wire::InventoryReplySize(records, recordLength)))
+    return Failed<std::vector<TagRecord>>(Failure::Incomplete);
   return {Failure::None, DecodeInventory(r.reply)};
 }
 

@@ -175,6 +175,9 @@ int ServeNetwork(sim::VirtualReader& reader, const sim::ListenAddress& address,
     std::cerr << "uhfsim: cannot listen on " << error << "\n";
     return 1;
   }
+  if (listener.AllInterfaces())
+    std::cerr << "uhfsim: listening on all interfaces: any host that reaches this one can use "
+                 "the reader\n";
   reader.StartForClients();
   if (fault.fault != sim::Fault::None) reader.SetFault(fault.fault, fault.delayMs);
   std::cout << "uhfsim: reader at " << listener.Name() << " (address " << options.address << ", "

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "port/net_port.h"
@@ -31,6 +33,62 @@ std::string AddressText(const sockaddr_storage& a) {
   return n.host.find(':') != std::string::npos ? "[" + n.host + "]:" + n.port
                                                : n.host + ":" + n.port;
 }
+
+bool IsWildcard(const sockaddr_storage& a) {
+  if (a.ss_family == AF_INET)
+    return reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr == htonl(INADDR_ANY);
+  if (a.ss_family == AF_INET6)
+    return IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr);
+  return false;
+}
+
+// A client's line that hangs up once the client has been silent for the
+// idle limit: a client that connects and says nothing does not hold the
+// one-client reader for ever.
+class IdleLimitedLine final : public port::Port {
+ public:
+  using Clock = std::chrono::steady_clock;
+  IdleLimitedLine(std::unique_ptr<port::Port> line, int limitMs, std::function<void()> onLetGo)
+      : line_(std::move(line)),
+        limit_(std::chrono::milliseconds(limitMs)),
+        onLetGo_(std::move(onLetGo)),
+        last_(Clock::now().time_since_epoch().count()) {}
+
+  int Write(const std::uint8_t* bytes, int count, int timeoutMs) override {
+    return line_->Write(bytes, count, timeoutMs);
+  }
+  int InQueue() override { return line_->InQueue(); }
+  int ReadNow(std::uint8_t* buffer, int max) override {
+    const int n = line_->ReadNow(buffer, max);
+    if (n > 0) last_ = Clock::now().time_since_epoch().count();
+    return n;
+  }
+  void PurgeInput() override { line_->PurgeInput(); }
+  port::WaitResult WaitReadable(int timeoutMs) override {
+    if (LetGo()) return port::WaitResult::HungUp;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          Clock::time_point(Clock::duration(last_.load())) + limit_ - Clock::now())
+                          .count();
+    return line_->WaitReadable(static_cast<int>(std::clamp<long long>(left, 1, timeoutMs)));
+  }
+  bool HungUp() const override {
+    return line_->HungUp() ||
+           Clock::now() - Clock::time_point(Clock::duration(last_.load())) >= limit_;
+  }
+
+ private:
+  bool LetGo() {
+    if (!HungUp()) return false;
+    if (!line_->HungUp() && !toldLetGo_.exchange(true) && onLetGo_) onLetGo_();
+    return true;
+  }
+
+  const std::unique_ptr<port::Port> line_;
+  const Clock::duration limit_;
+  const std::function<void()> onLetGo_;
+  std::atomic<Clock::rep> last_;
+  std::atomic<bool> toldLetGo_{false};
+};
 
 }  // namespace
 
@@ -89,6 +147,7 @@ bool TcpListener::Listen(const ListenAddress& address, std::string* error) {
   socklen_t len = sizeof bound;
   ::getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &len);
   name_ = "tcp://" + AddressText(bound);
+  allInterfaces_ = IsWildcard(bound);
   return true;
 }
 
@@ -119,7 +178,14 @@ void TcpListener::AcceptLoop() {
     const std::string who = AddressText(peer);
     // A refused line is closed by the reader's side: keep a way to answer.
     const int spare = ::dup(client);
-    if (attach_(port::SocketPort(port::net::Adopt(client)))) {
+    const int limitS = idleLimitMs_ / 1000;
+    auto line = std::make_unique<IdleLimitedLine>(
+        port::SocketPort(port::net::Adopt(client)), idleLimitMs_, [this, who, limitS] {
+          if (note_)
+            note_("client " + who + " let go: silent for " +
+                  (limitS > 0 ? std::to_string(limitS) + " s" : "too long"));
+        });
+    if (attach_(std::move(line))) {
       if (note_) note_("client " + who + " connected");
     } else {
       if (spare >= 0)

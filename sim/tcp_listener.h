@@ -2,7 +2,8 @@
 #pragma once
 // uhfsim --listen: the virtual reader on raw TCP. Accepts one client at a
 // time and hands its connection to the reader; a second client while the
-// first is there gets a line of text saying so, and is closed.
+// first is there gets a line of text saying so, and is closed. A client
+// that sends nothing for the idle limit is let go, so another can connect.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -33,8 +34,15 @@ class TcpListener {
   TcpListener(const TcpListener&) = delete;
   TcpListener& operator=(const TcpListener&) = delete;
 
+  static constexpr int kIdleLimitMs = 60000;
+
   // Binds and listens; false with the reason in *error.
   bool Listen(const ListenAddress& address, std::string* error);
+  // True when bound to every interface (0.0.0.0 or ::): other hosts can
+  // reach the reader.
+  bool AllInterfaces() const { return allInterfaces_; }
+  // How long a client may stay silent before it is let go (before Start).
+  void SetIdleLimit(int ms) { idleLimitMs_ = ms; }
   // "tcp://HOST:PORT" of the bound socket (the real port when 0 was asked).
   std::string Name() const;
   // Accepts on a thread of its own until Stop().
@@ -46,6 +54,8 @@ class TcpListener {
 
   int fd_ = -1;
   std::string name_;
+  bool allInterfaces_ = false;
+  int idleLimitMs_ = kIdleLimitMs;
   Attach attach_;
   Note note_;
   std::atomic<bool> stop_{false};

@@ -43,9 +43,6 @@ inline constexpr int kReplyLengthPosition = 5;
 inline constexpr int kReplyDataPosition = 6;
 inline constexpr std::uint8_t kStatusOk = 0x00;
 inline constexpr std::uint8_t kStatusFailed = 0x01;
-// The receive buffer a reply is assembled in.
-inline constexpr int kRxBufferSize = 1024;
-
 // A reply with length byte L is L + 7 bytes long.
 constexpr int PlainReplySize(int lengthByte) { return lengthByte + 7; }
 
@@ -58,6 +55,12 @@ inline constexpr int kInventoryFirstRecordPosition = 7;
 constexpr int InventoryReplySize(int records, int recordLength) {
   return kInventoryFirstRecordPosition + records * recordLength + 1;
 }
+
+// The receive buffer a reply is assembled in: the longest reply the length
+// fields can announce (255 records of 255 bytes), so no record of a full
+// field is ever cut off.
+inline constexpr int kRxBufferSize = InventoryReplySize(255, 255);
+static_assert(kRxBufferSize >= PlainReplySize(255));
 
 // Parameter block: 28 bytes at positions 6 to 33 of the write frame and of
 // the read reply; the encryption password is block bytes 25 and 26.

@@ -163,6 +163,38 @@ TEST_F(ExchangeTest, LateBytesNeverReachTheNextReply) {
   EXPECT_EQ(serial.RxBuffer[0], 0);
 }
 
+// A reply to the same command that comes after its exchange gave up, once
+// the next exchange has sent: only time tells the two apart, so the link
+// lets the line settle before sending again, and counts what it discards.
+TEST_F(ExchangeTest, ALateReplyIsNotTakenForTheNextSameCommand) {
+  std::thread silent([this] { peer.Read(7, 1000); });
+  const exchange::Result first = serial.Exchange(kIdentify, 7);
+  silent.join();
+  ASSERT_EQ(first.outcome, exchange::Outcome::NoReply);
+  // First's reply, 100 ms after it gave up; the second command goes
+  // unanswered.
+  std::thread late([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    peer.Write(IdentifyReply());
+    peer.Read(7, 2000);
+  });
+  const exchange::Result second = serial.Exchange(kIdentify, 7);
+  late.join();
+  EXPECT_EQ(second.outcome, exchange::Outcome::NoReply);
+  EXPECT_EQ(second.lateBytes, 41);
+  EXPECT_EQ(second.arrived, 0);
+
+  // A reader that answers again is heard again, after a settle bounded by
+  // the reply limit.
+  auto t = AnswerOnce(IdentifyReply());
+  const auto start = Clock::now();
+  const exchange::Result third = serial.Exchange(kIdentify, 7);
+  t.join();
+  EXPECT_TRUE(third.Replied());
+  EXPECT_EQ(third.lateBytes, 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kTestLimitMs + kRoomMs));
+}
+
 // The reader echoes the command code at reply position 3. A reply to an
 // earlier command that lands after the next exchange began (after its
 // purge) is dropped whole, and the real reply still counts.

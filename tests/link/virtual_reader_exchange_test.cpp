@@ -39,6 +39,30 @@ TEST(VirtualReaderExchange, IdentificationPacedAndInOneBurst) {
 // The inventory reply ends with its own checksum after the N * R record
 // bytes; the exchange takes it too, so nothing of the reply is left to land
 // in the next exchange (where a checksum of 0xCC would pass for a header).
+// A reader that answers at once: the reply may be whole before the write
+// returns, yet no reply is stamped before its command.
+TEST(VirtualReaderExchange, NoReplyIsStampedBeforeItsCommand) {
+  struct Stamps : exchange::Tap {
+    std::vector<exchange::Clock::time_point> at;
+    void OnFrame(const exchange::TapEvent& e) override { at.push_back(e.at); }
+  } stamps;
+  sim::Options options;
+  options.paced = false;
+  sim::VirtualReader reader(options);
+  ASSERT_TRUE(reader.StartInProcess("sim:stamps"));
+  TSerial serial;
+  ASSERT_TRUE(serial.Open("sim:stamps", 9600));
+  serial.AddTap(&stamps);
+  const std::uint8_t identify[] = {0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2};
+  for (int i = 0; i < 300; ++i) {
+    const exchange::Result r = serial.Exchange(identify, 7);
+    ASSERT_TRUE(r.Replied());
+    ASSERT_GE(r.roundTrip.count(), 0) << "exchange " << i;
+  }
+  EXPECT_TRUE(std::is_sorted(stamps.at.begin(), stamps.at.end()));
+  serial.RemoveTap(&stamps);
+}
+
 TEST(VirtualReaderExchange, InventoryTakesTheWholeReplyBackToBack) {
   TempConfigHome home;
   sim::VirtualReader reader;  // paced at the line rate

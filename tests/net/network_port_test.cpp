@@ -197,7 +197,8 @@ TEST(NetworkPort, ConnectFailuresSayWhy) {
        "connection refused"},
       {"tcp://no-such-host.invalid:4001", port::OpenFailure::HostNotFound, "host not found"},
       {nettest::Tcp(fullPort), port::OpenFailure::TimedOut, "timed out"},
-      {"tcp://127.0.0.1:99999", port::OpenFailure::NotFound, "not found"},
+      {"tcp://127.0.0.1:99999", port::OpenFailure::BadNetworkName, "outside 1 to 65535"},
+      {"tcp://127.0.0.1", port::OpenFailure::BadNetworkName, "missing port"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,6 +218,16 @@ TEST(NetworkPort, ConnectFailuresSayWhy) {
   const std::string name = nettest::Tcp(nettest::FreePort());
   EXPECT_EQ(cli::Run({"--port", name, "identify"}, env), 3);
   EXPECT_NE(err.str().find("connection refused"), std::string::npos) << err.str();
+  // A name without a usable port is a usage error (2), nothing was tried.
+  for (const char* bad : {"tcp://127.0.0.1", "rfc2217://[::1]", "tcp://127.0.0.1:0"}) {
+    SCOPED_TRACE(bad);
+    err.str("");
+    EXPECT_EQ(cli::Run({"--port", bad, "identify"}, env), 2);
+    EXPECT_NE(err.str().find(std::string(bad) == "tcp://127.0.0.1:0" ? "outside 1 to 65535"
+                                                                     : "missing port"),
+              std::string::npos)
+        << err.str();
+  }
 }
 
 TEST(NetworkPort, NamesTakenApart) {
@@ -226,8 +237,13 @@ TEST(NetworkPort, NamesTakenApart) {
     bool rfc2217;
     const char* host;
     const char* port;
+    const char* canonical = nullptr;  // the name as NetworkName gives it, if not the same
   };
   const Case cases[] = {
+      {"TCP://host:4001", true, false, "host", "4001", "tcp://host:4001"},
+      {"RFC2217://host:4001", true, true, "host", "4001", "rfc2217://host:4001"},
+      {"socket://10.0.0.7:4001", true, false, "10.0.0.7", "4001", "tcp://10.0.0.7:4001"},
+      {"tcp://host:04001", true, false, "host", "4001", "tcp://host:4001"},
       {"tcp://192.168.1.20:4001", true, false, "192.168.1.20", "4001"},
       {"rfc2217://dock-door-3.example:2217", true, true, "dock-door-3.example", "2217"},
       {"tcp://[::1]:7", true, false, "::1", "7"},
@@ -247,7 +263,7 @@ TEST(NetworkPort, NamesTakenApart) {
     EXPECT_EQ(a->rfc2217, c.rfc2217);
     EXPECT_EQ(a->host, c.host);
     EXPECT_EQ(a->port, c.port);
-    EXPECT_EQ(port::NetworkName(*a), c.name);
+    EXPECT_EQ(port::NetworkName(*a), c.canonical ? c.canonical : c.name);
   }
 }
 
@@ -281,6 +297,17 @@ TEST(NetworkPort, ListeningReaderServesOneClientAtATime) {
     told.append(got.begin(), got.end());
   EXPECT_NE(told.find("has a client already"), std::string::npos) << told;
   ::close(second);
+  // uhfctl passes on what the reader said, not only that the line went.
+  {
+    std::ostringstream out, err;
+    cli::Environment env;
+    env.out = &out;
+    env.err = &err;
+    EXPECT_EQ(cli::Run({"--port", name, "identify"}, env), 4);
+    EXPECT_NE(err.str().find("\"uhfsim: the virtual reader has a client already\""),
+              std::string::npos)
+        << err.str();
+  }
 
   first.reset();
   bool served = false;

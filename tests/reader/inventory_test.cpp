@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "reader/inventory.h"
+#include "wire/checksum.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A reply of size bytes: these, then zeros.
-Bytes ZerosAfter(Bytes bytes, std::size_t size) {
-  bytes.resize(size, 0x00);
-  return bytes;
-}
 
 // Two records of 5 bytes: the first passes (9A is the checksum of 11 22 33),
 // the second fails.
@@ -61,7 +56,6 @@ TEST(InventoryRecords, TheRecordsThatArrivedWholeAndPassTheirTest) {
       {"status 01", {0xCC, 0x01, 0x00, 0x11, 0x01, 0x01, 0x02, 0x7E, 0x00}, {}},
       // All-zero records would pass their test; the record length rules them out.
       {"record length 1", {0xCC, 0x01, 0x00, 0x11, 0x00, 0x01, 0x01, 0x00}, {}},
-      {"record length 102", ZerosAfter({0xCC, 0x01, 0x00, 0x11, 0x00, 0x01, 102}, 7 + 102), {}},
       // The second record never arrived: its zeros are not a tag.
       {"record beyond the received bytes",
        {0xCC, 0x01, 0x00, 0x11, 0x00, 0x02, 0x05, 0x11, 0x22, 0x33, 0x44, 0x9A},
@@ -78,12 +72,22 @@ TEST(InventoryRecords, TheRecordsThatArrivedWholeAndPassTheirTest) {
   }
 }
 
-TEST(InventoryRecords, RecordsReachingPastTheBufferAreSkipped) {
-  // 255 all-zero records of 101 bytes: only the first ten fit in 1024 bytes.
-  const std::vector<reader::TagRecord> records =
-      DecodeInventory(ZerosAfter({0xCC, 0x01, 0x00, 0x11, 0x00, 255, 101}, 5000));
-  ASSERT_EQ(records.size(), 10u);
-  EXPECT_EQ(records[9].bytes, Bytes(100, 0x00));
+TEST(InventoryRecords, AFullFieldOfTheLongestRecordsIsDecodedWhole) {
+  // 255 records of 255 bytes, each its own: the longest reply there is.
+  Bytes reply = {0xCC, 0x01, 0x00, 0x11, 0x00, 255, 255};
+  for (int k = 0; k < 255; ++k) {
+    Bytes record(255);
+    for (int i = 0; i < 253; ++i) record[i] = static_cast<std::uint8_t>(k + i);
+    record[253] = 0x42;  // the reader's byte after the EPC
+    record[254] = FrameChecksum(record.data(), 253);
+    reply.insert(reply.end(), record.begin(), record.end());
+  }
+  reply.push_back(0x00);
+  const std::vector<reader::TagRecord> records = DecodeInventory(reply);
+  ASSERT_EQ(records.size(), 255u);
+  EXPECT_EQ(records[254].bytes.size(), 254u);
+  EXPECT_EQ(records[254].bytes[0], 254);
+  EXPECT_EQ(records[254].bytes[253], 0x42);
 }
 
 }  // namespace

@@ -93,6 +93,28 @@ TEST(ReplyDecoders, ReadsNeedEveryByteTheyShow) {
   }
 }
 
+TEST(ReplyDecoders, InventoryAnnouncingRecordsItDoesNotHoldIsIncomplete) {
+  using F = reader::Failure;
+  const struct {
+    const char* what;
+    Bytes reply;
+    F failure;
+  } cases[] = {
+      {"no records", {0xCC, 0x01, 0x00, 0x11, 0x00, 0x00, 0x0E, 0x00}, F::None},
+      {"two records of four bytes, whole",
+       {0xCC, 0x01, 0x00, 0x11, 0x00, 2, 4, 1, 2, 3, 0, 4, 5, 6, 0, 0},
+       F::None},
+      {"two records announced, one held",
+       {0xCC, 0x01, 0x00, 0x11, 0x00, 2, 4, 1, 2, 3, 0, 0},
+       F::Incomplete},
+      {"records of no length", {0xCC, 0x01, 0x00, 0x11, 0x00, 5, 0, 0}, F::Incomplete},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(reader::InventoryFrom(Exchanged(c.reply).result).failure, c.failure);
+  }
+}
+
 TEST(ReplyDecoders, RecordsComeFromTheirPositions) {
   const Exchanged epc({0xCC, 0x01, 0x00, 0x10, 0x00, 0x0D, 0x30, 0xE2, 0x00, 0x30,
                        0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x01, 0xFF});

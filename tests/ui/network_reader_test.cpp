@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "link/serial.h"
 #include "sim/tcp_listener.h"
 #include "ui/widgets/port_combo_box.h"
 #include "ui/window/network_reader_dialog.h"
@@ -211,6 +212,36 @@ TEST_F(NetworkReaderTest, ClosedBoxShowsTheKindAndEntriesCanBeRemoved) {
   EXPECT_TRUE(RememberedNetworkPorts().isEmpty());
   EXPECT_LT(box->findData(telnet), 0);
   box->hidePopup();
+}
+
+// A reader that serves someone else says so; one that drops while the
+// window is idle is noticed without any operation.
+TEST_F(NetworkReaderTest, ABusyReaderSaysSoAndOneThatDropsIsNoticedWhileIdle) {
+  OpenWindow();
+  const std::uint8_t identify[] = {0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2};
+  auto other = std::make_unique<TSerial>();
+  ASSERT_TRUE(other->Open(listener.Name(), 9600));
+  ASSERT_TRUE(other->SendAndWait(identify, 7));
+  AskFor(QStringLiteral("127.0.0.1"), portNumber, false);
+  EXPECT_EQ(messages.Messages(), QStringList{"Connecting fail!"});
+  ASSERT_EQ(messages.Details().size(), 1);
+  EXPECT_TRUE(messages.Details()[0].contains("has a client already"))
+      << messages.Details()[0].toStdString();
+
+  other.reset();
+  // Served once the other client's line is gone.
+  for (int i = 0; i < 100 && messages.Messages() != QStringList{"Connecting succeed!"}; ++i) {
+    messages.Clear();
+    QTest::qWait(20);
+    QTest::mouseClick(w->Connect, Qt::LeftButton);
+  }
+  ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
+  messages.Clear();
+  listener.Stop();
+  reader->Stop();
+  QTRY_VERIFY_WITH_TIMEOUT(!messages.Messages().isEmpty(), 8000);
+  EXPECT_EQ(messages.Messages()[0],
+            QStringLiteral("Reader disconnected: tcp://127.0.0.1:%1").arg(portNumber));
 }
 
 }  // namespace

@@ -120,13 +120,13 @@ TEST(ReplyAssembler, SurplusIsStoredAndStateStays) {
 TEST(ReplyAssembler, NeverWritesOutsideTheBuffer) {
   TReplyAssembler a;
   a.ResetReply(ReplyRule::RecordCount);
-  // 255 records of 255 bytes would need 65 032 bytes; feed far more than fits.
+  // 255 records of 255 bytes fill the buffer; feed far more than that.
   a.FeedByte(0xCC);
   for (int i = 0; i < 3; ++i) a.FeedByte(0);
   a.FeedByte(0);
   a.FeedByte(0xFF);
   a.FeedByte(0xFF);
-  for (int i = 0; i < 5000; ++i) a.FeedByte(0x11);
+  for (int i = 0; i < TReplyAssembler::kRxBufferSize + 5000; ++i) a.FeedByte(0x11);
   EXPECT_EQ(a.FrameState, 1);
   EXPECT_LE(a.RxCount, TReplyAssembler::kRxBufferSize + 1);
 }
@@ -136,7 +136,9 @@ TEST(ReplyAssembler, RecordRuleWaitsForTheChecksumAfterTheRecords) {
   struct Case {
     int n, r;
   };
-  for (const Case c : {Case{0, 14}, Case{2, 5}, Case{16, 14}, Case{3, 0}}) {
+  // The longest replies (a full field of 255 tags) are held whole.
+  for (const Case c :
+       {Case{0, 14}, Case{2, 5}, Case{16, 14}, Case{3, 0}, Case{100, 14}, Case{255, 255}}) {
     SCOPED_TRACE(testing::Message() << "N " << c.n << " R " << c.r);
     const Bytes inv = InventoryReply(c.n, c.r);
     TReplyAssembler a;

@@ -83,8 +83,13 @@ void TmainFrm::ConnectClick() {
     // The port stays open; the next "Connect reader" closes and reopens it.
     SetReaderOperationsEnabled(false);
     StopPolling();
+    // A network reader that serves someone else says so as it closes.
+    const std::string farewell = SerialPort->PortFarewell();
     ShowMessage(this, texts::kConnectFailed,
-                IdentifyFailureDetail(LastExchange(), port::IsNetworkName(name.toStdString())));
+                farewell.empty()
+                    ? IdentifyFailureDetail(LastExchange(), port::IsNetworkName(name.toStdString()))
+                    : QStringLiteral("The reader said \"%1\" and closed the line.")
+                          .arg(QString::fromStdString(farewell)));
     return;
   }
   const std::string& version = identity.value.version;
