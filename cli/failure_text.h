@@ -18,7 +18,7 @@ struct FailureSetting {
   std::optional<std::uint16_t> address;  // given with --address
   // The tag memory words the failed exchange asked for, if it did.
   std::optional<reader::MemoryWords> memoryWords;
-  std::string farewell;                  // what the far end said as it closed the line
+  std::string farewell;  // what the far end said as it closed the line
 };
 
 // "no tag in the field (reader status 01)", "reader status 01: no tag
