@@ -89,12 +89,13 @@ TEST_F(Gs1SinglePageTest, ComposeFillsTheWriteDataAndEditWritesIt) {
   QTest::mouseClick(ok, Qt::LeftButton);
   EXPECT_EQ(w->Write6CData->text(), "30 74 25 7B F7 19 4E 40 00 00 04 D2");
   EXPECT_EQ(w->Write6CLength->currentText(), "12");
-  EXPECT_TRUE(reader->Bank(0, sim::kEpcBank).size() == 16u);
+  const std::size_t bankBefore = reader->Bank(0, sim::kEpcBank).size();
 
   QTest::mouseClick(w->Write6C, Qt::LeftButton);  // "Edit"
   EXPECT_EQ(messages.Messages(), QStringList{"Write successfully!"});
   const Bytes bank = reader->Bank(0, sim::kEpcBank);
-  EXPECT_EQ(Bytes(bank.begin() + sim::kEpcOffset, bank.end()),
+  ASSERT_EQ(bank.size(), bankBefore);
+  EXPECT_EQ(Bytes(bank.begin() + sim::kEpcOffset, bank.begin() + sim::kEpcOffset + 12),
             (Bytes{0x30, 0x74, 0x25, 0x7B, 0xF7, 0x19, 0x4E, 0x40, 0x00, 0x00, 0x04, 0xD2}));
 }
 
