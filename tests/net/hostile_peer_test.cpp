@@ -26,6 +26,19 @@ const Bytes kIdentify = {0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2};
 // Generous bounds that tell "bounded" from "hung" or "grew with the flood".
 constexpr auto kBounded = std::chrono::seconds(8);
 constexpr long kMemoryGrowthKb = 64 * 1024;
+// The sanitizers hold freed memory back (AddressSanitizer's quarantine takes
+// up to 256 MB), so the resident size tells growth only in a plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kRssTellsGrowth = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kRssTellsGrowth = false;
+#else
+constexpr bool kRssTellsGrowth = true;
+#endif
+#else
+constexpr bool kRssTellsGrowth = true;
+#endif
 // No flood lasts longer than this, so a link that cannot stop it still ends.
 constexpr auto kFloodLimit = std::chrono::seconds(12);
 
@@ -83,7 +96,9 @@ TEST(HostilePeer, AFloodingServerEndsTheExchangeAtItsLimitWithMemoryFlat) {
     EXPECT_LT(took, kBounded);
     EXPECT_GT(r.arrived, 0);
     EXPECT_LE(r.arrived, TSerial::kMostBytesTaken);
-    EXPECT_LT(RssKb() - before, kMemoryGrowthKb);
+    if (kRssTellsGrowth) {
+      EXPECT_LT(RssKb() - before, kMemoryGrowthKb);
+    }
     link.Close();
   }
 }
@@ -105,7 +120,9 @@ TEST(HostilePeer, UhfctlAgainstAFloodingServerSaysNoReplyInTime) {
   EXPECT_NE(err.str().find("identify: bytes arrived but no valid reply: "), std::string::npos)
       << err.str();
   EXPECT_LT(took, kBounded);
-  EXPECT_LT(RssKb() - before, kMemoryGrowthKb);
+  if (kRssTellsGrowth) {
+    EXPECT_LT(RssKb() - before, kMemoryGrowthKb);
+  }
 }
 
 TEST(HostilePeer, AFloodDuringOptionNegotiationEndsAtTheConnectLimit) {
@@ -118,7 +135,9 @@ TEST(HostilePeer, AFloodDuringOptionNegotiationEndsAtTheConnectLimit) {
   const auto took = Clock::now() - start;
   EXPECT_NE(error.failure, port::OpenFailure::None);
   EXPECT_LT(took, kBounded);
-  EXPECT_LT(RssKb() - before, kMemoryGrowthKb);
+  if (kRssTellsGrowth) {
+    EXPECT_LT(RssKb() - before, kMemoryGrowthKb);
+  }
 }
 
 // uhfsim --listen's side: a client that floods the reader.
@@ -149,7 +168,9 @@ TEST(HostilePeer, AFloodingClientLeavesTheListeningReaderFlat) {
     flood.join();
     ::close(fd);
   }
-  EXPECT_LT(RssKb() - before, kMemoryGrowthKb);
+  if (kRssTellsGrowth) {
+    EXPECT_LT(RssKb() - before, kMemoryGrowthKb);
+  }
   // The reader is there for the next client.
   bool served = false;
   for (int i = 0; i < 200 && !served; ++i) {
