@@ -72,6 +72,15 @@ bool TSerial::Open(const std::string& name, int baud) {
   return port_ != nullptr;
 }
 
+bool TSerial::Adopt(std::unique_ptr<port::Port> opened) {
+  std::lock_guard lk(mutex_);
+  if (port_ || !opened) return false;
+  port_ = std::move(opened);
+  openError_ = {};
+  lost_ = false;
+  return true;
+}
+
 bool TSerial::Close() {
   std::unique_lock lk(mutex_);
   // The receive thread may be waiting on the port outside the lock; it is

@@ -39,6 +39,9 @@ class TSerial : public TReplyAssembler, public exchange::Exchanger {
   // already open. Why it failed is in LastOpenError().
   bool Open(const std::string& name, int baud);
   const port::OpenError& LastOpenError() const { return openError_; }
+  // Takes over a port opened elsewhere (a network connect run on a thread
+  // of its own); false, and the port closed, when one is open already.
+  bool Adopt(std::unique_ptr<port::Port> opened);
   // Always true; harmless when already closed.
   bool Close();
   bool IsOpen() const;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -21,6 +22,8 @@
 #include <iterator>
 
 #include "link/serial.h"
+#include "net/net_support.h"
+#include "port/net_port.h"
 #include "sim/tcp_listener.h"
 #include "ui/widgets/port_combo_box.h"
 #include "ui/window/network_reader_dialog.h"
@@ -57,8 +60,10 @@ class NetworkReaderTest : public WindowTest {
 
   // Chooses "Network reader…" with the keyboard (End: the last item) and
   // answers the dialog: typed host and port, the kind, then Connect (or
-  // Cancel).
-  void AskFor(const QString& host, int number, bool rfc2217, bool cancel = false) {
+  // Cancel); then waits for the connect, which runs in the background,
+  // unless told not to.
+  void AskFor(const QString& host, int number, bool rfc2217, bool cancel = false,
+              bool wait = true) {
     bool answered = false;
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<NetworkReaderDialog*>(QApplication::activeModalWidget());
@@ -79,6 +84,10 @@ class NetworkReaderTest : public WindowTest {
     w->com_port->setFocus();
     QTest::keyClick(w->com_port, Qt::Key_End);
     EXPECT_TRUE(answered);
+    if (wait) WaitForConnect();
+  }
+  void WaitForConnect() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !w->ConnectInProgress(); }, 10000));
   }
 
   sim::TcpListener listener;
@@ -234,6 +243,7 @@ TEST_F(NetworkReaderTest, ABusyReaderSaysSoAndOneThatDropsIsNoticedWhileIdle) {
     messages.Clear();
     QTest::qWait(20);
     QTest::mouseClick(w->Connect, Qt::LeftButton);
+    WaitForConnect();
   }
   ASSERT_EQ(messages.Messages(), QStringList{"Connecting succeed!"});
   messages.Clear();
@@ -242,6 +252,67 @@ TEST_F(NetworkReaderTest, ABusyReaderSaysSoAndOneThatDropsIsNoticedWhileIdle) {
   QTRY_VERIFY_WITH_TIMEOUT(!messages.Messages().isEmpty(), 8000);
   EXPECT_EQ(messages.Messages()[0],
             QStringLiteral("Reader disconnected: tcp://127.0.0.1:%1").arg(portNumber));
+}
+
+// The connect runs off the window thread: while a device server stays
+// silent through the RFC 2217 set-up the window paints and answers, says
+// "Connecting to …" and offers Cancel, which ends the attempt at once: no
+// message then or later, nothing opened, "Connect reader" ready again.
+TEST_F(NetworkReaderTest, ASlowConnectLeavesTheWindowAnsweringAndCanBeCancelled) {
+  nettest::ScriptedServer silent([](int, const std::atomic<bool>& stop) {
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  OpenWindow();
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  const QString name = QStringLiteral("rfc2217://127.0.0.1:%1").arg(silent.port());
+  AskFor(QStringLiteral("127.0.0.1"), silent.port(), true, false, false);
+  ASSERT_TRUE(w->ConnectInProgress());
+  EXPECT_EQ(w->StatusLine->text(), "Connecting to " + name + QChar(0x2026));
+
+  QProgressDialog* wait = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        wait = w->findChild<QProgressDialog*>(QStringLiteral("connectWait"));
+        return wait && wait->isVisible();
+      },
+      2000));
+  EXPECT_EQ(wait->labelText(), "Connecting to " + name + QChar(0x2026));
+  // The window paints meanwhile.
+  struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } count;
+  w->StatusLine->installEventFilter(&count);
+  w->StatusLine->update();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return count.paints > 0; }, 2000));
+  w->StatusLine->removeEventFilter(&count);
+  ASSERT_TRUE(w->ConnectInProgress());
+
+  auto* cancel = wait->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_FALSE(w->ConnectInProgress());
+  EXPECT_TRUE(w->Connect->isEnabled());
+  EXPECT_FALSE(SerialPort->IsOpen());
+  EXPECT_TRUE(w->StatusLine->text().contains("connecting to " + name + " cancelled"))
+      << w->StatusLine->text().toStdString();
+  // The attempt ends by itself later and nothing of it reaches the window.
+  QTest::qWait(port::kConnectLimitMs + 500);
+  EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('|').toStdString();
+  EXPECT_FALSE(SerialPort->IsOpen());
+  EXPECT_TRUE(RememberedNetworkPorts().isEmpty());
+
+  // A window closed during an attempt leaves it to end by itself.
+  QTest::mouseClick(w->Connect, Qt::LeftButton);
+  ASSERT_TRUE(w->ConnectInProgress());
+  w->close();
+  w.reset();
+  QTest::qWait(port::kConnectLimitMs + 500);
+  EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('|').toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // "Connect reader" and "Disconnect" on the "System setup" page.
+#include <QProgressDialog>
 #include <QTimer>
 
 #include "link/serial.h"
@@ -8,6 +9,7 @@
 #include "sim/virtual_reader.h"
 #include "ui/widgets/message_box.h"
 #include "ui/widgets/port_combo_box.h"
+#include "ui/window/background_open.h"
 #include "ui/window/display_text.h"
 #include "ui/window/exchange_runner.h"
 #include "ui/window/main_window.h"
@@ -23,7 +25,9 @@ using ui::widgets::ShowMessage;
 
 namespace {
 constexpr int kBaud = 9600;
-}
+// How long a network connect runs before its dialog (and Cancel) shows.
+constexpr int kConnectWaitShownAfterMs = 250;
+}  // namespace
 
 void TmainFrm::SetUpPortBox() {
   RefreshPortBox(com_port);
@@ -50,6 +54,7 @@ void TmainFrm::WatchLine() {
 }
 
 void TmainFrm::ConnectClick() {
+  CancelConnect();
   LineWatch->stop();
   SerialPort->Close();
   connectedPort_ = com_port->currentText();
@@ -60,6 +65,12 @@ void TmainFrm::ConnectClick() {
   StatusLine->setToolTip(StatusLine->text());
   const int chosen = com_port->currentIndex();
   const QString name = com_port->currentData().toString();
+  if (port::IsNetworkName(name.toStdString())) {
+    // The look-up and the connect take up to the connect limit: they run
+    // on a thread of their own while the window paints and answers.
+    OpenInBackground(name);
+    return;
+  }
   if (name == QLatin1String(kVirtualReaderPort) && !virtualReader_) {
     // Should another reader in this process already serve the name, the
     // line reaches that one.
@@ -68,12 +79,51 @@ void TmainFrm::ConnectClick() {
   }
   const bool opened = chosen < kFixedComChoices ? SerialPort->Open(chosen + 1, kBaud)
                                                 : SerialPort->Open(name.toStdString(), kBaud);
-  if (!opened) {
+  FinishConnect(name, opened ? nullptr : &SerialPort->LastOpenError());
+}
+
+void TmainFrm::OpenInBackground(const QString& name) {
+  connectWait_ = new QProgressDialog(texts::Connecting(name), texts::kCancel, 0, 0, this);
+  connectWait_->setObjectName(QStringLiteral("connectWait"));
+  connectWait_->setWindowTitle(windowTitle());
+  connectWait_->setWindowModality(Qt::WindowModal);
+  // A connect that is done at once shows no dialog at all.
+  connectWait_->hide();
+  QTimer::singleShot(kConnectWaitShownAfterMs, connectWait_, &QWidget::show);
+  connect(connectWait_, &QProgressDialog::canceled, this, [this, name] {
+    CancelConnect();
+    NoteAction(texts::ConnectCancelled(name));
+  });
+  opener_->Start(name.toStdString(), kBaud,
+                 [this, name](std::unique_ptr<port::Port> opened, const port::OpenError& error) {
+                   CloseConnectWait();
+                   FinishConnect(name, SerialPort->Adopt(std::move(opened)) ? nullptr : &error);
+                 });
+}
+
+bool TmainFrm::ConnectInProgress() const { return opener_->Running(); }
+
+void TmainFrm::CancelConnect() {
+  opener_->Cancel();
+  CloseConnectWait();
+}
+
+void TmainFrm::CloseConnectWait() {
+  if (!connectWait_) return;
+  // Closing must not count as the operator's Cancel.
+  connectWait_->disconnect(this);
+  connectWait_->deleteLater();
+  connectWait_->hide();
+  connectWait_ = nullptr;
+}
+
+void TmainFrm::FinishConnect(const QString& name, const port::OpenError* openError) {
+  if (openError) {
     SetReaderOperationsEnabled(false);
     DisConnect->setEnabled(false);
     StopPolling();
     ShowStatus();
-    ShowMessage(this, texts::kConnectFailed, OpenFailureDetail(SerialPort->LastOpenError()));
+    ShowMessage(this, texts::kConnectFailed, OpenFailureDetail(*openError));
     return;
   }
   // Any reply identifies the reader: its status byte is not examined.

@@ -24,6 +24,7 @@
 #include "ui/widgets/message_box.h"
 #include "ui/widgets/password_field.h"
 #include "ui/widgets/status_label.h"
+#include "ui/window/background_open.h"
 #include "ui/window/control_descriptions.h"
 #include "ui/window/exchange_runner.h"
 #include "ui/window/gs1_single_page.h"
@@ -239,6 +240,7 @@ void TmainFrm::FormCreate() {
   SerialPort = serial_.get();
   runner_ = std::make_unique<ui::window::ExchangeRunner>(*serial_);
   session_ = std::make_unique<reader::Session>(*runner_);
+  opener_ = std::make_unique<ui::window::BackgroundOpen>(this);
   SetUpPortBox();
   SetUpLineWatch();
   SetUpParameterOrigin();
@@ -308,7 +310,10 @@ void TmainFrm::ShowStatus() {
   StatusLine->setToolTip(parts.join(QLatin1Char('\n')));
 }
 
-void TmainFrm::FormClose() { SerialPort->Close(); }
+void TmainFrm::FormClose() {
+  CancelConnect();
+  SerialPort->Close();
+}
 
 void TmainFrm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

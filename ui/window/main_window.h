@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/exchange.h"
+#include "port/port.h"
 #include "reader/parameters.h"
 #include "reader/tag_bank.h"
 #include "ui/window/parameter_origin.h"
@@ -19,6 +20,7 @@
 
 class QCheckBox;
 class QLabel;
+class QProgressDialog;
 class QTimer;
 class TSerial;
 namespace ui::framelog {
@@ -31,8 +33,9 @@ namespace ui::widgets {
 class BatchedList;
 }
 namespace ui::window {
+class BackgroundOpen;
 class ExchangeRunner;
-}
+}  // namespace ui::window
 namespace reader {
 class Session;
 }
@@ -126,6 +129,9 @@ class TmainFrm : public QWidget,
   // Connection (connection_handlers.cpp).
   void ConnectClick();
   void DisConnectClick();
+  // True while a network connect runs in the background (its dialog
+  // offers Cancel).
+  bool ConnectInProgress() const;
 
   // Reader parameter block (parameter_handlers.cpp).
   void FillLists();
@@ -166,6 +172,12 @@ class TmainFrm : public QWidget,
   // failed exchange would (connection_handlers.cpp).
   void SetUpLineWatch();
   void WatchLine();
+  // The network connect off the window thread, and what follows any open
+  // (the identification), with openError null when the port opened.
+  void OpenInBackground(const QString& name);
+  void CancelConnect();
+  void CloseConnectWait();
+  void FinishConnect(const QString& name, const port::OpenError* openError);
   // Enter in a field runs its page's main action; F5 reads on the
   // multi-tag page (keyboard_handlers.cpp).
   void SetUpKeyboard();
@@ -215,6 +227,8 @@ class TmainFrm : public QWidget,
   std::unique_ptr<TSerial> serial_;                     // SerialPort points here
   std::unique_ptr<ui::window::ExchangeRunner> runner_;  // on serial_
   std::unique_ptr<reader::Session> session_;            // on runner_
+  std::unique_ptr<ui::window::BackgroundOpen> opener_;  // network connects
+  QProgressDialog* connectWait_ = nullptr;              // while one runs
   // "Read" and Poll on the multi-tag page (inventory_handlers.cpp).
   struct PollState {
     // An inventory exchange runs, so a timer tick that gets in (from any

@@ -63,6 +63,11 @@ inline QString ReaderDisconnected(const QString& port) {
 inline QString Connecting(const QString& port) {
   return QStringLiteral("Connecting to ") + port + QChar(0x2026);
 }
+// The status line after the operator cancelled a network connect.
+inline QString ConnectCancelled(const QString& port) {
+  return QStringLiteral("connecting to ") + port + QStringLiteral(" cancelled");
+}
+inline const QString kCancel = QStringLiteral("Cancel");
 // What the identification shows before the version characters.
 inline const QString kVersionPrefix = QStringLiteral("Ver");
 // Shown on every visit to pages 1 to 4 while connected (the colon is the
