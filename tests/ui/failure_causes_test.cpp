@@ -84,6 +84,16 @@ TEST_F(FailureCausesTest, EachCauseIsNamedWhereTheWindowHasNoFixedText) {
        {"last exchange: reply in ", " ms — no tag in the field (reader status 01)"},
        "no tag in the field (reader status 01)",
        "reply · failed (status 01)"},
+      // To a memory read status 01 means either.
+      {"memory refused",
+       sim::Fault::None,
+       0,
+       1,
+       &TmainFrm::Read6C,
+       "Fail to read!",
+       {"last exchange: reply in ", " ms — reader status 01: no tag answered, or the words"},
+       "reader status 01: no tag answered, or the words are outside the tag's memory or locked",
+       "reply · failed (status 01)"},
   };
   for (const CauseCase& c : cases) {
     SCOPED_TRACE(c.name);

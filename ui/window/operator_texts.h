@@ -47,6 +47,8 @@ inline QString TooShortReply(int bytes) {
 }
 inline const QString kPortClosedDetail = QStringLiteral("the port is not open");
 inline const QString kNoTagInField = QStringLiteral("no tag in the field (reader status 01)");
+inline const QString kMemoryRefused = QStringLiteral(
+    "reader status 01: no tag answered, or the words are outside the tag's memory or locked");
 inline QString Refused(const QString& statusHex) {
   return QStringLiteral("refused (reader status %1)").arg(statusHex);
 }

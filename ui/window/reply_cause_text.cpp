@@ -27,8 +27,12 @@ QString FirstBytesText(const exchange::Result& result) {
 QStringList ReplyNotes(const exchange::Result& result) {
   QStringList notes;
   const std::uint8_t status = result.reply.At(wire::kStatusPosition);
+  // Status 01 to a memory read or write may also mean words the tag does
+  // not have or will not give.
   if (reader::NoTagInField(result.reply))
-    notes << texts::kNoTagInField;
+    notes << (result.reply.At(wire::kReplyCodePosition) == wire::kCodeTagMemory
+                  ? texts::kMemoryRefused
+                  : texts::kNoTagInField);
   else if (status != wire::kStatusOk)
     notes << texts::Refused(QStringLiteral("%1").arg(status, 2, 16, QLatin1Char('0')).toUpper());
   if (!reader::ChecksumAddsUp(result.reply)) notes << texts::kChecksumNote;
