@@ -124,9 +124,8 @@ std::span<const Region> Regions() { return kRegions; }
 const Region* FindRegion(std::string_view id) {
   for (const Region& region : kRegions) {
     if (region.id.size() != id.size()) continue;
-    if (std::equal(id.begin(), id.end(), region.id.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == b;
-        }))
+    if (std::equal(id.begin(), id.end(), region.id.begin(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
       return &region;
   }
   return nullptr;
@@ -189,7 +188,8 @@ std::vector<std::string> OutsideRegion(const ParameterBlock& block, const Region
   std::vector<std::string> found;
   const auto check = [&](const std::string& what, int index) {
     if (index < 0 || index >= kChannelCount) {
-      found.push_back(what + " = index " + std::to_string(index) + " is not a channel of the reader");
+      found.push_back(what + " = index " + std::to_string(index) +
+                      " is not a channel of the reader");
       return;
     }
     const int kHz = ChannelKHz(index);
@@ -211,8 +211,9 @@ std::vector<std::string> OutsideRegion(const ParameterBlock& block, const Region
   const double eirp = conducted + installation.antennaGainDbi - installation.cableLossDb;
   const double erp = eirp - 2.15;
   const std::string setting = "power " + std::to_string(static_cast<int>(conducted)) + " dBm";
-  const std::string chain = " with " + Decimal(installation.antennaGainDbi, 1) + " dBi antenna gain and " +
-                            Decimal(installation.cableLossDb, 1) + " dB cable loss";
+  const std::string chain = " with " + Decimal(installation.antennaGainDbi, 1) +
+                            " dBi antenna gain and " + Decimal(installation.cableLossDb, 1) +
+                            " dB cable loss";
   const auto over = [&](double level, int limitMw, const char* basis, const std::string& how) {
     if (limitMw <= 0 || level <= Dbm(limitMw) + 1e-9) return;
     found.push_back(setting + how + " gives " + LevelText(level) + " " + basis + ", over the " +

@@ -32,6 +32,7 @@
 #include "ui/window/compose_epc_dialog.h"
 #include "ui/window/main_window.h"
 #include "ui/window/port_choices.h"
+#include "ui/window/region_dialog.h"
 
 using ui::widgets::MessageBoxText;
 using ui::widgets::MessageCapture;
@@ -362,6 +363,28 @@ void NetworkReaders() {
        "network_kind");
 }
 
+// "Region…": the EU lower band on the reader's grid, and the setup page
+// with the region on its button and the preset on its controls.
+void RegionChoice() {
+  SceneHome home;
+  ui::window::StoreRegionChoice({QStringLiteral("eu"), {6, 1}});
+  auto reader = StartReader();
+  MessageCapture messages;
+  TmainFrm w;
+  w.show();
+  Connect(w, messages);
+  ui::window::RegionDialog dialog(&w, ui::window::StoredRegionChoice(), [&](const auto& preset) {
+    w.FreqOption1->setChecked(!preset.hopping);
+    w.FixFreq->setCurrentIndex(preset.channels.front());
+  });
+  dialog.show();
+  Click(dialog.findChild<QPushButton*>("applyPreset"));
+  QApplication::processEvents();
+  Save(dialog.grab(), "region_dialog");
+  dialog.close();
+  Save(w.grab(), "region_setup");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -383,8 +406,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::function<void()> scenes[] = {
-      SystemSetup, FilledPages, ConnectFailure, EditNote,       PortList,     TagTableAndFrameLog,
-      ReadFailure, SaveNote,    AddressNote,    NetworkReaders, ComposeReason};
+      SystemSetup, FilledPages, ConnectFailure, EditNote,       PortList,      TagTableAndFrameLog,
+      ReadFailure, SaveNote,    AddressNote,    NetworkReaders, ComposeReason, RegionChoice};
   for (const auto& scene : scenes) {
     try {
       scene();

@@ -11,6 +11,7 @@
 #include "reader/parameters.h"
 #include "reader/tag_bank.h"
 #include "ui/window/parameter_origin.h"
+#include "ui/window/region_dialog.h"
 #include "ui_card_security_page.h"
 #include "ui_device_address_page.h"
 #include "ui_main_window.h"
@@ -95,6 +96,9 @@ class TmainFrm : public QWidget,
   // of them after every "Connect reader" (remembered in window.ini).
   QLabel* ParameterOriginLine = nullptr;
   QCheckBox* ReadOnConnect = nullptr;
+  // "Region…": the region Save checks the values against (its id shows on
+  // the button once one is chosen).
+  QPushButton* RegionButton = nullptr;
   // The thin status line under the pages (not one of the form's controls).
   QLabel* StatusLine = nullptr;
   // The operator's views: every frame on the line (F12), and one row per
@@ -207,6 +211,10 @@ class TmainFrm : public QWidget,
   // operator changes marks the page's values edited (parameter_handlers.cpp).
   void SetUpParameterOrigin();
   void SetParameterOrigin(const ui::window::ParameterOrigin& origin);
+  // "Region…" and the check before "Save" sends values outside the region.
+  void RegionClick();
+  void ShowRegionChoice();
+  bool ConfirmInsideRegion(const reader::ParameterBlock& block);
   // Shows a block read from the connected reader, and says so.
   void ShowReadParameters(const reader::ParameterBlock& block);
   // The opt-in read after "Connect reader": false when the reader went
@@ -243,4 +251,5 @@ class TmainFrm : public QWidget,
   QString lastExchange_;   // "reply in 45 ms", "no reply after 2000 ms"
   QString lastAction_;     // "wrote 01 02 00 00 to EPC word 2"
   ui::window::ParameterOrigin parameterOrigin_;
+  ui::window::RegionChoice region_;
 };

@@ -103,6 +103,22 @@ inline QString Saved(const QString& origin, bool fromThisReader) {
 }
 // The opt-in read of the parameters after every "Connect reader".
 inline const QString kReadOnConnect = QStringLiteral("Check reader on connect");
+// "Region…" on the setup page, and the question before values outside it
+// are sent.
+inline const QString kRegionNone = QStringLiteral("Region\u2026");
+inline const QString kRegionNoneTip =
+    QStringLiteral("No region chosen: Save sends the values unchecked");
+inline QString RegionButton(const QString& id) {
+  return QStringLiteral("Region: ") + id + QChar(0x2026);
+}
+inline QString RegionTip(const QString& title) {
+  return QStringLiteral("Save checks channels and power against ") + title;
+}
+inline QString OutsideRegion(const QString& title) {
+  return QStringLiteral("These values are outside ") + title + QStringLiteral(":");
+}
+inline const QString kSendAnyway = QStringLiteral("Send anyway");
+inline const QString kDoNotSend = QStringLiteral("Don't send");
 inline QString ParametersNotRead(const QString& why) {
   return QStringLiteral("parameters not read on connect: ") + why;
 }

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
 #include <QStyle>
@@ -11,6 +13,7 @@
 #include <variant>
 
 #include "reader/parameters.h"
+#include "reader/regions.h"
 #include "reader/session.h"
 #include "ui/form_rules/channel_list.h"
 #include "ui/settings/tool_settings.h"
@@ -170,10 +173,17 @@ void TmainFrm::SetUpParameterOrigin() {
   ParameterOriginLine->setGeometry(292, 24, 301, 24);
   ReadOnConnect = new QCheckBox(texts::kReadOnConnect, GroupBox5);
   ReadOnConnect->setObjectName(QStringLiteral("ReadOnConnect"));
-  ReadOnConnect->setGeometry(292, 54, 301, 25);
+  ReadOnConnect->setGeometry(292, 54, 190, 25);
   ReadOnConnect->setChecked(WindowStateValue(QLatin1String(kReadOnConnectKey)).toBool());
   connect(ReadOnConnect, &QCheckBox::toggled, this,
           [](bool on) { StoreWindowState(QLatin1String(kReadOnConnectKey), on); });
+
+  RegionButton = new QPushButton(GroupBox5);
+  RegionButton->setObjectName(QStringLiteral("RegionButton"));
+  RegionButton->setGeometry(486, 52, 107, 27);
+  connect(RegionButton, &QPushButton::clicked, this, &TmainFrm::RegionClick);
+  region_ = ui::window::StoredRegionChoice();
+  ShowRegionChoice();
 
   // Only the operator's own changes: these signals do not come when the
   // window sets the controls.
@@ -254,6 +264,7 @@ void TmainFrm::WriteParaClick() {
     ShowConversionError(this, PasswordFailed(controls) ? MaskedPasswordError(txtPassword) : *error);
     return;
   }
+  if (!ConfirmInsideRegion(std::get<ParameterBlock>(block))) return;
   const bool accepted = Reader().WriteParameters(std::get<ParameterBlock>(block)).ok();
   if (ReaderGone(LastExchange())) return;
   if (accepted) {
@@ -269,3 +280,54 @@ void TmainFrm::WriteParaClick() {
 }
 
 void TmainFrm::DefaultParaClick() { LoadDefaults(); }
+
+void TmainFrm::ShowRegionChoice() {
+  const reader::Region* region = ui::window::RegionOf(region_);
+  RegionButton->setText(
+      region
+          ? texts::RegionButton(QString::fromUtf8(region->id.data(), region->id.size()).toUpper())
+          : texts::kRegionNone);
+  RegionButton->setToolTip(
+      region ? texts::RegionTip(QString::fromUtf8(region->title.data(), region->title.size()))
+             : texts::kRegionNoneTip);
+}
+
+void TmainFrm::RegionClick() {
+  ui::window::RegionDialog dialog(this, region_, [this](const reader::RegionPreset& preset) {
+    ParameterControls controls = ParameterControlsOf(*this);
+    controls.hopping = preset.hopping;
+    if (preset.hopping)
+      for (std::size_t i = 0; i < controls.hop.size() && i < preset.channels.size(); ++i)
+        controls.hop[i] = preset.channels[i];
+    else
+      controls.fixFreq = preset.channels.front();
+    ShowParameterControls(*this, controls);
+    ui::window::ParameterOrigin origin = parameterOrigin_;
+    origin.edited = true;
+    SetParameterOrigin(origin);
+  });
+  if (dialog.exec() != QDialog::Accepted) return;
+  region_ = dialog.Choice();
+  ui::window::StoreRegionChoice(region_);
+  ShowRegionChoice();
+}
+
+bool TmainFrm::ConfirmInsideRegion(const ParameterBlock& block) {
+  const reader::Region* region = ui::window::RegionOf(region_);
+  if (!region) return true;
+  const std::vector<std::string> outside =
+      reader::OutsideRegion(block, *region, region_.installation);
+  if (outside.empty()) return true;
+  QStringList lines;
+  for (const std::string& line : outside) lines << QString::fromStdString(line);
+  QMessageBox ask(
+      QMessageBox::Warning, windowTitle(),
+      texts::OutsideRegion(QString::fromUtf8(region->title.data(), region->title.size())),
+      QMessageBox::Yes | QMessageBox::No, this);
+  ask.setObjectName(QStringLiteral("outsideRegion"));
+  ask.setInformativeText(lines.join(QLatin1Char('\n')));
+  ask.button(QMessageBox::Yes)->setText(texts::kSendAnyway);
+  ask.button(QMessageBox::No)->setText(texts::kDoNotSend);
+  ask.setDefaultButton(QMessageBox::No);
+  return ask.exec() == QMessageBox::Yes;
+}
