@@ -8,12 +8,14 @@
 
 #include "gs1/epc_decode.h"
 #include "link/trace_writer.h"
+#include "reader/address_security.h"
 #include "reader/identity.h"
 #include "reader/inventory.h"
 #include "reader/parameter_fields.h"
 #include "reader/parameters.h"
 #include "reader/reply_cause.h"
 #include "reader/tag_bank.h"
+#include "reader/tag_memory.h"
 #include "wire/checksum.h"
 #include "wire/frame.h"
 #include "wire/trace_line.h"
@@ -62,13 +64,20 @@ std::string BankName(int bank) {
 
 std::string Words(int n) { return std::to_string(n) + (n == 1 ? " word" : " words"); }
 
-std::string DataText(const FrameRow& row, int first, int count) {
+std::string BytesText(std::span<const std::uint8_t> bytes) {
   std::string text;
-  for (int i = first; i < first + count && i < Size(row); ++i) {
+  for (const std::uint8_t byte : bytes) {
     if (!text.empty()) text += ' ';
-    text += Hex2(row.bytes[i]);
+    text += Hex2(byte);
   }
   return text;
+}
+
+std::string DataText(const FrameRow& row, int first, int count) {
+  if (first >= Size(row)) return {};
+  return BytesText(
+      std::span(row.bytes).subspan(static_cast<std::size_t>(first),
+                                   static_cast<std::size_t>(std::min(count, Size(row) - first))));
 }
 
 // The checksum of a whole frame: the last byte against all before it.
@@ -116,7 +125,6 @@ std::string CommandMeaning(const FrameRow& row, bool revealSecrets) {
   const std::uint8_t access = At(row, wire::kAccessPosition);
   const bool fetch = access == wire::kAccessFetch;
   const bool set = access == wire::kAccessSet;
-  const int p = wire::kPayloadPosition;
   std::string what;
   std::vector<std::string> fields;
   if (code == wire::kCodeReaderInfo && fetch) {
@@ -124,7 +132,8 @@ std::string CommandMeaning(const FrameRow& row, bool revealSecrets) {
     if (At(row, 1) == 0xFF && At(row, 2) == 0xFF) fields.push_back("broadcast");
   } else if (code == wire::kCodeReaderInfo && set) {
     what = "set address";
-    fields.push_back("new address " + Hex2(At(row, p + 1)) + Hex2(At(row, p)));
+    const std::uint16_t address = reader::NewAddressIn(row.bytes).value_or(0);
+    fields.push_back("new address " + Hex2(address >> 8) + Hex2(address));
   } else if (code == wire::kCodeParameters && fetch) {
     what = "parameters read";
   } else if (code == wire::kCodeParameters && set) {
@@ -136,9 +145,10 @@ std::string CommandMeaning(const FrameRow& row, bool revealSecrets) {
     what = "inventory";
   } else if (code == wire::kCodeTagMemory && (fetch || set)) {
     what = fetch ? "memory read" : "memory write";
-    const int words = At(row, p + 2);
-    fields = {BankName(At(row, p)), "word " + std::to_string(At(row, p + 1)), Words(words)};
-    if (set) fields.push_back("data " + DataText(row, p + 3, 2 * words));
+    const reader::MemoryCommand command =
+        reader::ReadMemoryCommand(row.bytes).value_or(reader::MemoryCommand{});
+    fields = {BankName(command.bank), "word " + std::to_string(command.word), Words(command.words)};
+    if (set) fields.push_back("data " + BytesText(command.data));
   } else if (code == wire::kCodeEncrypt && set) {
     what = "card encrypt";
   } else {
@@ -191,12 +201,15 @@ std::string ReplyContents(const FrameRow& row, bool revealSecrets) {
   if (!ok || !fetch) return {};
   if (code == wire::kCodeParameters) return ParameterFields(row, revealSecrets);
   if (code == wire::kCodeEpcRead || code == wire::kCodeTagMemory) {
-    const int dataBytes = std::max(0, length - 1);  // data from position 7
-    const std::string data = DataText(row, 7, dataBytes);
+    // The length byte counts the data and the byte before them.
+    const int dataBytes = std::max(0, length - 1);
+    const int from =
+        code == wire::kCodeEpcRead ? reader::kEpcFirstPosition : reader::kMemoryFirstPosition;
+    const std::string data = DataText(row, from, dataBytes);
     std::string text =
         (code == wire::kCodeEpcRead ? "EPC " : "data ") + (data.empty() ? "(none)" : data);
     if (code == wire::kCodeEpcRead) {
-      const int from = 7, to = std::min(Size(row), from + dataBytes);
+      const int to = std::min(Size(row), from + dataBytes);
       if (to > from) {
         const std::string id = Identities({{row.bytes.begin() + from, row.bytes.begin() + to}});
         if (!id.empty()) text += kSeparator + id;

@@ -35,4 +35,17 @@ CommandFrame BuildMemoryWriteWords(std::uint32_t readerAddress, reader::Bank ban
                       static_cast<int>(payload.size()), Low8(words + 3));
 }
 
+std::optional<MemoryCommand> ReadMemoryCommand(std::span<const std::uint8_t> frame) {
+  constexpr int kBank = wire::kPayloadPosition, kWord = kBank + 1, kWords = kBank + 2,
+                kData = kBank + 3;
+  if (static_cast<int>(frame.size()) <= kWords) return std::nullopt;
+  MemoryCommand command{frame[kBank], frame[kWord], frame[kWords], {}};
+  if (frame[wire::kAccessPosition] == wire::kAccessSet) {
+    // The data stop short of the checksum, and at what the count announces.
+    const int available = std::max(0, static_cast<int>(frame.size()) - kData - 1);
+    command.data = frame.subspan(kData, std::min(2 * command.words, available));
+  }
+  return command;
+}
+
 }  // namespace reader

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "reader/tag_bank.h"
@@ -47,5 +49,16 @@ constexpr int kMaxWriteBytes = CommandFrame::kCapacity - 10;
 // kMaxWriteBytes are left off.
 CommandFrame BuildMemoryWriteWords(std::uint32_t readerAddress, reader::Bank bank, int wordAddress,
                                    const std::vector<std::uint8_t>& data);
+
+// A memory command as the builders above lay it out: bank, first word,
+// word count and, for a write, the data bytes that follow (as many as the
+// frame holds). Empty for a frame too short to hold the three.
+struct MemoryCommand {
+  int bank = 0;
+  int word = 0;
+  int words = 0;
+  std::span<const std::uint8_t> data;
+};
+std::optional<MemoryCommand> ReadMemoryCommand(std::span<const std::uint8_t> frame);
 
 }  // namespace reader

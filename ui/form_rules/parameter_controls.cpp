@@ -54,7 +54,8 @@ ParameterControls FactoryDefaults(const ParameterControls& current) {
 }
 
 Converted<reader::ParameterBlock> EncodeParameterBlock(const ParameterControls& c) {
-  // Converted in the order the operator's handler always took them.
+  // Converted in the page's order, so the first field that fails is the one
+  // named (and the password, converted last, is masked only when it failed).
   const std::string* texts[] = {&c.readInterval, &c.offset,     &c.outInterval, &c.pulseWidth,
                                 &c.pulsePeriod,  &c.idInterval, &c.password};
   std::array<std::int32_t, std::size(texts)> values{};

@@ -64,8 +64,8 @@ void TmainFrm::btnPollClick() {
   const auto interval = DecimalFieldValue(this, txtMulti->text());
   if (!interval) return;  // box stays checked, timer as it was
   if (*interval <= 0) {
-    // A window timer of interval 0 never fires: "Poll" stays checked and
-    // nothing is read, as in the classic tool.
+    // Interval 0 or below means "no reads": "Poll" stays checked, so the
+    // operator sees the choice, and only a positive interval reads.
     Timer1->stop();
     return;
   }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the port box on "System setup" offers: COM1 to COM8 first (item i
-// opens COM(i+1), as it always has), then what is really there: the serial
+// opens COM(i+1), so the first eight items mean the same on every system),
+// then what is really there: the serial
 // devices found (by their stable /dev/serial/by-id name when they have one;
 // on Windows the higher COM ports the system lists), the published virtual
 // readers, and "Virtual reader", the window's own reader in this process.

@@ -21,13 +21,15 @@ constexpr char kGainKey[] = "region/antennaGainDbi";
 constexpr char kLossKey[] = "region/cableLossDb";
 constexpr double kMostDb = 30;
 
-QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Text(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QString ChannelsText(const std::vector<int>& channels) {
   QStringList texts;
   for (int k : channels)
     texts << QStringLiteral("%1 (%2)").arg(k + 1).arg(
-                 QString::fromStdString(reader::MegahertzText(reader::ChannelKHz(k))));
+        QString::fromStdString(reader::MegahertzText(reader::ChannelKHz(k))));
   return texts.join(QStringLiteral(", "));
 }
 
@@ -70,8 +72,7 @@ RegionDialog::RegionDialog(QWidget* parent, const RegionChoice& choice, ApplyPre
   region_ = new QComboBox(this);
   region_->setObjectName(QStringLiteral("region"));
   region_->addItem(QStringLiteral("None (nothing is checked)"), QString());
-  for (const reader::Region& r : reader::Regions())
-    region_->addItem(Text(r.title), Text(r.id));
+  for (const reader::Region& r : reader::Regions()) region_->addItem(Text(r.title), Text(r.id));
   const reader::Region* chosen = RegionOf(choice);
   region_->setCurrentIndex(chosen ? region_->findData(Text(chosen->id)) : 0);
   gain_ = DecibelBox(this, QStringLiteral("antennaGain"), choice.installation.antennaGainDbi);
@@ -119,16 +120,17 @@ void RegionDialog::ShowRegion() {
     const reader::RegionPreset preset = reader::PresetFor(*r);
     lines << QStringLiteral("Regulation: ") + Text(r->source);
     const std::vector<int> legal = reader::LegalChannels(*r);
-    lines << (legal.empty() ? QStringLiteral("Legal channels on the reader's grid: none")
-                            : QStringLiteral("Legal channels on the reader's grid: ") +
-                                  ChannelsText(legal));
+    lines << (legal.empty()
+                  ? QStringLiteral("Legal channels on the reader's grid: none")
+                  : QStringLiteral("Legal channels on the reader's grid: ") + ChannelsText(legal));
     if (!preset.channels.empty())
       lines << (preset.hopping ? QStringLiteral("Preset: hopping over ")
                                : QStringLiteral("Preset: fixed on ")) +
                    ChannelsText(preset.channels);
     if (!r->note.empty()) lines << QStringLiteral("Note: ") + Text(r->note);
-    lines << QStringLiteral("Power is read as dBm at the reader's port; EIRP = power + gain "
-                            "\u2212 loss, ERP = EIRP \u2212 2.15 dB.");
+    lines << QStringLiteral(
+        "Power is read as dBm at the reader's port; EIRP = power + gain "
+        "\u2212 loss, ERP = EIRP \u2212 2.15 dB.");
     applyPreset_->setEnabled(!preset.channels.empty());
   }
   if (!r) applyPreset_->setEnabled(false);
