@@ -52,6 +52,18 @@ void ReserveStandardDescriptors() {
   }
 }
 
+// An RS-485 line carries at most 32 unit loads; more than a few hundred
+// readers on one virtual line would only eat memory.
+constexpr std::size_t kMostBusReaders = 256;
+
+// "address 1", or for a bus "addresses 1, 2, 7".
+std::string AddressText(const sim::Options& options) {
+  if (options.busAddresses.empty()) return "address " + std::to_string(options.address);
+  std::string text = "addresses " + std::to_string(options.address);
+  for (const std::uint16_t a : options.busAddresses) text += ", " + std::to_string(a);
+  return text;
+}
+
 const char kUsage[] =
     "usage: uhfsim [options]\n"
     "  --com N          publish the reader as COMN (a link in the per-user\n"
@@ -60,6 +72,9 @@ const char kUsage[] =
     "                   client at a time (HOST 127.0.0.1 unless given; PORT 0:\n"
     "                   any free one, printed)\n"
     "  --address A      bus address, decimal or 0x hex (default 1)\n"
+    "  --bus A,B,...    several readers on the one line, one per address (the\n"
+    "                   first replaces --address); two that answer one frame\n"
+    "                   collide into garbled bytes, as on RS-485\n"
     "  --tags N         tags in the field, 0 to 255 (default 3)\n"
     "  --unpaced        send replies at once instead of at 9600 baud\n"
     "  --epc HEX        a chosen EPC (24 hexadecimal digits) for the next tag;\n"
@@ -180,7 +195,7 @@ int ServeNetwork(sim::VirtualReader& reader, const sim::ListenAddress& address,
                  "the reader\n";
   reader.StartForClients();
   if (fault.fault != sim::Fault::None) reader.SetFault(fault.fault, fault.delayMs);
-  std::cout << "uhfsim: reader at " << listener.Name() << " (address " << options.address << ", "
+  std::cout << "uhfsim: reader at " << listener.Name() << " (" << AddressText(options) << ", "
             << options.tagCount << " tags, " << (options.paced ? "paced" : "unpaced") << ")"
             << std::endl;
   listener.Start(
@@ -236,6 +251,26 @@ int main(int argc, char** argv) {
       if (!value || !ParseInt(value, 0, 0xFFFE, number))
         return bad(arg, "0 to 65534 (or 0x0000 to 0xFFFE)", value);
       options.address = static_cast<std::uint16_t>(number);
+      ++i;
+    } else if (arg == "--bus") {
+      std::vector<std::uint16_t> addresses;
+      std::string list = value ? value : "";
+      for (std::size_t start = 0; value && start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        if (!ParseInt(list.substr(start, comma - start), 0, 0xFFFE, number)) {
+          addresses.clear();
+          break;
+        }
+        addresses.push_back(static_cast<std::uint16_t>(number));
+        start = comma + 1;
+      }
+      if (addresses.empty() || addresses.size() > kMostBusReaders)
+        return bad(
+            arg,
+            "1 to " + std::to_string(kMostBusReaders) + " addresses 0 to 65534, comma-separated",
+            value);
+      options.address = addresses.front();
+      options.busAddresses.assign(addresses.begin() + 1, addresses.end());
       ++i;
     } else if (arg == "--tags") {
       if (!value || !ParseInt(value, 0, 255, number)) return bad(arg, "0 to 255", value);
@@ -303,7 +338,7 @@ int main(int argc, char** argv) {
               << "cannot be written)\n";
     return 1;
   }
-  std::cout << "uhfsim: reader at " << reader.SlavePath() << " (address " << options.address << ", "
+  std::cout << "uhfsim: reader at " << reader.SlavePath() << " (" << AddressText(options) << ", "
             << options.tagCount << " tags, " << (options.paced ? "paced" : "unpaced") << ")"
             << std::endl;
   if (com > 0)

@@ -39,6 +39,24 @@ std::string TraceBytes(const std::vector<std::uint8_t>& bytes, bool revealSecret
 
 }  // namespace
 
+namespace {
+
+// Two replies driven onto the line at once, half a byte apart: what the
+// receiver sees (here: each byte of one ANDed with the other's byte seen
+// half a byte late, nibbles swapped). The header byte survives (CC is its
+// own nibble swap), so the client sees a reply start that does not add up.
+std::vector<std::uint8_t> Collide(std::vector<std::uint8_t> reply,
+                                  const std::vector<std::uint8_t>& other) {
+  if (other.size() > reply.size()) reply.resize(other.size(), 0xFF);
+  for (std::size_t i = 0; i < other.size(); ++i) {
+    const std::uint8_t late = static_cast<std::uint8_t>(other[i] << 4 | other[i] >> 4);
+    reply[i] = static_cast<std::uint8_t>(reply[i] & late);
+  }
+  return reply;
+}
+
+}  // namespace
+
 VirtualReader::VirtualReader(Options options)
     : options_(std::move(options)), paced_(options_.paced) {
   state_.address = options_.address;
@@ -46,6 +64,13 @@ VirtualReader::VirtualReader(Options options)
   state_.chosenEpcs = options_.epcs;
   state_.chosenTids = options_.tids;
   state_.SetTagCount(options_.tagCount);
+  for (const std::uint16_t address : options_.busAddresses) {
+    ReaderState other;
+    other.address = address;
+    other.version = options_.version;
+    other.SetTagCount(options_.tagCount);
+    busReaders_.push_back(std::move(other));
+  }
 }
 
 VirtualReader::~VirtualReader() { Stop(); }
@@ -193,6 +218,13 @@ std::uint16_t VirtualReader::Address() const {
   return state_.address;
 }
 
+std::vector<std::uint16_t> VirtualReader::BusAddresses() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::uint16_t> addresses{state_.address};
+  for (const ReaderState& other : busReaders_) addresses.push_back(other.address);
+  return addresses;
+}
+
 std::array<std::uint8_t, 28> VirtualReader::Parameters() const {
   std::lock_guard lock(mutex_);
   return state_.parameters;
@@ -318,7 +350,16 @@ void VirtualReader::HandleFrame(const port::Port* line, const std::vector<std::u
       }
     } else {
       auto answer = AnswerCommand(state_, frame);
+      int answering = answer ? 1 : 0;
+      for (ReaderState& other : busReaders_) {
+        auto more = AnswerCommand(other, frame);
+        if (!more) continue;
+        answer = answer ? Collide(std::move(*answer), *more) : std::move(more);
+        ++answering;
+      }
       if (!answer) return;
+      if (answering > 1)
+        LogNoteLocked(std::to_string(answering) + " readers answered at once: a collision");
 
       const Fault fault = fault_;
       const int delayMs = faultDelayMs_;

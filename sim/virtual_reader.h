@@ -40,6 +40,12 @@ struct Options {
   // Chosen EPCs (12 bytes each) and TIDs (whole words) for tags 0, 1, ...;
   // the others keep their made-up contents.
   std::vector<std::vector<std::uint8_t>> epcs{}, tids{};
+  // More readers on the same line, one per address, each with its own
+  // state and tags, as on an RS-485 bus. A frame is answered by every
+  // reader it addresses: by one, as it is; by several (a broadcast, or two
+  // at one address), the replies collide and the line carries them as
+  // garbled bytes.
+  std::vector<std::uint16_t> busAddresses{};
 };
 
 // Something published about the reader's line (a COMn link) that Stop()
@@ -123,6 +129,8 @@ class VirtualReader {
   std::uint64_t RepliesSent() const;
 
   std::uint16_t Address() const;
+  // The addresses of every reader on the line, this one first.
+  std::vector<std::uint16_t> BusAddresses() const;
   std::array<std::uint8_t, 28> Parameters() const;
   void SetTagCount(int n);
   // A copy of one bank of one tag; empty when either does not exist.
@@ -161,6 +169,7 @@ class VirtualReader {
   mutable std::mutex mutex_;        // everything below
   std::condition_variable wakeCv_;  // stop_, or a new in-process client
   ReaderState state_;
+  std::vector<ReaderState> busReaders_;  // the others on the line
   Fault fault_ = Fault::None;
   int faultDelayMs_ = 0;
   int faultCount_ = -1;

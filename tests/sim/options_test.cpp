@@ -25,6 +25,8 @@ TEST(SimOptions, ABadValueNamesOptionValueAndRange) {
   for (const auto& [args, text] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"--tags", "300"}, "uhfsim: --tags: expected 0 to 255, got '300'"},
            {{"--com", "0"}, "uhfsim: --com: expected 1 to 255, got '0'"},
+           {{"--bus", "1,,2"}, "uhfsim: --bus: expected 1 to 256 addresses 0 to 65534"},
+           {{"--bus", "1,65535"}, "uhfsim: --bus: expected 1 to 256 addresses 0 to 65534"},
            {{"--fault", "sleepy"}, "uhfsim: --fault: expected a fault name"},
            {{"--bogus"}, "uhfsim: unknown option '--bogus'"}}) {
     SCOPED_TRACE(text);
