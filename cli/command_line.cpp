@@ -285,6 +285,10 @@ void CommandTable::Check(CLI::Option* option, ValueCheck check) {
   option->check(Refusing(std::move(check), Prefix(option), LongName(option)));
 }
 
+void CommandTable::Suggest(CLI::Option* option, std::vector<std::string> words) {
+  words_[option] = std::move(words);
+}
+
 void CommandTable::GoesWith(CLI::Option* option, CLI::Option* mode) {
   option->needs(mode);
   modes_.insert(mode);

@@ -97,6 +97,8 @@ class CommandTable {
                     const std::string& help);
   // Adds a check to an option declared above: the first to object is said.
   void Check(CLI::Option* option, ValueCheck check);
+  // The values completion offers for an option that takes others too.
+  void Suggest(CLI::Option* option, std::vector<std::string> words);
 
   // Relations between options. option needs mode: "--no-header goes with
   // --csv". option needs other: "--sgtin needs --prefix-digits". At most
@@ -108,7 +110,8 @@ class CommandTable {
   // sentence; empty when there is none.
   std::string BrokenRelation(const Entry& command) const;
 
-  // The words an option takes (for completion); null when it takes any.
+  // The words an option takes or suggests (for completion); null when
+  // there are none.
   const std::vector<std::string>* WordsOf(const CLI::Option* option) const;
 
   std::deque<Entry>& entries() { return entries_; }

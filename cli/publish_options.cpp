@@ -43,7 +43,9 @@ CLI::Option* DeclarePublishOptions(CommandTable& t, CLI::App& app, PublishOption
     t.Check(opt, PublishOptionCheck(PublishOption::Number));
     options.push_back(opt);
   };
-  number(t.Number(app, "--qos", s.qos, 0, 2, "0|1|2", "0, 1 or 2", "(default 1)"));
+  auto* qos = t.Number(app, "--qos", s.qos, 0, 2, "0|1|2", "0, 1 or 2", "(default 1)");
+  t.Suggest(qos, {"0", "1", "2"});
+  number(qos);
   number(t.Number(app, "--queue", s.queueRounds, 1, 10000000, "ROUNDS", "1 to 10000000 rounds",
                   "rounds kept while the broker is away (default 10000)"));
   number(t.Number(app, "--queue-bytes", s.queueBytes, 100000, 4000000000LL, "BYTES",
