@@ -147,9 +147,9 @@ CLI::Validator Refusing(ValueCheck check, std::string prefix, std::string name) 
 void DeclareGlobals(CLI::App& app, DeclaredLine& d) {
   auto global = [](CLI::Option* o) { return o->group(kGlobalGroup); };
   global(app.add_option_function<std::string>(
-                "-p,--port", [&d](const std::string& v) { d.port = v; },
-                "COMn, a device path, sim, tcp://HOST:PORT or\n"
-                "rfc2217://HOST:PORT (default: $UHFCTL_PORT, else COM1)"))
+             "-p,--port", [&d](const std::string& v) { d.port = v; },
+             "COMn, a device path, sim, tcp://HOST:PORT or\n"
+             "rfc2217://HOST:PORT (default: $UHFCTL_PORT, else COM1)"))
       ->type_name("NAME")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
       ->check(CLI::Validator(
@@ -267,16 +267,15 @@ CLI::Option* CommandTable::Text(CLI::App& app, const std::string& names,
 CLI::Option* CommandTable::Word(CLI::App& app, const std::string& names,
                                 std::optional<std::string>& value, std::vector<std::string> words,
                                 const std::string& valueName, const std::string& help) {
-  CLI::Option* o = Text(app, names, value, valueName, help,
-                        [words](const std::string& v) -> std::optional<std::string> {
-                          if (std::find(words.begin(), words.end(), v) != words.end())
-                            return std::nullopt;
-                          std::string list;
-                          for (std::size_t i = 0; i < words.size(); ++i)
-                            list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") +
-                                    words[i];
-                          return "must be " + list + ", got '" + v + "'";
-                        });
+  CLI::Option* o =
+      Text(app, names, value, valueName, help,
+           [words](const std::string& v) -> std::optional<std::string> {
+             if (std::find(words.begin(), words.end(), v) != words.end()) return std::nullopt;
+             std::string list;
+             for (std::size_t i = 0; i < words.size(); ++i)
+               list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+             return "must be " + list + ", got '" + v + "'";
+           });
   words_[o] = std::move(words);
   return o;
 }

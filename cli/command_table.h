@@ -67,8 +67,7 @@ class CommandTable {
   // "inventory: --rounds must be a positive number, got '0'".
   //
   // A flag takes no value ("--save=yes" is refused).
-  CLI::Option* Flag(CLI::App& app, const std::string& names, bool& value,
-                    const std::string& help);
+  CLI::Option* Flag(CLI::App& app, const std::string& names, bool& value, const std::string& help);
   // A whole number in [min, max], decimal or hexadecimal after 0x; range
   // says it in words ("0 to 3600000 ms").
   template <class T>
@@ -89,8 +88,7 @@ class CommandTable {
   }
   // Text, checked by check when given one.
   CLI::Option* Text(CLI::App& app, const std::string& names, std::optional<std::string>& value,
-                    const std::string& valueName, const std::string& help,
-                    ValueCheck check = {});
+                    const std::string& valueName, const std::string& help, ValueCheck check = {});
   // One of a set of words.
   CLI::Option* Word(CLI::App& app, const std::string& names, std::optional<std::string>& value,
                     std::vector<std::string> words, const std::string& valueName,

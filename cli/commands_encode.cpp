@@ -141,9 +141,9 @@ Preparation PrepareEncode(const EncodeOptions& o) {
   }
   if (!o.from || !o.pattern)
     return std::string("encode: --from N and --template PATTERN are needed");
-  for (const auto& [given, name] : {std::pair{o.prefixDigits.has_value(), "--prefix-digits"},
-                                    std::pair{o.filter.has_value(), "--filter"},
-                                    std::pair{o.scheme.has_value(), "--scheme"}})
+  for (const auto& [given, name] :
+       {std::pair{o.prefixDigits.has_value(), "--prefix-digits"},
+        std::pair{o.filter.has_value(), "--filter"}, std::pair{o.scheme.has_value(), "--scheme"}})
     if (given) return "encode: " + std::string(name) + " goes with a GS1 key, not --template";
   std::string error;
   auto parsed = EpcTemplate::Parse(*o.pattern, &error);
@@ -187,20 +187,21 @@ void DeclareEncode(CommandTable& t) {
        "With a GS1 key the EPCs are GS1 encodings, the number the serial; a serial\n"
        "with a leading zero keeps its width. Output: 'NUMBER EPC URI'.\n"},
       [o](const CommandLine&, const auto&) { return PrepareEncode(*o); });
-  auto* from = t.Text(app, "--from", o->from, "N",
-                      "the first number (with a GS1 key: the first serial)",
-                      [](const std::string& v) -> std::optional<std::string> {
-                        if (ParseInteger(v, 0, 999999999999999999LL)) return std::nullopt;
-                        return "must be a whole number, got '" + v + "'";
-                      });
-  auto* pattern = t.Text(app, "--template", o->pattern, "PATTERN",
-                         "the EPC with its counter field, as above");
+  auto* from =
+      t.Text(app, "--from", o->from, "N", "the first number (with a GS1 key: the first serial)",
+             [](const std::string& v) -> std::optional<std::string> {
+               if (ParseInteger(v, 0, 999999999999999999LL)) return std::nullopt;
+               return "must be a whole number, got '" + v + "'";
+             });
+  auto* pattern =
+      t.Text(app, "--template", o->pattern, "PATTERN", "the EPC with its counter field, as above");
   t.Flag(app, "--verify", o->verify, "read each EPC back; a difference exits with 6");
   t.Number(app, "--count", o->count, 1, 1LL << 62, "K", "a positive number",
            "stop after K tags (default: until Ctrl-C)");
   t.Number(app, "--interval", o->intervalMs, 0, 60000, "MS", "0 to 60000 ms",
            "how often to look for the next tag (default 200)");
-  auto* sgtin = t.Text(app, "--sgtin", o->sgtin, "GTIN14", "a GTIN-14; the serial counts from --from");
+  auto* sgtin =
+      t.Text(app, "--sgtin", o->sgtin, "GTIN14", "a GTIN-14; the serial counts from --from");
   auto* sscc = t.Text(app, "--sscc", o->sscc, "DIGITS",
                       "the extension digit and company prefix; the serial\n"
                       "reference counts from --from, zero-padded");
@@ -210,7 +211,8 @@ void DeclareEncode(CommandTable& t) {
                       "reference; the number is appended");
   auto* prefix = t.Number(app, "--prefix-digits", o->prefixDigits, 6, 12, "N", "6 to 12",
                           "the company prefix's length (6 to 12)");
-  auto* filter = t.Number(app, "--filter", o->filter, 0, 7, "F", "0 to 7", "the filter value (0 to 7)");
+  auto* filter =
+      t.Number(app, "--filter", o->filter, 0, 7, "F", "0 to 7", "the filter value (0 to 7)");
   t.Word(app, "--scheme", o->scheme, EncodingSchemeNames(), "NAME",
          "sgtin-198, grai-170 or giai-202 for serials the 96-bit\n"
          "schemes cannot hold (default: the 96-bit one)");

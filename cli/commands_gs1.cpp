@@ -48,19 +48,18 @@ void NoteRaw(Context& c, const std::vector<std::uint8_t>& bytes, const gs1::Epc&
 Preparation Decode(const CommandLine& line, bool json) {
   auto arguments = HexArguments(line);
   if (auto* error = std::get_if<std::string>(&arguments)) return *error;
-  return Prepared{
-      [epcs = std::get<0>(std::move(arguments)), json](Context& c) {
-        for (const auto& bytes : epcs) {
-          const auto epc = gs1::DecodeEpc(bytes);
-          if (json)
-            c.out() << json::Emit(EpcJson(bytes, epc)) << '\n';
-          else
-            c.out() << wire::HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
-          NoteRaw(c, bytes, epc);
-        }
-        return static_cast<int>(kExitOk);
-      },
-      false};
+  return Prepared{[epcs = std::get<0>(std::move(arguments)), json](Context& c) {
+                    for (const auto& bytes : epcs) {
+                      const auto epc = gs1::DecodeEpc(bytes);
+                      if (json)
+                        c.out() << json::Emit(EpcJson(bytes, epc)) << '\n';
+                      else
+                        c.out() << wire::HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
+                      NoteRaw(c, bytes, epc);
+                    }
+                    return static_cast<int>(kExitOk);
+                  },
+                  false};
 }
 
 void PrintTid(Context& c, bool json, const std::vector<std::uint8_t>& bytes) {
@@ -76,12 +75,11 @@ Preparation DecodeTids(const CommandLine& line, bool json) {
   if (line.arguments.empty()) return std::string("tid: --decode needs the TID in hexadecimal");
   auto arguments = HexArguments(line);
   if (auto* error = std::get_if<std::string>(&arguments)) return *error;
-  return Prepared{
-      [tids = std::get<0>(std::move(arguments)), json](Context& c) {
-        for (const auto& bytes : tids) PrintTid(c, json, bytes);
-        return static_cast<int>(kExitOk);
-      },
-      false};
+  return Prepared{[tids = std::get<0>(std::move(arguments)), json](Context& c) {
+                    for (const auto& bytes : tids) PrintTid(c, json, bytes);
+                    return static_cast<int>(kExitOk);
+                  },
+                  false};
 }
 
 // TIDs differ in length and a read past the end is refused whole: the
@@ -120,10 +118,10 @@ Prepared Tid(bool json) {
 // --- encode with a GS1 key ---
 
 struct KeyKind {
-  const char* option;                                  // "--sgtin"
-  std::optional<std::string> EncodeOptions::*key;      // where it is given
-  gs1::Scheme narrow;                                  // the 96-bit scheme, the default
-  gs1::Scheme wide;                                    // the one --scheme may choose instead
+  const char* option;                              // "--sgtin"
+  std::optional<std::string> EncodeOptions::*key;  // where it is given
+  gs1::Scheme narrow;                              // the 96-bit scheme, the default
+  gs1::Scheme wide;                                // the one --scheme may choose instead
 };
 const KeyKind kKeyKinds[] = {
     {"--sgtin", &EncodeOptions::sgtin, gs1::Scheme::Sgtin96, gs1::Scheme::Sgtin198},
@@ -268,10 +266,8 @@ void DeclareGs1Commands(CommandTable& t) {
                         return std::string("tid: a TID given in hexadecimal goes with --decode");
                       return Tid(*tidJson);
                     });
-  t.Flag(tid, "--json", *tidJson,
-         "tid, class, mdid, maker, model_number, xtid, serial, text");
-  t.Flag(tid, "--decode", *tidDecode,
-         "decode TIDs given in hexadecimal; no reader is needed");
+  t.Flag(tid, "--json", *tidJson, "tid, class, mdid, maker, model_number, xtid, serial, text");
+  t.Flag(tid, "--decode", *tidDecode, "decode TIDs given in hexadecimal; no reader is needed");
 }
 
 }  // namespace cli

@@ -188,19 +188,20 @@ Preparation PrepareInventory(const InventoryOptions& o) {
 
 void DeclareInventory(CommandTable& t) {
   auto o = std::make_shared<InventoryOptions>();
-  auto& app = t.Add(
-      {"inventory",
-       "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique]\n"
-       "                        [--csv [--no-header]|--json]\n"
-       "                        [--publish mqtt://HOST[:PORT]/PREFIX [publish options]]",
-       "list the tags the reader sees",
-       "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
-       "the EPC); a watch prints a summary on stderr at the end.\n"
-       "URI: the EPC's GS1 pure identity (or its raw form), as 'uhfctl decode' shows.\n"
-       "An empty field prints no lines and notes '0 tags' on stderr.\n"},
-      [o](const CommandLine&, const auto&) { return PrepareInventory(*o); });
+  auto& app =
+      t.Add({"inventory",
+             "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique]\n"
+             "                        [--csv [--no-header]|--json]\n"
+             "                        [--publish mqtt://HOST[:PORT]/PREFIX [publish options]]",
+             "list the tags the reader sees",
+             "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
+             "the EPC); a watch prints a summary on stderr at the end.\n"
+             "URI: the EPC's GS1 pure identity (or its raw form), as 'uhfctl decode' shows.\n"
+             "An empty field prints no lines and notes '0 tags' on stderr.\n"},
+            [o](const CommandLine&, const auto&) { return PrepareInventory(*o); });
   auto* once = t.Flag(app, "--once", o->once, "ask once (the default)");
-  auto* watch = t.Flag(app, "--watch", o->watch, "ask every --interval MS until Ctrl-C or --rounds N");
+  auto* watch =
+      t.Flag(app, "--watch", o->watch, "ask every --interval MS until Ctrl-C or --rounds N");
   t.Number(app, "--interval", o->intervalMs, 0, 3600000, "MS", "0 to 3600000 ms",
            "between a watch's rounds (default 500)");
   auto* rounds = t.Number(app, "--rounds", o->rounds, 1, 1LL << 62, "N", "a positive number",
@@ -209,8 +210,8 @@ void DeclareInventory(CommandTable& t) {
                         "one row per EPC at the end instead:\n"
                         "EPC COUNT FIRST_SEEN LAST_SEEN URI");
   auto* csv = t.Flag(app, "--csv", o->csv, "time,epc,extra,uri (CRLF line ends)");
-  auto* noHeader = t.Flag(app, "--no-header", o->noHeader,
-                          "the CSV without its header, for >> FILE");
+  auto* noHeader =
+      t.Flag(app, "--no-header", o->noHeader, "the CSV without its header, for >> FILE");
   auto* json = t.Flag(app, "--json", o->json, "one object per line");
   CommandTable::OneOf({once, watch});
   CommandTable::OneOf({once, rounds});

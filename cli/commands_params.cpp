@@ -169,7 +169,8 @@ std::string FieldList() {
 // "power=", ...: what params set completes its arguments with.
 std::vector<std::string> FieldWords() {
   std::vector<std::string> words;
-  for (const ParameterField& f : ParameterFields()) words.push_back(std::string(FieldName(f)) + "=");
+  for (const ParameterField& f : ParameterFields())
+    words.push_back(std::string(FieldName(f)) + "=");
   return words;
 }
 
@@ -183,7 +184,8 @@ void DeclareParamsCommands(CommandTable& t) {
                     [getJson](const auto&, const auto&) { return Get(*getJson); });
   t.Flag(get, "--json", *getJson, "one JSON object of the same names");
 
-  t.Add({"params set", "params set KEY=VALUE... | params set FILE | params set -",
+  t.Add({"params set",
+         "params set KEY=VALUE... | params set FILE | params set -",
          "change parameter fields, then read them back",
          "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
          "JSON object of the same names as 'params get --json' prints, at most\n"
@@ -191,7 +193,9 @@ void DeclareParamsCommands(CommandTable& t) {
          "is 6. antennas=none switches every antenna off; a channel byte past\n"
          "960 MHz, as 'params get' shows it, is byte:N.\n" +
              FieldList(),
-         1, -1, {FieldWords()}},
+         1,
+         -1,
+         {FieldWords()}},
         [](const CommandLine& line, const Environment& env) { return Set(line.arguments, env); });
 
   auto save = std::make_shared<bool>(false);

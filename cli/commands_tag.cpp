@@ -91,10 +91,14 @@ void DeclareEpc(CommandTable& t) {
 void DeclareRead(CommandTable& t) {
   auto asJson = std::make_shared<bool>(false);
   auto& app =
-      t.Add({"read", "read BANK WORDADDR COUNT [--json]", "read COUNT words of a tag memory bank",
+      t.Add({"read",
+             "read BANK WORDADDR COUNT [--json]",
+             "read COUNT words of a tag memory bank",
              "BANK: reserved, epc, tid, user (or 0-3). COUNT: 1 to 120 words.\n"
-             "Output: the bytes as hexadecimal digits, or {\"data\": \"...\"}.\n",
-             3, 3, {BankWords()}},
+             "Output: the bytes as hexadecimal digits.\n",
+             3,
+             3,
+             {BankWords()}},
             [asJson](const CommandLine& line, const auto&) -> Preparation {
               const auto& a = line.arguments;
               const auto bank = ParseBank(a[0]);
@@ -181,9 +185,13 @@ Preparation Write(const std::vector<std::string>& a, bool verify) {
 void DeclareWrite(CommandTable& t) {
   auto verify = std::make_shared<bool>(false);
   auto& app = t.Add(
-      {"write", "write BANK WORDADDR HEXDATA [--verify]", "write words into a tag memory bank",
+      {"write",
+       "write BANK WORDADDR HEXDATA [--verify]",
+       "write words into a tag memory bank",
        "HEXDATA: whole words, e.g. 0A0B or '0A 0B' (at most 90 bytes).\n",
-       3, 3, {BankWords()}},
+       3,
+       3,
+       {BankWords()}},
       [verify](const CommandLine& line, const auto&) { return Write(line.arguments, *verify); });
   t.Flag(app, "--verify", *verify, "read the words back; a difference exits with 6");
 }
@@ -282,8 +290,9 @@ void DeclarePorts(CommandTable& t) {
        "Columns, tab-separated: name to pass to --port, what it opens, what it is.\n"
        "The network readers the window remembers come last.\n"},
       [asJson, names](const auto&, const auto&) -> Preparation {
-        const PortsForm form =
-            *asJson ? PortsForm::Json : *names ? PortsForm::Names : PortsForm::Table;
+        const PortsForm form = *asJson  ? PortsForm::Json
+                               : *names ? PortsForm::Names
+                                        : PortsForm::Table;
         return Prepared{
             [form](Context& c) {
               // Device names and notes come from the system and the adapters
@@ -296,8 +305,7 @@ void DeclarePorts(CommandTable& t) {
                 if (!a) continue;
                 PrintPort(c, form,
                           {name, a->host + ":" + a->port,
-                           std::string("network reader, ") +
-                               (a->rfc2217 ? "RFC 2217" : "raw TCP") +
+                           std::string("network reader, ") + (a->rfc2217 ? "RFC 2217" : "raw TCP") +
                                " (remembered by the window)"});
               }
               if (!refused.empty())

@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const cli::DeclaredLine declared;
-  script.replace(at, marker.size(),
-                 shell == "bash" ? cli::BashDeclarations(declared) : cli::ZshDeclarations(declared));
+  script.replace(
+      at, marker.size(),
+      shell == "bash" ? cli::BashDeclarations(declared) : cli::ZshDeclarations(declared));
   std::ofstream out(argv[3], std::ios::binary);
   out << script;
   out.close();

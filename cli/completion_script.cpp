@@ -112,8 +112,8 @@ std::vector<std::string> ZshSpecs(const CommandTable& table, const CLI::Option& 
   for (const auto& n : Names(o)) {
     const bool takesValue = !value.empty();
     const std::string name = n + (takesValue && n.rfind("--", 0) == 0 ? "=" : "");
-    specs.push_back(Quoted("(" + excluded + ")" + name + "[" + ZshHelp(o.get_description()) +
-                           "]" + value));
+    specs.push_back(
+        Quoted("(" + excluded + ")" + name + "[" + ZshHelp(o.get_description()) + "]" + value));
   }
   return specs;
 }
@@ -148,7 +148,8 @@ std::string BashDeclarations(const DeclaredLine& d) {
   for (const auto& group : Groups(table)) {
     std::vector<std::string> verbs;
     for (const auto& e : table.entries())
-      if (e.info.name.rfind(group + " ", 0) == 0) verbs.push_back(e.info.name.substr(group.size() + 1));
+      if (e.info.name.rfind(group + " ", 0) == 0)
+        verbs.push_back(e.info.name.substr(group.size() + 1));
     text += "    " + group + ") echo " + Quoted(Joined(verbs)) + " ;;\n";
   }
   text += "  esac\n}\n\n";
@@ -158,7 +159,8 @@ std::string BashDeclarations(const DeclaredLine& d) {
     std::vector<std::string> names;
     for (const CLI::Option* o : Declared(*e.app, d, false))
       for (const auto& n : Names(*o)) names.push_back(n);
-    if (!names.empty()) text += "    " + Quoted(e.info.name) + ") echo " + Quoted(Joined(names)) + " ;;\n";
+    if (!names.empty())
+      text += "    " + Quoted(e.info.name) + ") echo " + Quoted(Joined(names)) + " ;;\n";
   }
   text += "  esac\n}\n\n";
 
@@ -209,7 +211,8 @@ std::string ZshDeclarations(const DeclaredLine& d) {
     if (!seen.empty() && seen.back() == top) continue;
     seen.push_back(top);
     const bool group = top != e.info.name;
-    text += "    " + Quoted(top + ":" + (group ? "the " + top + " commands" : e.info.summary)) + "\n";
+    text +=
+        "    " + Quoted(top + ":" + (group ? "the " + top + " commands" : e.info.summary)) + "\n";
   }
   text += "    'help:help on a command'\n  )\n";
   text += "  # The command's own options and arguments, by its name.\n  specs=(\n";
@@ -218,13 +221,15 @@ std::string ZshDeclarations(const DeclaredLine& d) {
     for (const CLI::Option* o : Declared(*e.app, d, false))
       for (const auto& spec : ZshSpecs(table, *o)) specs += " " + spec;
     specs += ZshArguments(e.info);
-    text += "    " + Quoted(e.info.name) + " " + Quoted(specs.empty() ? "" : specs.substr(1)) + "\n";
+    text +=
+        "    " + Quoted(e.info.name) + " " + Quoted(specs.empty() ? "" : specs.substr(1)) + "\n";
   }
   text += "  )\n  verbs=(\n";
   for (const auto& group : Groups(table)) {
     std::vector<std::string> verbs;
     for (const auto& e : table.entries())
-      if (e.info.name.rfind(group + " ", 0) == 0) verbs.push_back(e.info.name.substr(group.size() + 1));
+      if (e.info.name.rfind(group + " ", 0) == 0)
+        verbs.push_back(e.info.name.substr(group.size() + 1));
     text += "    " + Quoted(group) + " " + Quoted(Joined(verbs)) + "\n";
   }
   text += "  )\n";

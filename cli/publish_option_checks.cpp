@@ -66,12 +66,11 @@ std::optional<std::string> CompletePublishSettings(const PublishOptions& given,
   if (auto problem = MqttTextProblem(s.user)) return "the broker user name " + *problem;
   if (s.password && s.user.empty())
     return std::string("a broker password needs a user name (--mqtt-user)");
-  for (const auto& [option, file] : {std::pair{"--ca-file", &s.caFile},
-                                     std::pair{"--cert", &s.certFile},
-                                     std::pair{"--key", &s.keyFile}})
+  for (const auto& [option, file] :
+       {std::pair{"--ca-file", &s.caFile}, std::pair{"--cert", &s.certFile},
+        std::pair{"--key", &s.keyFile}})
     if (!file->empty() && !s.tls) return std::string(option) + " goes with an mqtts:// URL";
-  if (s.certFile.empty() != s.keyFile.empty())
-    return std::string("--cert and --key go together");
+  if (s.certFile.empty() != s.keyFile.empty()) return std::string("--cert and --key go together");
   return std::nullopt;
 }
 

@@ -24,16 +24,16 @@ CLI::Option* DeclarePublishOptions(CommandTable& t, CLI::App& app, PublishOption
                       const char* help, PublishOption check) {
     options.push_back(t.Text(app, name, value, valueName, help, PublishOptionCheck(check)));
   };
-  text("--reader-id", s.readerId, "NAME",
-       "READER (default: the port's base name and the address)", PublishOption::ReaderId);
+  text("--reader-id", s.readerId, "NAME", "READER (default: the port's base name and the address)",
+       PublishOption::ReaderId);
   text("--client-id", s.clientId, "ID", "the MQTT client id (default: uhfctl-HOSTNAME-READER)",
        PublishOption::ClientId);
   optional("--mqtt-user", o.user, "NAME",
            "the broker user; the password only from\n"
            "$UHFCTL_MQTT_PASSWORD or --mqtt-password-file",
            PublishOption::User);
-  optional("--mqtt-password-file", o.passwordFile, "FILE",
-           "the broker password's file (mode 600)", PublishOption::PasswordFile);
+  optional("--mqtt-password-file", o.passwordFile, "FILE", "the broker password's file (mode 600)",
+           PublishOption::PasswordFile);
   text("--ca-file", s.caFile, "FILE", "TLS (mqtts://): the CA to check the broker against",
        PublishOption::TlsFile);
   text("--cert", s.certFile, "FILE", "TLS: a client certificate, with --key",

@@ -70,11 +70,9 @@ std::variant<PublishSettings, std::string> ParseBrokerUrl(const std::string& url
     s.port = static_cast<int>(*port);
   }
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-  if (prefix.empty())
-    return std::string("the URL needs a topic prefix: mqtt://HOST/PREFIX");
+  if (prefix.empty()) return std::string("the URL needs a topic prefix: mqtt://HOST/PREFIX");
   if (prefix.size() > kTopicPrefixMax)
-    return "the topic prefix is longer than " + std::to_string(kTopicPrefixMax) +
-           " bytes";
+    return "the topic prefix is longer than " + std::to_string(kTopicPrefixMax) + " bytes";
   if (auto problem = MqttTextProblem(prefix)) return "the topic prefix " + *problem;
   if (prefix.find_first_of("+#?") != std::string::npos)
     return "the topic prefix '" + prefix + "' holds '+', '#' or '?'";
