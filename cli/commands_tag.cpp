@@ -278,8 +278,12 @@ void PrintPort(Context& c, PortsForm form, const port::PortEntry& e) {
 // is there (not a COM name with nothing behind it, nor a stale link).
 bool Present(const port::PortEntry& e) {
   if (e.device == "in-process") return true;
+#ifdef _WIN32
+  return !e.note.empty();  // the system lists the COM port
+#else
   std::error_code ec;
   return !e.device.empty() && std::filesystem::exists(e.device, ec);
+#endif
 }
 
 void DeclarePorts(CommandTable& t) {
