@@ -190,7 +190,9 @@ void DeclareGlobals(CLI::App& app, DeclaredLine& d) {
   flag("--trace", d.global.trace, "every frame on stderr");
   flag("--reveal-secrets", d.global.revealSecrets, "show the password in traces and parameters");
   flag("-q,--quiet", d.global.quiet, "no notes or summaries on stderr, errors only");
-  flag("-h,--help", d.help, "this text, or the command's own with a command");
+  d.helpOptions.push_back(
+      global(app.add_flag("-h,--help", d.help, "this text, or the command's own with a command")
+                 ->disable_flag_override()));
   flag("-V,--version", d.version, "the program's version");
 }
 
@@ -414,7 +416,10 @@ std::variant<ParsedLine, std::string> ParseCommandLine(const std::vector<std::st
   }
   if (!refused.empty()) {
     CommandTable::Entry* command = chosen();
-    if (d.help) return helpFor(command ? command->info.name : chosenGroup());
+    // Asked for help: a value refused before the flag was taken does not matter.
+    const bool help = std::any_of(d.helpOptions.begin(), d.helpOptions.end(),
+                                  [](const CLI::Option* o) { return o->count() != 0; });
+    if (help) return helpFor(command ? command->info.name : chosenGroup());
     // A word the line should not have comes first: the rest may follow from it.
     const auto extras = root.remaining(true);
     if (extras.empty()) return refused;

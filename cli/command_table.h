@@ -149,6 +149,7 @@ struct DeclaredLine {
   GlobalOptions global;
   std::optional<std::string> port;
   bool help = false, version = false;
+  std::vector<CLI::Option*> helpOptions;  // -h, --help on every app
   std::vector<std::string> helpTopic;
   CLI::App* helpCommand = nullptr;
 
