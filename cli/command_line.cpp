@@ -133,7 +133,7 @@ CLI::Validator Refusing(ValueCheck check, std::string prefix, std::string name) 
   return CLI::Validator(
       [check = std::move(check), prefix = std::move(prefix),
        name = std::move(name)](std::string& value) -> std::string {
-        // "--publish: the URL ..." when the reason is about the value's parts.
+        // "--publish: the URL ..." when the reason is about a piece of the value.
         if (auto why = check(value))
           throw OptionRefused(prefix + name + (why->rfind(':', 0) == 0 ? "" : " ") + *why);
         return {};

@@ -91,9 +91,9 @@ std::string ZshHelp(const std::string& help) {
   return text;
 }
 
-// One _arguments spec per name: "(--watch --rounds)--once[help]" or
+// One _arguments entry per name: "(--watch --rounds)--once[help]" or
 // "--interval=[help]:MS:" ...
-std::vector<std::string> ZshSpecs(const CommandTable& table, const CLI::Option& o) {
+std::vector<std::string> ZshOptionEntries(const CommandTable& table, const CLI::Option& o) {
   std::string excluded;
   for (const auto& n : Names(o)) excluded += (excluded.empty() ? "" : " ") + n;
   for (const CLI::Option* x : o.get_excludes())
@@ -108,17 +108,17 @@ std::vector<std::string> ZshSpecs(const CommandTable& table, const CLI::Option& 
       value = ":" + o.get_type_name() + ":(" + Joined(*table.WordsOf(&o)) + ")";
       break;
   }
-  std::vector<std::string> specs;
+  std::vector<std::string> entries;
   for (const auto& n : Names(o)) {
     const bool takesValue = !value.empty();
     const std::string name = n + (takesValue && n.rfind("--", 0) == 0 ? "=" : "");
-    specs.push_back(
+    entries.push_back(
         Quoted("(" + excluded + ")" + name + "[" + ZshHelp(o.get_description()) + "]" + value));
   }
-  return specs;
+  return entries;
 }
 
-// zsh's position specs for a command's arguments.
+// zsh's _arguments entries for a command's arguments.
 std::string ZshArguments(const CommandInfo& info) {
   std::string text;
   for (std::size_t i = 0; i < info.argumentWords.size(); ++i) {
@@ -203,7 +203,7 @@ std::string ZshDeclarations(const DeclaredLine& d) {
   const CommandTable& table = d.table;
   std::string text = "  global=(\n";
   for (const CLI::Option* o : d.GlobalOptionList())
-    for (const auto& spec : ZshSpecs(table, *o)) text += "    " + spec + "\n";
+    for (const auto& entry : ZshOptionEntries(table, *o)) text += "    " + entry + "\n";
   text += "  )\n  commands=(\n";
   std::vector<std::string> seen;
   for (const auto& e : table.entries()) {
@@ -215,14 +215,13 @@ std::string ZshDeclarations(const DeclaredLine& d) {
         "    " + Quoted(top + ":" + (group ? "the " + top + " commands" : e.info.summary)) + "\n";
   }
   text += "    'help:help on a command'\n  )\n";
-  text += "  # The command's own options and arguments, by its name.\n  specs=(\n";
+  text += "  # The command's own options and arguments, by its name.\n  own=(\n";
   for (const auto& e : table.entries()) {
-    std::string specs;
+    std::string own;
     for (const CLI::Option* o : Declared(*e.app, d, false))
-      for (const auto& spec : ZshSpecs(table, *o)) specs += " " + spec;
-    specs += ZshArguments(e.info);
-    text +=
-        "    " + Quoted(e.info.name) + " " + Quoted(specs.empty() ? "" : specs.substr(1)) + "\n";
+      for (const auto& entry : ZshOptionEntries(table, *o)) own += " " + entry;
+    own += ZshArguments(e.info);
+    text += "    " + Quoted(e.info.name) + " " + Quoted(own.empty() ? "" : own.substr(1)) + "\n";
   }
   text += "  )\n  verbs=(\n";
   for (const auto& group : Groups(table)) {

@@ -16,7 +16,7 @@ namespace cli {
 struct PublishOptions {
   std::optional<std::string> broker;  // --publish URL
   std::optional<std::string> user, passwordFile;
-  // The rest go straight into the settings; the URL's parts join them once
+  // The rest go straight into the settings; the URL's pieces join them once
   // the line is parsed.
   PublishSettings settings;
 };
@@ -38,7 +38,7 @@ CLI::Option* DeclarePublishOptions(CommandTable& t, CLI::App& app, PublishOption
 // Per build: the check of a publishing option's value.
 ValueCheck PublishOptionCheck(PublishOption option);
 // Per build, once the line is parsed with --publish: the settings whole
-// (the URL's parts, the password from its file, the service's credential
+// (the URL's pieces, the password from its file, the service's credential
 // or the environment), or a usage error message for what goes not
 // together.
 std::optional<std::string> CompletePublishSettings(const PublishOptions& given,

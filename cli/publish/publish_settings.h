@@ -34,7 +34,7 @@ struct PublishSettings {
   std::string BrokerText() const;
 };
 
-// The broker URL's parts (TLS, host, port, topic prefix and a user) from
+// The broker URL's pieces (TLS, host, port, topic prefix and a user) from
 // mqtt://[USER@]HOST[:PORT]/PREFIX or mqtts://...; why not otherwise.
 std::variant<PublishSettings, std::string> ParseBrokerUrl(const std::string& url);
 
