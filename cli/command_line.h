@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What uhfctl's command line asked for, once parsed: the global options,
-// the command, its arguments and the options given to it. Commands are
-// declared in cli/command_table.h.
+// the command and its arguments. Each command's own options are bound to
+// typed fields where the command is declared (cli/command_table.h).
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,14 +23,6 @@ struct CommandLine {
   GlobalOptions global;
   std::string command;  // "identify", "params get", ...
   std::vector<std::string> arguments;
-  // The command's options given, by long name: "--json" -> "" for a flag.
-  std::map<std::string, std::string> options;
-
-  bool Has(const std::string& option) const { return options.count(option) != 0; }
-  const std::string* Value(const std::string& option) const {
-    const auto it = options.find(option);
-    return it == options.end() ? nullptr : &it->second;
-  }
 };
 
 }  // namespace cli

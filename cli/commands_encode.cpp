@@ -128,40 +128,25 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
 
 namespace {
 
-// Counter, count, interval and verify, as every encoding batch takes them.
-std::optional<std::string> ParseBatchOptions(const CommandLine& line, EncodePlan* plan) {
-  if (const auto* v = line.Value("--count")) {
-    const auto n = ParseInteger(*v, 1, 1LL << 62);
-    if (!n) return "encode: --count must be a positive number, got '" + *v + "'";
-    plan->count = *n;
-  }
-  if (const auto* v = line.Value("--interval")) {
-    const auto ms = ParseInteger(*v, 0, 60000);
-    if (!ms) return "encode: --interval must be 0 to 60000 ms, got '" + *v + "'";
-    plan->intervalMs = static_cast<int>(*ms);
-  }
-  plan->verify = line.Has("--verify");
-  return std::nullopt;
-}
-
-}  // namespace
-
-namespace {
-
-Preparation PrepareEncode(const CommandLine& line) {
-  if (IsGs1Encode(line)) {
-    auto gs1 = PrepareGs1Numbering(line);
+Preparation PrepareEncode(const EncodeOptions& o) {
+  if (IsGs1Encode(o)) {
+    auto gs1 = PrepareGs1Numbering(o);
     if (auto* error = std::get_if<std::string>(&gs1)) return *error;
     EncodePlan plan{std::move(std::get<Gs1Numbering>(gs1).numbering)};
     plan.from = std::get<Gs1Numbering>(gs1).from;
-    if (auto error = ParseBatchOptions(line, &plan)) return *error;
+    plan.count = o.count;
+    plan.intervalMs = o.intervalMs;
+    plan.verify = o.verify;
     return Prepared{[plan](Context& c) { return RunEncodeBatch(c, plan); }};
   }
-  const auto* from = line.Value("--from");
-  const auto* pattern = line.Value("--template");
-  if (!from || !pattern) return std::string("encode: --from N and --template PATTERN are needed");
+  if (!o.from || !o.pattern)
+    return std::string("encode: --from N and --template PATTERN are needed");
+  for (const auto& [given, name] :
+       {std::pair{o.prefixDigits.has_value(), "--prefix-digits"},
+        std::pair{o.filter.has_value(), "--filter"}, std::pair{o.scheme.has_value(), "--scheme"}})
+    if (given) return "encode: " + std::string(name) + " goes with a GS1 key, not --template";
   std::string error;
-  auto parsed = EpcTemplate::Parse(*pattern, &error);
+  auto parsed = EpcTemplate::Parse(*o.pattern, &error);
   if (!parsed) return "encode: " + error;
   const EpcTemplate counter = *parsed;
   EncodePlan plan{
@@ -169,18 +154,21 @@ Preparation PrepareEncode(const CommandLine& line) {
                    [counter](const std::vector<std::uint8_t>& epc) { return counter.Matches(epc); },
                    counter.MaxNumber(),
                    {}}};
-  const auto start = ParseInteger(*from, 0, static_cast<long long>(parsed->MaxNumber()));
+  const auto start = ParseInteger(*o.from, 0, static_cast<long long>(parsed->MaxNumber()));
   if (!start)
     return "encode: --from must be 0 to " + std::to_string(parsed->MaxNumber()) + ", got '" +
-           *from + "'";
+           *o.from + "'";
   plan.from = static_cast<std::uint64_t>(*start);
-  if (auto error = ParseBatchOptions(line, &plan)) return *error;
+  plan.count = o.count;
+  plan.intervalMs = o.intervalMs;
+  plan.verify = o.verify;
   return Prepared{[plan](Context& c) { return RunEncodeBatch(c, plan); }};
 }
 
 }  // namespace
 
 void DeclareEncode(CommandTable& t) {
+  auto o = std::make_shared<EncodeOptions>();
   auto& app = t.Add(
       {"encode",
        "encode --from N --template PATTERN [--verify] [--count K] [--interval MS]\n"
@@ -196,19 +184,42 @@ void DeclareEncode(CommandTable& t) {
        "or on a failure (--verify: a tag that does not read back exits with 6;\n"
        "output that cannot be written exits with 1, naming the last number).\n"
        "The next unused number is reported at the end.\n"
-       "With a GS1 key the EPCs are GS1 encodings, the number the serial:\n"
-       "  --sgtin GTIN-14 (serial: --from on), --grai GRAI without serial,\n"
-       "  --sscc the extension digit and company prefix (serial reference: --from\n"
-       "  on, zero-padded), --giai the company prefix and any fixed start of the\n"
-       "  asset reference (the number appended).\n"
-       "--prefix-digits: the company prefix's length (6 to 12); --filter: 0 to 7;\n"
-       "--scheme: sgtin-198, grai-170 or giai-202 for serials the 96-bit schemes\n"
-       "cannot hold (a leading zero keeps the serial's width). Output: 'NUMBER EPC URI'.\n"},
-      [](const CommandLine& line, const auto&) { return PrepareEncode(line); });
-  for (const char* option : {"--from", "--template", "--sgtin", "--sscc", "--grai", "--giai",
-                             "--prefix-digits", "--filter", "--scheme", "--count", "--interval"})
-    app.add_option(option);
-  app.add_flag("--verify")->disable_flag_override();
+       "With a GS1 key the EPCs are GS1 encodings, the number the serial; a serial\n"
+       "with a leading zero keeps its width. Output: 'NUMBER EPC URI'.\n"},
+      [o](const CommandLine&, const auto&) { return PrepareEncode(*o); });
+  auto* from =
+      t.Text(app, "--from", o->from, "N", "the first number (with a GS1 key: the first serial)",
+             [](const std::string& v) -> std::optional<std::string> {
+               if (ParseInteger(v, 0, 999999999999999999LL)) return std::nullopt;
+               return "must be a whole number, got '" + v + "'";
+             });
+  auto* pattern =
+      t.Text(app, "--template", o->pattern, "PATTERN", "the EPC with its counter field, as above");
+  t.Flag(app, "--verify", o->verify, "read each EPC back; a difference exits with 6");
+  t.Number(app, "--count", o->count, 1, 1LL << 62, "K", "a positive number",
+           "stop after K tags (default: until Ctrl-C)");
+  t.Number(app, "--interval", o->intervalMs, 0, 60000, "MS", "0 to 60000 ms",
+           "how often to look for the next tag (default 200)");
+  auto* sgtin =
+      t.Text(app, "--sgtin", o->sgtin, "GTIN14", "a GTIN-14; the serial counts from --from");
+  auto* sscc = t.Text(app, "--sscc", o->sscc, "DIGITS",
+                      "the extension digit and company prefix; the serial\n"
+                      "reference counts from --from, zero-padded");
+  auto* grai = t.Text(app, "--grai", o->grai, "GRAI", "a GRAI without its serial");
+  auto* giai = t.Text(app, "--giai", o->giai, "DIGITS",
+                      "the company prefix and any fixed start of the asset\n"
+                      "reference; the number is appended");
+  auto* prefix = t.Number(app, "--prefix-digits", o->prefixDigits, 6, 12, "N", "6 to 12",
+                          "the company prefix's length (6 to 12)");
+  auto* filter =
+      t.Number(app, "--filter", o->filter, 0, 7, "F", "0 to 7", "the filter value (0 to 7)");
+  t.Word(app, "--scheme", o->scheme, EncodingSchemeNames(), "NAME",
+         "sgtin-198, grai-170 or giai-202 for serials the 96-bit\n"
+         "schemes cannot hold (default: the 96-bit one)");
+  CommandTable::OneOf({pattern, sgtin, sscc, grai, giai});
+  CommandTable::Needs(pattern, from);
+  for (CLI::Option* key : {sgtin, sscc, grai, giai})
+    for (CLI::Option* needed : {prefix, filter, from}) CommandTable::Needs(key, needed);
 }
 
 }  // namespace cli

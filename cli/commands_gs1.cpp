@@ -45,22 +45,21 @@ void NoteRaw(Context& c, const std::vector<std::uint8_t>& bytes, const gs1::Epc&
            "` decodes it, no reader needed");
 }
 
-Preparation Decode(const CommandLine& line) {
+Preparation Decode(const CommandLine& line, bool json) {
   auto arguments = HexArguments(line);
   if (auto* error = std::get_if<std::string>(&arguments)) return *error;
-  return Prepared{
-      [epcs = std::get<0>(std::move(arguments)), json = line.Has("--json")](Context& c) {
-        for (const auto& bytes : epcs) {
-          const auto epc = gs1::DecodeEpc(bytes);
-          if (json)
-            c.out() << json::Emit(EpcJson(bytes, epc)) << '\n';
-          else
-            c.out() << wire::HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
-          NoteRaw(c, bytes, epc);
-        }
-        return static_cast<int>(kExitOk);
-      },
-      false};
+  return Prepared{[epcs = std::get<0>(std::move(arguments)), json](Context& c) {
+                    for (const auto& bytes : epcs) {
+                      const auto epc = gs1::DecodeEpc(bytes);
+                      if (json)
+                        c.out() << json::Emit(EpcJson(bytes, epc)) << '\n';
+                      else
+                        c.out() << wire::HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
+                      NoteRaw(c, bytes, epc);
+                    }
+                    return static_cast<int>(kExitOk);
+                  },
+                  false};
 }
 
 void PrintTid(Context& c, bool json, const std::vector<std::uint8_t>& bytes) {
@@ -72,16 +71,15 @@ void PrintTid(Context& c, bool json, const std::vector<std::uint8_t>& bytes) {
 }
 
 // tid --decode HEX...: TIDs given, no reader.
-Preparation DecodeTids(const CommandLine& line) {
+Preparation DecodeTids(const CommandLine& line, bool json) {
   if (line.arguments.empty()) return std::string("tid: --decode needs the TID in hexadecimal");
   auto arguments = HexArguments(line);
   if (auto* error = std::get_if<std::string>(&arguments)) return *error;
-  return Prepared{
-      [tids = std::get<0>(std::move(arguments)), json = line.Has("--json")](Context& c) {
-        for (const auto& bytes : tids) PrintTid(c, json, bytes);
-        return static_cast<int>(kExitOk);
-      },
-      false};
+  return Prepared{[tids = std::get<0>(std::move(arguments)), json](Context& c) {
+                    for (const auto& bytes : tids) PrintTid(c, json, bytes);
+                    return static_cast<int>(kExitOk);
+                  },
+                  false};
 }
 
 // TIDs differ in length and a read past the end is refused whole: the
@@ -120,52 +118,51 @@ Prepared Tid(bool json) {
 // --- encode with a GS1 key ---
 
 struct KeyKind {
-  const char* option;  // "--sgtin"
-  gs1::Scheme narrow;  // the 96-bit scheme, the default
-  const char* idName;  // "sgtin": which --scheme names fit
+  const char* option;                              // "--sgtin"
+  std::optional<std::string> EncodeOptions::*key;  // where it is given
+  gs1::Scheme narrow;                              // the 96-bit scheme, the default
+  gs1::Scheme wide;                                // the one --scheme may choose instead
 };
-constexpr KeyKind kKeyKinds[] = {
-    {"--sgtin", gs1::Scheme::Sgtin96, "sgtin"},
-    {"--sscc", gs1::Scheme::Sscc96, "sscc"},
-    {"--grai", gs1::Scheme::Grai96, "grai"},
-    {"--giai", gs1::Scheme::Giai96, "giai"},
+const KeyKind kKeyKinds[] = {
+    {"--sgtin", &EncodeOptions::sgtin, gs1::Scheme::Sgtin96, gs1::Scheme::Sgtin198},
+    {"--sscc", &EncodeOptions::sscc, gs1::Scheme::Sscc96, gs1::Scheme::Sscc96},
+    {"--grai", &EncodeOptions::grai, gs1::Scheme::Grai96, gs1::Scheme::Grai170},
+    {"--giai", &EncodeOptions::giai, gs1::Scheme::Giai96, gs1::Scheme::Giai202},
 };
 
 }  // namespace
 
-bool IsGs1Encode(const CommandLine& line) {
+bool IsGs1Encode(const EncodeOptions& options) {
   for (const auto& k : kKeyKinds)
-    if (line.Has(k.option)) return true;
+    if (options.*k.key) return true;
   return false;
 }
 
-std::variant<Gs1Numbering, std::string> PrepareGs1Numbering(const CommandLine& line) {
+std::vector<std::string> EncodingSchemeNames() {
+  std::vector<std::string> names;
+  for (const auto& k : kKeyKinds)
+    for (const gs1::Scheme s : {k.narrow, k.wide})
+      if (names.empty() || names.back() != gs1::SchemeName(s))
+        names.emplace_back(gs1::SchemeName(s));
+  return names;
+}
+
+std::variant<Gs1Numbering, std::string> PrepareGs1Numbering(const EncodeOptions& options) {
+  // One key, with its company prefix's length, filter and first serial:
+  // the declarations have seen to that.
   const KeyKind* kind = nullptr;
-  for (const auto& k : kKeyKinds) {
-    if (!line.Has(k.option)) continue;
-    if (kind) return "encode: give one of --sgtin, --sscc, --grai and --giai";
-    kind = &k;
-  }
-  if (line.Has("--template")) return std::string("encode: --template goes without a GS1 key");
-  const std::string key = *line.Value(kind->option);
-  const auto* prefix = line.Value("--prefix-digits");
-  const auto* filterText = line.Value("--filter");
-  const auto* fromText = line.Value("--from");
-  if (!prefix || !filterText || !fromText)
-    return "encode: " + std::string(kind->option) +
-           " needs --prefix-digits N, --filter F and --from SERIAL";
-  const auto digits = ParseInteger(*prefix, 6, 12);
-  if (!digits) return "encode: --prefix-digits must be 6 to 12, got '" + *prefix + "'";
-  const auto filter = ParseInteger(*filterText, 0, 7);
-  if (!filter) return "encode: --filter must be 0 to 7, got '" + *filterText + "'";
+  for (const auto& k : kKeyKinds)
+    if (options.*k.key) kind = &k;
+  const std::string key = *(options.*kind->key);
+  const std::optional<long long> digits = options.prefixDigits, filter = options.filter;
+  const std::string* fromText = &*options.from;
   const auto from = ParseInteger(*fromText, 0, 999999999999999999LL);
   if (!from || !gs1::AllDigits(*fromText))
     return "encode: --from must be a decimal serial, got '" + *fromText + "'";
 
   gs1::Scheme scheme = kind->narrow;
-  if (const auto* name = line.Value("--scheme")) {
-    if (!gs1::SchemeFromName(*name, &scheme) ||
-        std::string(gs1::SchemeName(scheme)).rfind(kind->idName, 0) != 0)
+  if (const auto& name = options.scheme) {
+    if (!gs1::SchemeFromName(*name, &scheme) || (scheme != kind->narrow && scheme != kind->wide))
       return "encode: --scheme '" + *name + "' does not go with " + kind->option;
   }
   const int n = static_cast<int>(*digits);
@@ -241,33 +238,36 @@ Prepared EpcDecoded(bool asJson) {
 }
 
 void DeclareGs1Commands(CommandTable& t) {
+  auto decodeJson = std::make_shared<bool>(false);
   auto& decode = t.Add(
       {"decode", "decode HEX... [--json]", "show the GS1 identity of EPCs given in hexadecimal",
        "Output: 'HEX TAG_URI KEY=VALUE...' per EPC, e.g.\n"
        "3074257BF7194E4000001A85 urn:epc:tag:sgtin-96:3.0614141.812345.6789 "
        "gtin=80614141123458 serial=6789\n"
        "What is no valid GS1 encoding shows as urn:epc:raw:BITS.xHEX.\n"
-       "--json: one object per EPC: epc, scheme, filter, tag_uri, uri, company_prefix\n"
-       "and the key fields (gtin, serial, sscc, gln, extension, grai, giai).\n"
        "No reader is needed.\n",
        1, -1},
-      [](const CommandLine& line, const auto&) { return Decode(line); });
-  decode.add_flag("--json")->disable_flag_override();
+      [decodeJson](const CommandLine& line, const auto&) { return Decode(line, *decodeJson); });
+  t.Flag(decode, "--json", *decodeJson,
+         "one object per EPC: epc, scheme, filter, tag_uri, uri,\n"
+         "company_prefix and the key fields (gtin, serial, sscc,\n"
+         "gln, extension, grai, giai)");
+  auto tidJson = std::make_shared<bool>(false);
+  auto tidDecode = std::make_shared<bool>(false);
   auto& tid = t.Add({"tid", "tid [--json]\n       uhfctl tid --decode HEX... [--json]",
                      "read and decode the TID of the single tag in the field",
                      "Output: 'HEX DECODED', e.g. E280110C2000778CF552094E designer 001h Impinj,\n"
                      "model 10Ch, serial 778CF552094E. A read past the TID's end is read again\n"
-                     "shorter. --json: tid, class, mdid, maker, model_number, xtid, serial, text.\n"
-                     "--decode HEX...: decode TIDs given in hexadecimal; no reader is needed.\n",
+                     "shorter.\n",
                      0, -1},
-                    [](const CommandLine& line, const auto&) -> Preparation {
-                      if (line.Has("--decode")) return DecodeTids(line);
+                    [tidJson, tidDecode](const CommandLine& line, const auto&) -> Preparation {
+                      if (*tidDecode) return DecodeTids(line, *tidJson);
                       if (!line.arguments.empty())
                         return std::string("tid: a TID given in hexadecimal goes with --decode");
-                      return Tid(line.Has("--json"));
+                      return Tid(*tidJson);
                     });
-  tid.add_flag("--json")->disable_flag_override();
-  tid.add_flag("--decode")->disable_flag_override();
+  t.Flag(tid, "--json", *tidJson, "tid, class, mdid, maker, model_number, xtid, serial, text");
+  t.Flag(tid, "--decode", *tidDecode, "decode TIDs given in hexadecimal; no reader is needed");
 }
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 #include "cli/hex.h"
 #include "cli/json.h"
 #include "cli/publish/inventory_publishing.h"
+#include "cli/publish_options.h"
 #include "cli/tag_read.h"
 #include "gs1/epc_decode.h"
 #include "reader/epc_tally.h"
@@ -159,75 +160,66 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
   return rc;
 }
 
-Preparation PrepareInventory(const CommandLine& line) {
+// inventory's options as given.
+struct InventoryOptions {
+  bool once = false, watch = false, unique = false, csv = false, noHeader = false, json = false;
+  int intervalMs = 500;
+  std::optional<long long> rounds;
+  PublishOptions publish;
+};
+
+Preparation PrepareInventory(const InventoryOptions& o) {
   InventoryPlan plan;
-  if (line.Has("--once") && (line.Has("--watch") || line.Has("--rounds")))
-    return std::string("inventory: --once goes with neither --watch nor --rounds");
-  if (line.Has("--csv") && line.Has("--json"))
-    return std::string("inventory: choose one of --csv and --json");
-  if (line.Has("--no-header") && !line.Has("--csv"))
-    return std::string("inventory: --no-header goes with --csv");
-  plan.csvHeader = !line.Has("--no-header");
-  plan.watch = line.Has("--watch") || line.Has("--rounds");
-  if (const auto* v = line.Value("--interval")) {
-    const auto ms = ParseInteger(*v, 0, 3600000);
-    if (!ms) return "inventory: --interval must be 0 to 3600000 ms, got '" + *v + "'";
-    plan.intervalMs = static_cast<int>(*ms);
+  plan.csvHeader = !o.noHeader;
+  plan.watch = o.watch || o.rounds;
+  plan.intervalMs = o.intervalMs;
+  plan.rounds = o.rounds.value_or(0);
+  plan.unique = o.unique;
+  plan.format = o.csv ? Format::Csv : o.json ? Format::Json : Format::Text;
+  if (o.publish.broker) {
+    PublishSettings settings = o.publish.settings;
+    if (auto error = CompletePublishSettings(o.publish, &settings)) return "inventory: " + *error;
+    plan.publish = std::make_shared<const PublishSettings>(std::move(settings));
   }
-  if (const auto* v = line.Value("--rounds")) {
-    const auto n = ParseInteger(*v, 1, 1LL << 62);
-    if (!n) return "inventory: --rounds must be a positive number, got '" + *v + "'";
-    plan.rounds = *n;
-  }
-  plan.unique = line.Has("--unique");
-  plan.format = line.Has("--csv") ? Format::Csv : line.Has("--json") ? Format::Json : Format::Text;
-  auto publish = PreparePublishing(line);
-  if (auto* error = std::get_if<std::string>(&publish)) return *error;
-  plan.publish = std::get<0>(publish);
-  if (plan.publish && (plan.unique || plan.format != Format::Text))
-    return std::string("inventory: --publish goes with none of --unique, --csv, --json");
   return Prepared{[plan](Context& c) { return RunInventory(c, plan); }};
 }
 
 }  // namespace
 
 void DeclareInventory(CommandTable& t) {
-  auto& app = t.Add(
-      {"inventory",
-       "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique]\n"
-       "                        [--csv [--no-header]|--json]\n"
-       "                        [--publish mqtt://HOST[:PORT]/PREFIX [publish options]]",
-       "list the tags the reader sees",
-       "--once (default) asks once; --watch asks every --interval MS (default 500)\n"
-       "until Ctrl-C or --rounds N rounds, then prints a summary on stderr.\n"
-       "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
-       "the EPC); --csv: time,epc,extra,uri (CRLF line ends; --no-header leaves the\n"
-       "header off, for >> FILE); --json: one object per line.\n"
-       "--unique: one row per EPC at the end instead: EPC COUNT FIRST_SEEN LAST_SEEN URI.\n"
-       "URI: the EPC's GS1 pure identity (or its raw form), as 'uhfctl decode' shows.\n"
-       "An empty field prints no lines and notes '0 tags' on stderr.\n"
-       "--publish mqtt://HOST[:PORT]/PREFIX (or mqtts://): each round to the broker\n"
-       "instead of stdout, as PREFIX/READER/reads, arrivals and departures as\n"
-       "PREFIX/READER/events, the reader's state (retained) as PREFIX/READER/status.\n"
-       "  --reader-id NAME     READER (default: the port's base name and the address)\n"
-       "  --client-id ID       the MQTT client id (default: uhfctl-HOSTNAME-READER)\n"
-       "  --mqtt-user NAME     the broker user; the password only from\n"
-       "                       $UHFCTL_MQTT_PASSWORD or --mqtt-password-file FILE (mode 600)\n"
-       "  --ca-file, --cert, --key FILE   TLS (mqtts://): the CA, a client certificate\n"
-       "  --qos 0|1|2          (default 1)\n"
-       "  --queue ROUNDS       rounds kept while the broker is away (default 10000);\n"
-       "  --queue-bytes BYTES  ... and at most so many bytes (default 100000000);\n"
-       "                       when full, the oldest are dropped and counted\n"
-       "  --depart-after MS    a tag departs when not read for MS (default 3000)\n"},
-      [](const CommandLine& line, const auto&) { return PrepareInventory(line); });
-  for (const char* flag : {"--once", "--watch", "--unique", "--csv", "--no-header", "--json"})
-    app.add_flag(flag)->disable_flag_override();
-  for (const char* option :
-       {"--interval", "--rounds",
-        // inventory --publish (cli/publish/)
-        "--publish", "--reader-id", "--client-id", "--mqtt-user", "--mqtt-password-file",
-        "--ca-file", "--cert", "--key", "--qos", "--queue", "--queue-bytes", "--depart-after"})
-    app.add_option(option);
+  auto o = std::make_shared<InventoryOptions>();
+  auto& app =
+      t.Add({"inventory",
+             "inventory [--once|--watch] [--interval MS] [--rounds N] [--unique]\n"
+             "                        [--csv [--no-header]|--json]\n"
+             "                        [--publish mqtt://HOST[:PORT]/PREFIX [publish options]]",
+             "list the tags the reader sees",
+             "Lines: 'TIME EPC EXTRA' (TIME in UTC, EXTRA the byte the reader adds after\n"
+             "the EPC); a watch prints a summary on stderr at the end.\n"
+             "URI: the EPC's GS1 pure identity (or its raw form), as 'uhfctl decode' shows.\n"
+             "An empty field prints no lines and notes '0 tags' on stderr.\n"},
+            [o](const CommandLine&, const auto&) { return PrepareInventory(*o); });
+  auto* once = t.Flag(app, "--once", o->once, "ask once (the default)");
+  auto* watch =
+      t.Flag(app, "--watch", o->watch, "ask every --interval MS until Ctrl-C or --rounds N");
+  t.Number(app, "--interval", o->intervalMs, 0, 3600000, "MS", "0 to 3600000 ms",
+           "between a watch's rounds (default 500)");
+  auto* rounds = t.Number(app, "--rounds", o->rounds, 1, 1LL << 62, "N", "a positive number",
+                          "watch N rounds, then stop");
+  auto* unique = t.Flag(app, "--unique", o->unique,
+                        "one row per EPC at the end instead:\n"
+                        "EPC COUNT FIRST_SEEN LAST_SEEN URI");
+  auto* csv = t.Flag(app, "--csv", o->csv, "time,epc,extra,uri (CRLF line ends)");
+  auto* noHeader =
+      t.Flag(app, "--no-header", o->noHeader, "the CSV without its header, for >> FILE");
+  auto* json = t.Flag(app, "--json", o->json, "one object per line");
+  CommandTable::OneOf({once, watch});
+  CommandTable::OneOf({once, rounds});
+  CommandTable::OneOf({csv, json});
+  t.GoesWith(noHeader, csv);
+  // inventory --publish (cli/publish/)
+  auto* publish = DeclarePublishOptions(t, app, o->publish);
+  for (CLI::Option* output : {unique, csv, json}) CommandTable::OneOf({publish, output});
 }
 
 }  // namespace cli

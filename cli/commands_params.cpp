@@ -166,6 +166,14 @@ std::string FieldList() {
   return text + line + "\n";
 }
 
+// "power=", ...: what params set completes its arguments with.
+std::vector<std::string> FieldWords() {
+  std::vector<std::string> words;
+  for (const ParameterField& f : ParameterFields())
+    words.push_back(std::string(FieldName(f)) + "=");
+  return words;
+}
+
 }  // namespace
 
 void DeclareParamsCommands(CommandTable& t) {
@@ -174,9 +182,10 @@ void DeclareParamsCommands(CommandTable& t) {
                      "Output: one NAME=VALUE line per field (the syntax 'params set' takes),\n"
                      "or one JSON object with --json. The password only with --reveal-secrets.\n"},
                     [getJson](const auto&, const auto&) { return Get(*getJson); });
-  CommandTable::Flag(get, "--json", *getJson);
+  t.Flag(get, "--json", *getJson, "one JSON object of the same names");
 
-  t.Add({"params set", "params set KEY=VALUE... | params set FILE | params set -",
+  t.Add({"params set",
+         "params set KEY=VALUE... | params set FILE | params set -",
          "change parameter fields, then read them back",
          "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
          "JSON object of the same names as 'params get --json' prints, at most\n"
@@ -184,7 +193,9 @@ void DeclareParamsCommands(CommandTable& t) {
          "is 6. antennas=none switches every antenna off; a channel byte past\n"
          "960 MHz, as 'params get' shows it, is byte:N.\n" +
              FieldList(),
-         1, -1},
+         1,
+         -1,
+         {FieldWords()}},
         [](const CommandLine& line, const Environment& env) { return Set(line.arguments, env); });
 
   auto save = std::make_shared<bool>(false);
@@ -193,10 +204,10 @@ void DeclareParamsCommands(CommandTable& t) {
       {"params defaults", "params defaults [--save] [--json]",
        "show the factory defaults, or write them to the reader",
        "The encryption switch and password are not part of the defaults: --save\n"
-       "keeps the reader's own, and reads every field back.\n"},
+       "keeps the reader's own.\n"},
       [save, defaultsJson](const auto&, const auto&) { return Defaults(*save, *defaultsJson); });
-  CommandTable::Flag(defaults, "--save", *save);
-  CommandTable::Flag(defaults, "--json", *defaultsJson);
+  t.Flag(defaults, "--save", *save, "write them to the reader and read every field back");
+  t.Flag(defaults, "--json", *defaultsJson, "one JSON object");
 }
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 // The one-exchange commands: identify, epc, read, write, write-epc,
 // set-address, encrypt, and the port list.
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "cli/command_table.h"
@@ -28,6 +29,13 @@ std::optional<reader::Bank> ParseBank(std::string_view text) {
   if (const auto bank = reader::BankOfKeyword(text)) return bank;
   if (auto n = ParseInteger(text, 0, reader::kBankCount - 1)) return static_cast<reader::Bank>(*n);
   return std::nullopt;
+}
+
+// The BANK argument's keywords, for completion.
+std::vector<std::string> BankWords() {
+  std::vector<std::string> words;
+  for (const auto& b : reader::kBanks) words.emplace_back(b.keyword);
+  return words;
 }
 
 // Bytes as hexadecimal digits, or {"NAME": "digits"} with --json.
@@ -57,17 +65,17 @@ void DeclareIdentify(CommandTable& t) {
                                       },
                                       true, true};
                     });
-  CommandTable::Flag(app, "--json", *asJson);
+  t.Flag(app, "--json", *asJson, "one JSON object: version, address");
 }
 
 void DeclareEpc(CommandTable& t) {
   auto asJson = std::make_shared<bool>(false);
+  auto decode = std::make_shared<bool>(false);
   auto& app =
       t.Add({"epc", "epc [--decode] [--json]", "read the EPC of the single tag in the field",
-             "Output: 24 hexadecimal digits, or {\"epc\": \"...\"}; --decode adds its\n"
-             "GS1 identity as 'uhfctl decode' shows it.\n"},
-            [asJson](const CommandLine& line, const auto&) -> Preparation {
-              if (line.Has("--decode")) return EpcDecoded(*asJson);
+             "Output: 24 hexadecimal digits, or {\"epc\": \"...\"}.\n"},
+            [asJson, decode](const CommandLine&, const auto&) -> Preparation {
+              if (*decode) return EpcDecoded(*asJson);
               return Prepared{[asJson = *asJson](Context& c) {
                 if (const int rc = NoteCrowdBeforeRead(c, "epc"); rc != kExitOk) return rc;
                 const auto epc = c.session->ReadEpc();
@@ -76,17 +84,21 @@ void DeclareEpc(CommandTable& t) {
                 return static_cast<int>(kExitOk);
               }};
             });
-  CommandTable::Flag(app, "--json", *asJson);
-  app.add_flag("--decode")->disable_flag_override();
+  t.Flag(app, "--json", *asJson, "{\"epc\": \"...\"}");
+  t.Flag(app, "--decode", *decode, "add its GS1 identity as 'uhfctl decode' shows it");
 }
 
 void DeclareRead(CommandTable& t) {
   auto asJson = std::make_shared<bool>(false);
   auto& app =
-      t.Add({"read", "read BANK WORDADDR COUNT [--json]", "read COUNT words of a tag memory bank",
+      t.Add({"read",
+             "read BANK WORDADDR COUNT [--json]",
+             "read COUNT words of a tag memory bank",
              "BANK: reserved, epc, tid, user (or 0-3). COUNT: 1 to 120 words.\n"
-             "Output: the bytes as hexadecimal digits, or {\"data\": \"...\"}.\n",
-             3, 3},
+             "Output: the bytes as hexadecimal digits.\n",
+             3,
+             3,
+             {BankWords()}},
             [asJson](const CommandLine& line, const auto&) -> Preparation {
               const auto& a = line.arguments;
               const auto bank = ParseBank(a[0]);
@@ -104,7 +116,7 @@ void DeclareRead(CommandTable& t) {
                 return static_cast<int>(kExitOk);
               }};
             });
-  CommandTable::Flag(app, "--json", *asJson);
+  t.Flag(app, "--json", *asJson, "{\"data\": \"...\"}");
 }
 
 // Writes, then with verify reads back with readBack and compares.
@@ -173,12 +185,15 @@ Preparation Write(const std::vector<std::string>& a, bool verify) {
 void DeclareWrite(CommandTable& t) {
   auto verify = std::make_shared<bool>(false);
   auto& app = t.Add(
-      {"write", "write BANK WORDADDR HEXDATA [--verify]", "write words into a tag memory bank",
-       "HEXDATA: whole words, e.g. 0A0B or '0A 0B' (at most 90 bytes).\n"
-       "--verify reads the words back; a difference exits with 6.\n",
-       3, 3},
+      {"write",
+       "write BANK WORDADDR HEXDATA [--verify]",
+       "write words into a tag memory bank",
+       "HEXDATA: whole words, e.g. 0A0B or '0A 0B' (at most 90 bytes).\n",
+       3,
+       3,
+       {BankWords()}},
       [verify](const CommandLine& line, const auto&) { return Write(line.arguments, *verify); });
-  CommandTable::Flag(app, "--verify", *verify);
+  t.Flag(app, "--verify", *verify, "read the words back; a difference exits with 6");
 }
 
 void DeclareWriteEpc(CommandTable& t) {
@@ -187,8 +202,7 @@ void DeclareWriteEpc(CommandTable& t) {
   auto& app = t.Add(
       {"write-epc", "write-epc EPC [--verify] [--any-tag]", "write a new EPC (12 bytes) to the tag",
        "Only with one tag in the field: with more, nothing is written and it exits\n"
-       "with 7 (--any-tag writes to whichever tag the reader reaches).\n"
-       "--verify reads the EPC back; a difference exits with 6.\n",
+       "with 8.\n",
        1, 1},
       [verify, anyTag](const CommandLine& line, const auto&) -> Preparation {
         const auto& a = line.arguments;
@@ -208,8 +222,8 @@ void DeclareWriteEpc(CommandTable& t) {
                         },
                         true, false, false};
       });
-  CommandTable::Flag(app, "--verify", *verify);
-  CommandTable::Flag(app, "--any-tag", *anyTag);
+  t.Flag(app, "--verify", *verify, "read the EPC back; a difference exits with 6");
+  t.Flag(app, "--any-tag", *anyTag, "write to whichever tag the reader reaches");
 }
 
 Preparation SetAddress(const std::vector<std::string>& a) {
@@ -244,39 +258,59 @@ Prepared Encrypt() {
           true, false, false};
 }
 
+// What "ports" prints of a port: a line, a JSON object, or its name alone.
+enum class PortsForm { Table, Json, Names };
+
+void PrintPort(Context& c, PortsForm form, const port::PortEntry& e) {
+  switch (form) {
+    case PortsForm::Table:
+      c.out() << Printable(e.name) << "\t" << Printable(e.device) << "\t" << Printable(e.note)
+              << "\n";
+      break;
+    case PortsForm::Json:
+      c.out() << json::Emit({{"name", e.name}, {"device", e.device}, {"note", e.note}}) << "\n";
+      break;
+    case PortsForm::Names: c.out() << Printable(e.name) << "\n"; break;
+  }
+}
+
+// A port that opens something now: an in-process reader, or a device that
+// is there (not a COM name with nothing behind it, nor a stale link).
+bool Present(const port::PortEntry& e) {
+  if (e.device == "in-process") return true;
+#ifdef _WIN32
+  return !e.note.empty();  // the system lists the COM port
+#else
+  std::error_code ec;
+  return !e.device.empty() && std::filesystem::exists(e.device, ec);
+#endif
+}
+
 void DeclarePorts(CommandTable& t) {
   auto asJson = std::make_shared<bool>(false);
+  auto names = std::make_shared<bool>(false);
   auto& app = t.Add(
-      {"ports", "ports [--json]", "list the ports that can be opened",
-       "Columns, tab-separated: name to pass to --port, what it opens, what it is;\n"
-       "--json: one object per line with name, device and note.\n"
+      {"ports", "ports [--json|--names]", "list the ports that can be opened",
+       "Columns, tab-separated: name to pass to --port, what it opens, what it is.\n"
        "The network readers the window remembers come last.\n"},
-      [asJson](const auto&, const auto&) -> Preparation {
+      [asJson, names](const auto&, const auto&) -> Preparation {
+        const PortsForm form = *asJson  ? PortsForm::Json
+                               : *names ? PortsForm::Names
+                                        : PortsForm::Table;
         return Prepared{
-            [asJson = *asJson](Context& c) {
+            [form](Context& c) {
               // Device names and notes come from the system and the adapters
               // themselves (a product name is whatever the device says).
-              for (const auto& e : port::ListPorts(c.env.devRoot)) {
-                if (asJson)
-                  c.out() << json::Emit({{"name", e.name}, {"device", e.device}, {"note", e.note}})
-                          << "\n";
-                else
-                  c.out() << Printable(e.name) << "\t" << Printable(e.device) << "\t"
-                          << Printable(e.note) << "\n";
-              }
+              for (const auto& e : port::ListPorts(c.env.devRoot))
+                if (form != PortsForm::Names || Present(e)) PrintPort(c, form, e);
               std::string refused;
               for (const auto& name : RememberedNetworkPorts(WindowIniPath(), &refused)) {
                 const auto a = port::ParseNetworkName(name);
                 if (!a) continue;
-                const std::string device = a->host + ":" + a->port;
-                const std::string note = std::string("network reader, ") +
-                                         (a->rfc2217 ? "RFC 2217" : "raw TCP") +
-                                         " (remembered by the window)";
-                if (asJson)
-                  c.out() << json::Emit({{"name", name}, {"device", device}, {"note", note}})
-                          << "\n";
-                else
-                  c.out() << Printable(name) << "\t" << Printable(device) << "\t" << note << "\n";
+                PrintPort(c, form,
+                          {name, a->host + ":" + a->port,
+                           std::string("network reader, ") + (a->rfc2217 ? "RFC 2217" : "raw TCP") +
+                               " (remembered by the window)"});
               }
               if (!refused.empty())
                 c.Note("ports: the window's " + WindowIniPath() + " ignored (" + refused + ")");
@@ -284,7 +318,11 @@ void DeclarePorts(CommandTable& t) {
             },
             false};
       });
-  CommandTable::Flag(app, "--json", *asJson);
+  auto* json = t.Flag(app, "--json", *asJson, "one object per line with name, device and note");
+  auto* bare = t.Flag(app, "--names", *names,
+                      "only the names of the ports there now, one per line\n"
+                      "(a COM name with no device behind it is left out)");
+  CommandTable::OneOf({json, bare});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // numbers from a hexadecimal template or from a GS1 key and serial.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,12 +33,26 @@ struct EncodePlan {
 
 int RunEncodeBatch(Context& c, const EncodePlan& plan);
 
+// encode's options as given (declared in cli/commands_encode.cpp).
+struct EncodeOptions {
+  std::optional<std::string> from;  // as written: a serial's leading zeros keep its width
+  std::optional<std::string> pattern;
+  std::optional<std::string> sgtin, sscc, grai, giai;  // the GS1 key
+  std::optional<int> prefixDigits, filter;
+  std::optional<std::string> scheme;
+  long long count = 0;  // 0: until stopped
+  int intervalMs = 200;
+  bool verify = false;
+};
+
 // encode with --sgtin, --sscc, --grai or --giai (cli/commands_gs1.cpp).
-bool IsGs1Encode(const CommandLine& line);
+bool IsGs1Encode(const EncodeOptions& options);
 struct Gs1Numbering {
   EpcNumbering numbering;
   std::uint64_t from = 0;
 };
-std::variant<Gs1Numbering, std::string> PrepareGs1Numbering(const CommandLine& line);
+std::variant<Gs1Numbering, std::string> PrepareGs1Numbering(const EncodeOptions& options);
+// The names --scheme takes: the schemes a GS1 key is encoded in.
+std::vector<std::string> EncodingSchemeNames();
 
 }  // namespace cli

@@ -150,15 +150,6 @@ class MqttPublishing : public InventoryPublishing {
 
 }  // namespace
 
-std::variant<std::shared_ptr<const PublishSettings>, std::string> PreparePublishing(
-    const CommandLine& line) {
-  auto parsed = ParsePublishSettings(line);
-  if (auto* error = std::get_if<std::string>(&parsed)) return *error;
-  auto& settings = std::get<std::optional<PublishSettings>>(parsed);
-  if (!settings) return std::shared_ptr<const PublishSettings>();
-  return std::make_shared<const PublishSettings>(std::move(*settings));
-}
-
 std::unique_ptr<InventoryPublishing> StartPublishing(Context& c, const PublishSettings& settings,
                                                      int* exitCode) {
   // The status names the reader's version: from the identification just

@@ -14,14 +14,8 @@
 
 namespace cli {
 
-struct CommandLine;
 struct Context;
 struct PublishSettings;
-
-// The publishing options checked, nothing connected yet: null without
-// --publish, or a usage error message.
-std::variant<std::shared_ptr<const PublishSettings>, std::string> PreparePublishing(
-    const CommandLine& line);
 
 class InventoryPublishing {
  public:

@@ -10,7 +10,8 @@
 
 namespace cli {
 
-struct CommandLine;
+// The longest string MQTT takes (a client id, a topic, a user name).
+inline constexpr std::size_t kMqttStringMax = 65535;
 
 struct PublishSettings {
   bool tls = false;  // mqtts://
@@ -33,10 +34,19 @@ struct PublishSettings {
   std::string BrokerText() const;
 };
 
-// The settings from the command line (and the environment for the
-// password); null without --publish; a usage error message otherwise.
-std::variant<std::optional<PublishSettings>, std::string> ParsePublishSettings(
-    const CommandLine& line);
+// The broker URL's pieces (TLS, host, port, topic prefix and a user) from
+// mqtt://[USER@]HOST[:PORT]/PREFIX or mqtts://...; why not otherwise.
+std::variant<PublishSettings, std::string> ParseBrokerUrl(const std::string& url);
+
+// The first line of a file only its owner may read, or why not (the
+// message starts with label and the path).
+std::variant<std::string, std::string> ReadPasswordFile(const std::string& path,
+                                                        const std::string& label);
+// The password systemd hands over (LoadCredential=mqtt-password:...), when
+// there is one: $CREDENTIALS_DIRECTORY/mqtt-password; else empty.
+std::string CredentialFile();
+// UHFCTL_MQTT_PASSWORD, when set and not empty.
+std::optional<std::string> PasswordFromEnvironment();
 
 // A reader id from a port name and a bus address: "/dev/ttyUSB0", 1 gives
 // "ttyUSB0-1"; characters a topic level cannot hold become '_'.

@@ -1,23 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 // Builds without libmosquitto (the Windows cross-build): --publish and its
-// options are refused before anything is sent.
+// options, declared as in every build, are refused before anything is sent.
 #include "cli/context.h"
 #include "cli/publish/inventory_publishing.h"
+#include "cli/publish_options.h"
 
 namespace cli {
 
-struct PublishSettings {};
+ValueCheck PublishOptionCheck(PublishOption) {
+  return [](const std::string&) -> std::optional<std::string> {
+    return std::string(": publishing to an MQTT broker is not available in this build");
+  };
+}
 
-std::variant<std::shared_ptr<const PublishSettings>, std::string> PreparePublishing(
-    const CommandLine& line) {
-  for (const char* o :
-       {"--publish", "--reader-id", "--client-id", "--mqtt-user", "--mqtt-password-file",
-        "--ca-file", "--cert", "--key", "--qos", "--queue", "--depart-after"}) {
-    if (line.Has(o))
-      return std::string("inventory: ") + o +
-             ": publishing to an MQTT broker is not available in this build";
-  }
-  return std::shared_ptr<const PublishSettings>();
+std::optional<std::string> CompletePublishSettings(const PublishOptions&, PublishSettings*) {
+  return std::string("publishing to an MQTT broker is not available in this build");
 }
 
 std::unique_ptr<InventoryPublishing> StartPublishing(Context&, const PublishSettings&,

@@ -183,7 +183,9 @@ TEST_F(CliReaderTest, HelpAndVersionSendNothing) {
                                                {"help", "encode"},
                                                {"params", "set", "--help"},
                                                {"--version"},
-                                               {"-h", "identify"}}) {
+                                               {"-h", "identify"},
+                                               // help, whatever the values given
+                                               {"inventory", "--rounds", "0", "--help"}}) {
     const auto r = Cli(args);
     EXPECT_EQ(r.rc, 0);
     EXPECT_FALSE(r.out.empty());

@@ -75,6 +75,19 @@ TEST(CliUsage, MessagesPointAtThePart) {
       {{"inventory", "--rounds", huge},
        "uhfctl: inventory: --rounds must be a positive number, got '" + huge.substr(0, 40) +
            "…(100000 characters)…7777'\n"},
+      // Options that go together, or not, as declared.
+      {{"inventory", "--csv", "--json"}, "uhfctl: inventory: choose one of --csv and --json\n"},
+      {{"inventory", "--publish", "mqtt://broker/site", "--unique"},
+       "uhfctl: inventory: choose one of --unique and --publish\n"},
+      {{"encode", "--from", "1", "--template", "E2801160000000000000nnnn", "--sgtin", "1"},
+       "uhfctl: encode: choose one of --template and --sgtin\n"},
+      {{"encode", "--template", "E2801160000000000000nnnn"},
+       "uhfctl: encode: --template needs --from\n"},
+      {{"encode", "--from", "1", "--scheme", "sgtin-97"},
+       "uhfctl: encode: --scheme must be sgtin-96, sgtin-198, sscc-96, grai-96, grai-170, "
+       "giai-96 or giai-202, got 'sgtin-97'\n"},
+      {{"ports", "--names", "--json"}, "uhfctl: ports: choose one of --json and --names\n"},
+      {{"--timeout", "0x0", "identify"}, "uhfctl: --timeout: expected 1 to 600000 ms, got '0x0'\n"},
       {{"decode", huge + "x"},
        "uhfctl: decode: '" + huge.substr(0, 40) +
            "…(100001 characters)…777x' is not "

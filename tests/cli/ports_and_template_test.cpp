@@ -76,6 +76,22 @@ TEST(PortsList, ListsComLinksDevicesAndInProcessReaders) {
   EXPECT_EQ(Entry(after, "COM3")->note, "per-user link to " + slave + " (missing)");
 }
 
+// ports --names, which completion offers: the ports there now, each once.
+TEST(PortsList, NamesAreThePortsThereNowEachOnce) {
+  TempConfigHome home;
+  sim::VirtualReader reader;
+  ASSERT_TRUE(reader.Start());
+  ASSERT_TRUE(reader.PublishAsCom(3));
+  fs::create_symlink("/nonexistent/tty", ComLinkFolder() + "/com12");
+  const auto r = RunCli({"ports", "--names"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const auto names = Lines(r.out);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "COM3"), 1) << r.out;
+  EXPECT_EQ(std::count(names.begin(), names.end(), "sim"), 1) << r.out;
+  EXPECT_EQ(std::count(names.begin(), names.end(), "COM12"), 0) << r.out;
+  for (const auto& name : names) EXPECT_EQ(name.find('\t'), std::string::npos) << name;
+}
+
 // Names from the system reach the terminal escaped, like any other text
 // from outside.
 TEST(PortsList, UhfctlPrintsTheListEscaped) {

@@ -291,9 +291,8 @@ TEST(PublishSettings, TheUrlAndOptionsAreCheckedBeforeAnythingIsSent) {
     // is opened: a bad setting is its usage error.
     const auto parsed = cli::ParseCommandLine(args, cli::Environment{});
     if (c.error.empty()) {
-      ASSERT_TRUE(std::holds_alternative<cli::ParsedLine>(parsed)) << std::get<std::string>(parsed);
-      const auto settings = cli::ParsePublishSettings(std::get<cli::ParsedLine>(parsed).line);
-      EXPECT_TRUE(std::holds_alternative<std::optional<cli::PublishSettings>>(settings));
+      // The settings are part of the line: taken whole, or refused with it.
+      EXPECT_TRUE(std::holds_alternative<cli::ParsedLine>(parsed)) << std::get<std::string>(parsed);
     } else {
       ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
       EXPECT_NE(std::get<std::string>(parsed).find(c.error), std::string::npos)
