@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// params get / set / defaults.
+// params get / set / defaults / check.
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -9,6 +9,7 @@
 #include "cli/command_table.h"
 #include "cli/failure_text.h"
 #include "cli/parameter_text.h"
+#include "cli/region_options.h"
 
 namespace cli {
 
@@ -90,15 +91,24 @@ std::optional<std::string> ReadAll(const std::string& source, const Environment&
   return ReadBounded(file, source, text);
 }
 
-Preparation Set(const std::vector<std::string>& args, const Environment& env) {
+// The fields of a JSON file (or standard input), as params get --json
+// prints them.
+std::optional<std::string> ReadPatchFile(std::string_view what, const std::string& source,
+                                         const Environment& env, ParameterPatch* patch) {
+  std::string text;
+  if (auto error = ReadAll(source, env, &text)) return *error;
+  json::ParseError parseError;
+  const auto document = json::Parse(text, &parseError);
+  if (!document) return std::string(what) + ": " + source + ": " + parseError.message;
+  if (auto error = patch->SetFromObject(*document)) return std::string(what) + ": " + *error;
+  return std::nullopt;
+}
+
+Preparation Set(const std::vector<std::string>& args, const Environment& env,
+                const RegionOptions& region) {
   ParameterPatch patch;
   if (args.size() == 1 && args[0].find('=') == std::string::npos) {
-    std::string text;
-    if (auto error = ReadAll(args[0], env, &text)) return *error;
-    json::ParseError parseError;
-    const auto document = json::Parse(text, &parseError);
-    if (!document) return "params set: " + args[0] + ": " + parseError.message;
-    if (auto error = patch.SetFromObject(*document)) return "params set: " + *error;
+    if (auto error = ReadPatchFile("params set", args[0], env, &patch)) return *error;
   } else {
     for (const auto& a : args) {
       const auto eq = a.find('=');
@@ -108,16 +118,18 @@ Preparation Set(const std::vector<std::string>& args, const Environment& env) {
     }
   }
   if (patch.empty()) return std::string("params set: no fields given");
-  return Prepared{[patch](Context& c) {
+  return Prepared{[patch, region](Context& c) {
                     const auto current = c.session->ReadParameters();
                     if (!current.ok()) return c.Fail("params set", current.failure);
-                    return WriteAndCheck(c, "params set", patch.ApplyTo(current.value),
-                                         patch.fields());
+                    const reader::ParameterBlock block = patch.ApplyTo(current.value);
+                    if (const int rc = GuardRegion(c, "params set", region, block); rc != kExitOk)
+                      return rc;
+                    return WriteAndCheck(c, "params set", block, patch.fields());
                   },
                   true, false, false};
 }
 
-Preparation Defaults(bool save, bool asJson) {
+Preparation Defaults(bool save, bool asJson, const RegionOptions& region) {
   if (!save) {
     // Shown without a reader: every field but the reader's own.
     return Prepared{[asJson](Context& c) {
@@ -135,10 +147,13 @@ Preparation Defaults(bool save, bool asJson) {
                     },
                     false};
   }
-  return Prepared{[asJson](Context& c) {
+  return Prepared{[asJson, region](Context& c) {
                     const auto current = c.session->ReadParameters();
                     if (!current.ok()) return c.Fail("params defaults", current.failure);
                     const reader::ParameterBlock defaults = reader::FactoryBlockOver(current.value);
+                    if (const int rc = GuardRegion(c, "params defaults", region, defaults);
+                        rc != kExitOk)
+                      return rc;
                     std::vector<const ParameterField*> all;
                     for (const ParameterField& f : ParameterFields()) all.push_back(&f);
                     const int rc = WriteAndCheck(c, "params defaults", defaults, all);
@@ -146,6 +161,35 @@ Preparation Defaults(bool save, bool asJson) {
                     return rc;
                   },
                   true, false, asJson};
+}
+
+// The block against the region: each value outside on stdout, status 1;
+// from FILE (laid over the factory defaults) without a reader, else the
+// reader's own.
+Preparation Check(const std::vector<std::string>& args, const Environment& env,
+                  const RegionOptions& options) {
+  if (!options.Region()) return std::string("params check: --region is needed");
+  const auto audit = [options](Context& c, const reader::ParameterBlock& block) {
+    const reader::Region& region = *options.Region();
+    const auto outside = reader::OutsideRegion(block, region, options.Installation());
+    for (const std::string& line : outside) c.out() << line << "\n";
+    if (!c.Flush()) return static_cast<int>(kExitFailed);
+    if (!outside.empty()) return static_cast<int>(kExitFailed);
+    c.Note("params check: every channel and the power are inside " + std::string(region.title));
+    return static_cast<int>(kExitOk);
+  };
+  if (args.empty()) {
+    return Prepared{[audit](Context& c) {
+      const auto block = c.session->ReadParameters();
+      if (!block.ok()) return c.Fail("params check", block.failure);
+      return audit(c, block.value);
+    }};
+  }
+  ParameterPatch patch;
+  if (auto error = ReadPatchFile("params check", args[0], env, &patch)) return *error;
+  return Prepared{
+      [audit, patch](Context& c) { return audit(c, patch.ApplyTo(reader::FactoryBlock())); },
+      false};
 }
 
 // "Fields: power, ..., password.", wrapped as the rest of the help is.
@@ -184,30 +228,53 @@ void DeclareParamsCommands(CommandTable& t) {
                     [getJson](const auto&, const auto&) { return Get(*getJson); });
   t.Flag(get, "--json", *getJson, "one JSON object of the same names");
 
-  t.Add({"params set",
-         "params set KEY=VALUE... | params set FILE | params set -",
-         "change parameter fields, then read them back",
-         "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
-         "JSON object of the same names as 'params get --json' prints, at most\n"
-         "64 KiB. Fields the reader did not take are reported and the exit status\n"
-         "is 6. antennas=none switches every antenna off; a channel byte past\n"
-         "960 MHz, as 'params get' shows it, is byte:N.\n" +
-             FieldList(),
-         1,
-         -1,
-         {FieldWords()}},
-        [](const CommandLine& line, const Environment& env) { return Set(line.arguments, env); });
+  auto setRegion = std::make_shared<RegionOptions>();
+  auto& set = t.Add({"params set",
+                     "params set KEY=VALUE... | params set FILE | params set -",
+                     "change parameter fields, then read them back",
+                     "Fields not named keep the reader's values. FILE (or - for stdin) holds a\n"
+                     "JSON object of the same names as 'params get --json' prints, at most\n"
+                     "64 KiB. Fields the reader did not take are reported and the exit status\n"
+                     "is 6. antennas=none switches every antenna off; a channel byte past\n"
+                     "960 MHz, as 'params get' shows it, is byte:N.\n" +
+                         FieldList(),
+                     1,
+                     -1,
+                     {FieldWords()}},
+                    [setRegion](const CommandLine& line, const Environment& env) {
+                      return Set(line.arguments, env, *setRegion);
+                    });
+  DeclareRegionOptions(t, set, *setRegion, true);
 
   auto save = std::make_shared<bool>(false);
+  auto defaultsRegion = std::make_shared<RegionOptions>();
   auto defaultsJson = std::make_shared<bool>(false);
-  auto& defaults = t.Add(
-      {"params defaults", "params defaults [--save] [--json]",
-       "show the factory defaults, or write them to the reader",
-       "The encryption switch and password are not part of the defaults: --save\n"
-       "keeps the reader's own.\n"},
-      [save, defaultsJson](const auto&, const auto&) { return Defaults(*save, *defaultsJson); });
+  auto& defaults =
+      t.Add({"params defaults", "params defaults [--save] [--json]",
+             "show the factory defaults, or write them to the reader",
+             "The encryption switch and password are not part of the defaults: --save\n"
+             "keeps the reader's own.\n"},
+            [save, defaultsJson, defaultsRegion](const auto&, const auto&) {
+              return Defaults(*save, *defaultsJson, *defaultsRegion);
+            });
   t.Flag(defaults, "--save", *save, "write them to the reader and read every field back");
   t.Flag(defaults, "--json", *defaultsJson, "one JSON object");
+  DeclareRegionOptions(t, defaults, *defaultsRegion, true);
+
+  auto checkRegion = std::make_shared<RegionOptions>();
+  auto& check = t.Add({"params check", "params check --region REGION [FILE | -]",
+                       "check a parameter block against a region's rules",
+                       "Checks every channel the block uses and the radiated power (the power\n"
+                       "setting read as dBm at the reader's port; EIRP = power + gain - loss,\n"
+                       "ERP = EIRP - 2.15 dB). FILE holds fields as 'params get --json' prints\n"
+                       "them (the others: the factory defaults); without FILE the reader's own\n"
+                       "block. Each value outside the region is one line on stdout, and the\n"
+                       "exit status is 1; 0 when all is inside.\n",
+                       0, 1},
+                      [checkRegion](const CommandLine& line, const Environment& env) {
+                        return Check(line.arguments, env, *checkRegion);
+                      });
+  DeclareRegionOptions(t, check, *checkRegion, false);
 }
 
 }  // namespace cli
