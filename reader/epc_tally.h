@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "reader/inventory.h"
+#include "reader/round.h"
 
 namespace reader {
-
-using WallClock = std::chrono::system_clock;
 
 struct EpcRow {
   std::string epc;          // compact upper-case hexadecimal
