@@ -7,8 +7,8 @@
 #include "cli/command_table.h"
 #include "cli/failure_text.h"
 #include "cli/hex.h"
+#include "cli/inventory_publishing.h"
 #include "cli/json.h"
-#include "cli/publish/inventory_publishing.h"
 #include "cli/tag_read.h"
 #include "gs1/epc_decode.h"
 #include "reader/epc_tally.h"
@@ -27,7 +27,7 @@ struct InventoryPlan {
   bool unique = false;
   Format format = Format::Text;
   bool csvHeader = true;  // --no-header leaves it off, for appending to a file
-  std::shared_ptr<const PublishSettings> publish;  // --publish: rounds to a broker
+  std::shared_ptr<const publish::Settings> publish;  // --publish: rounds to a broker
 };
 
 // Failures after which the line is gone: a watch cannot go on.
@@ -93,7 +93,7 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
   const auto started = Steady::now();
   if (!plan.unique && plan.format == Format::Csv && plan.csvHeader)
     c.out() << "time,epc,extra,uri" << reader::kCsvLineEnd;
-  std::unique_ptr<InventoryPublishing> publishing;
+  std::unique_ptr<publish::RoundPublisher> publishing;
   if (plan.publish && !(publishing = StartPublishing(c, *plan.publish, &rc))) return rc;
 
   for (;;) {
@@ -126,7 +126,10 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
           PrintRead(c.out(), plan.format, time, read,
                     plan.format == Format::Text ? std::string() : UriOf(record));
       }
-      if (publishing && (rc = publishing->Round(c, now, result.value)) != kExitOk) break;
+      if (publishing && !publishing->Take(reader::Round(now, c.session->Address(), result.value))) {
+        rc = kExitBrokerRefused;
+        break;
+      }
       if (!plan.watch && result.value.empty()) c.Note("inventory: 0 tags");
       if (!c.Flush()) {
         // Nobody reads the lines any more: with "| head" that is the plan,
@@ -144,7 +147,9 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
     if (left > 0 && !c.Pause(left)) break;
   }
 
-  if (publishing) publishing->Finish(c, rc == kExitOk && (!plan.watch || plan.rounds > 0));
+  if (publishing)
+    publishing->Finish(rc == kExitOk && (!plan.watch || plan.rounds > 0),
+                       [&c] { return c.Stopped(); });
   if (plan.unique) PrintTable(c.out(), plan.format, plan.csvHeader, tally);
   if (!c.Flush() && c.ReaderOfOutputGone()) return kExitOutputGone;
   if (plan.watch) {
@@ -224,7 +229,7 @@ void DeclareInventory(CommandTable& t) {
     app.add_flag(flag)->disable_flag_override();
   for (const char* option :
        {"--interval", "--rounds",
-        // inventory --publish (cli/publish/)
+        // inventory --publish (publish/)
         "--publish", "--reader-id", "--client-id", "--mqtt-user", "--mqtt-password-file",
         "--ca-file", "--cert", "--key", "--qos", "--queue", "--queue-bytes", "--depart-after"})
     app.add_option(option);

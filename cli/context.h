@@ -2,6 +2,7 @@
 #pragma once
 // What a command gets to work with once its arguments are checked.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,6 +20,9 @@ struct Context {
   const Environment& env;
   TSerial* link = nullptr;             // null for commands without a reader
   reader::Session* session = nullptr;  // ditto
+  // The reader as the identification before the command found it (none
+  // with --address, or for a command that identifies itself).
+  std::optional<reader::ReaderIdentity> identity;
 
   std::ostream& out() const { return *env.out; }
   std::ostream& err() const { return *env.err; }

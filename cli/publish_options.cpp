@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cli/publish/publish_settings.h"
+#include "cli/publish_options.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,13 @@
 
 #include "cli/command_line.h"
 #include "cli/hex.h"
+#include "publish/publish_settings.h"
 
 namespace cli {
+
+using publish::kReaderIdMax;
+using publish::MqttTextProblem;
+using publish::TopicLevelProblem;
 
 namespace {
 
@@ -19,7 +24,6 @@ constexpr std::array<const char*, 11> kNeedPublish = {
     "--reader-id", "--client-id", "--mqtt-user", "--mqtt-password-file", "--ca-file",     "--cert",
     "--key",       "--qos",       "--queue",     "--queue-bytes",        "--depart-after"};
 constexpr std::size_t kMqttStringMax = 65535;
-constexpr std::size_t kReaderIdMax = 128;
 // The longest topic is PREFIX/READER/events (or /status): all of it fits
 // in an MQTT string.
 constexpr std::size_t kTopicPrefixMax = kMqttStringMax - 1 - kReaderIdMax - 7;
@@ -28,8 +32,8 @@ constexpr char kPasswordVariable[] = "UHFCTL_MQTT_PASSWORD";
 constexpr char kPasswordCredential[] = "mqtt-password";
 
 // The broker URL's parts; an error message when it is not one.
-std::variant<PublishSettings, std::string> ParseUrl(const std::string& url) {
-  PublishSettings s;
+std::variant<publish::Settings, std::string> ParseUrl(const std::string& url) {
+  publish::Settings s;
   std::string rest;
   if (url.rfind("mqtt://", 0) == 0) {
     rest = url.substr(7);
@@ -131,80 +135,18 @@ std::string CredentialFile() {
 
 }  // namespace
 
-std::string PublishSettings::BrokerText() const {
-  const bool v6 = host.find(':') != std::string::npos;
-  return std::string(tls ? "mqtts://" : "mqtt://") + (v6 ? "[" + host + "]" : host) + ":" +
-         std::to_string(port) + "/" + topicPrefix;
-}
-
-std::optional<std::string> MqttTextProblem(const std::string& text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const unsigned char lead = *p;
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length == 0 || static_cast<std::size_t>(end - p) < length)
-      return std::string("is not valid UTF-8");
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return std::string("is not valid UTF-8");
-      code = (code << 6) | (p[i] & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-      return std::string("is not valid UTF-8");
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
-      return std::string("holds a control character");
-    p += length;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> TopicLevelProblem(const std::string& name) {
-  if (name.empty()) return std::string("is empty");
-  if (name.size() > kReaderIdMax) return std::string("is longer than 128 bytes");
-  if (auto problem = MqttTextProblem(name)) return problem;
-  if (name.find_first_of("/+#") != std::string::npos) return std::string("holds '/', '+' or '#'");
-  return std::nullopt;
-}
-
-std::string DefaultClientId(const std::string& hostName, const std::string& readerId) {
-  std::string host = hostName.substr(0, 64);
-  for (char& ch : host) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (u < 0x21 || u > 0x7E || ch == '/' || ch == '+' || ch == '#') ch = '_';
-  }
-  return "uhfctl-" + (host.empty() ? std::string("host") : host) + "-" + readerId;
-}
-
-std::string DefaultReaderId(const std::string& port, unsigned address) {
-  std::string base = port.substr(port.find_last_of("/\\") + 1);
-  for (char& ch : base) {
-    const bool plain = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
-                       (ch >= '0' && ch <= '9') || ch == '.' || ch == '_' || ch == '-';
-    if (!plain) ch = '_';
-  }
-  if (base.empty()) base = "reader";
-  if (base.size() > 120) base.resize(120);  // room for the address within a topic level
-  return base + "-" + std::to_string(address);
-}
-
-std::variant<std::optional<PublishSettings>, std::string> ParsePublishSettings(
+std::variant<std::optional<publish::Settings>, std::string> ParsePublishSettings(
     const CommandLine& line) {
-  using Result = std::variant<std::optional<PublishSettings>, std::string>;
+  using Result = std::variant<std::optional<publish::Settings>, std::string>;
   const std::string* url = line.Value("--publish");
   if (!url) {
     for (const char* o : kNeedPublish)
       if (line.Has(o)) return Result(std::string("inventory: ") + o + " goes with --publish");
-    return Result(std::optional<PublishSettings>());
+    return Result(std::optional<publish::Settings>());
   }
   auto parsed = ParseUrl(*url);
   if (auto* error = std::get_if<std::string>(&parsed)) return Result(*error);
-  PublishSettings s = std::get<PublishSettings>(parsed);
+  publish::Settings s = std::get<publish::Settings>(parsed);
 
   if (const auto* v = line.Value("--reader-id")) {
     if (auto problem = TopicLevelProblem(*v)) return Result("--reader-id " + *problem);
@@ -271,7 +213,7 @@ std::variant<std::optional<PublishSettings>, std::string> ParsePublishSettings(
     if (!n) return Result("--depart-after must be 1 to 86400000 ms, got '" + *v + "'");
     s.departAfter = std::chrono::milliseconds(*n);
   }
-  return Result(std::optional<PublishSettings>(std::move(s)));
+  return Result(std::optional<publish::Settings>(std::move(s)));
 }
 
 }  // namespace cli

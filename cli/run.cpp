@@ -114,12 +114,14 @@ int RunWithReader(Context& c, const Prepared& prepared) {
       rc = c.Fail("identify", id.failure);
     else
       session.SetAddress(static_cast<std::uint32_t>(id.value.address) & 0xFFFF);
+    if (id.ok()) c.identity = id.value;
   }
   if (rc == kExitOk) rc = c.Stopped() ? kExitInterrupted : prepared.action(c);
   if (g.trace) link.RemoveTap(&trace);
   link.Close();
   c.link = nullptr;
   c.session = nullptr;
+  c.identity.reset();
   return rc;
 }
 

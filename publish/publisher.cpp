@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cli/publish/publisher.h"
+#include "publish/publisher.h"
 
-namespace cli::publish {
+namespace publish {
 
 namespace {
 constexpr int kIdleServiceMs = 1000;  // keep-alive work while nothing is queued
@@ -152,4 +152,4 @@ void Publisher::Run() {
   }
 }
 
-}  // namespace cli::publish
+}  // namespace publish

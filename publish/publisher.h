@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "cli/publish/backoff.h"
-#include "cli/publish/broker_client.h"
-#include "cli/publish/outgoing_queue.h"
+#include "publish/backoff.h"
+#include "publish/broker_client.h"
+#include "publish/outgoing_queue.h"
 
-namespace cli::publish {
+namespace publish {
 
 class Publisher {
  public:
@@ -70,4 +70,4 @@ class Publisher {
   std::thread thread_;
 };
 
-}  // namespace cli::publish
+}  // namespace publish
