@@ -9,16 +9,17 @@
 #include "cli/hex.h"
 #include "cli/inventory_publishing.h"
 #include "cli/json.h"
-#include "cli/tag_read.h"
+#include "cli/round_printer.h"
 #include "gs1/epc_decode.h"
 #include "reader/epc_tally.h"
 #include "reader/tag_count_csv.h"
+#include "wire/iso_time.h"
 
 namespace cli {
 
 namespace {
 
-enum class Format { Text, Csv, Json };
+using Format = InventoryFormat;
 
 struct InventoryPlan {
   bool watch = false;
@@ -36,34 +37,15 @@ bool LinkGone(reader::Failure f) {
          f == reader::Failure::NotWritten;
 }
 
-// The GS1 identity of a record's EPC.
-std::string UriOf(const reader::TagRecord& record) { return gs1::DecodeEpc(record.Epc()).uri; }
-
 std::string UriOfHex(const std::string& epc) {
   const auto bytes = ParseHexBytes(epc);
   return gs1::DecodeEpc(bytes ? *bytes : std::vector<std::uint8_t>{}).uri;
 }
 
-// uri: only for --csv and --json, the text lines keep their three columns.
-void PrintRead(std::ostream& out, Format format, const std::string& time, const TagRead& read,
-               const std::string& uri) {
-  switch (format) {
-    case Format::Text: out << time << ' ' << read.epc << ' ' << read.extra << '\n'; break;
-    case Format::Csv:
-      out << time << ',' << read.epc << ',' << read.extra << ',' << uri << reader::kCsvLineEnd;
-      break;
-    case Format::Json:
-      // One line per read, written field by field: a watch prints many.
-      out << "{\"time\":" << json::Quoted(time) << ",\"epc\":" << json::Quoted(read.epc)
-          << ",\"extra\":" << json::Quoted(read.extra) << ",\"uri\":" << json::Quoted(uri) << "}\n";
-      break;
-  }
-}
-
 void PrintTable(std::ostream& out, Format format, bool csvHeader, const reader::EpcTally& tally) {
   if (format == Format::Csv && csvHeader) out << reader::TagCountHeader() << reader::kCsvLineEnd;
   for (const auto& row : tally.Rows()) {
-    const std::string first = IsoTime(row.firstSeen), last = IsoTime(row.lastSeen);
+    const std::string first = wire::IsoTime(row.firstSeen), last = wire::IsoTime(row.lastSeen);
     const std::string uri = UriOfHex(row.epc);
     switch (format) {
       case Format::Text:
@@ -95,6 +77,14 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
     c.out() << "time,epc,extra,uri" << reader::kCsvLineEnd;
   std::unique_ptr<publish::RoundPublisher> publishing;
   if (plan.publish && !(publishing = StartPublishing(c, *plan.publish, &rc))) return rc;
+  // Every round goes to each of these in turn: the tally (the summary and
+  // --unique), then the lines or the broker.
+  RoundPrinter printer(c.out(), plan.format);
+  std::vector<reader::RoundSink*> sinks = {&tally};
+  if (publishing)
+    sinks.push_back(publishing.get());
+  else if (!plan.unique)
+    sinks.push_back(&printer);
 
   for (;;) {
     if (c.Stopped()) {
@@ -102,7 +92,7 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
       break;
     }
     const auto roundStart = Steady::now();
-    const auto result = c.session->Inventory();
+    auto result = c.session->Inventory();
     ++rounds;
     if (!result.ok() && c.Stopped() && result.failure == reader::Failure::NoReply) {
       --rounds;  // abandoned on the stop request: no round
@@ -117,20 +107,16 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
       ++failedRounds;  // a watch rides out a missed reply
       c.Note("inventory: " + std::string(reader::FailureName(result.failure)));
     } else {
-      const auto now = reader::WallClock::now();
-      const std::string time = plan.unique ? std::string() : IsoTime(now);
-      for (const auto& record : result.value) {
-        const TagRead read = TagReadOf(record);
-        tally.Add(read.epc, now);
-        if (!plan.unique && !publishing)
-          PrintRead(c.out(), plan.format, time, read,
-                    plan.format == Format::Text ? std::string() : UriOf(record));
-      }
-      if (publishing && !publishing->Take(reader::Round(now, c.session->Address(), result.value))) {
-        rc = kExitBrokerRefused;
+      const reader::Round round(reader::WallClock::now(), c.session->Address(),
+                                std::move(result.value));
+      bool taken = true;
+      for (reader::RoundSink* sink : sinks)
+        if (!(taken = sink->Take(round))) break;
+      if (!taken) {
+        rc = kExitBrokerRefused;  // the publisher, the one sink that can refuse, said why
         break;
       }
-      if (!plan.watch && result.value.empty()) c.Note("inventory: 0 tags");
+      if (!plan.watch && round.Tags().empty()) c.Note("inventory: 0 tags");
       if (!c.Flush()) {
         // Nobody reads the lines any more: with "| head" that is the plan,
         // and the watch ends quietly.

@@ -98,24 +98,38 @@ void MqttRoundPublisher::Finish(bool waitForAll, const std::function<bool()>& st
     publisher_->Close();
     return;
   }
+  // "offline" goes once what is queued (the "online" status among it) is
+  // delivered: only the newest status waits in the queue, so a run shorter
+  // than the connect would otherwise never say it was online.
   status_.online = false;
-  status_.dropped = publisher_->dropped();
-  publisher_->SetStatus(StatusMessage());
+  bool offlineSet = false;
+  const auto setOffline = [&] {
+    status_.dropped = publisher_->dropped();
+    publisher_->SetStatus(StatusMessage());
+    offlineSet = true;
+  };
   std::optional<Steady::time_point> graceFrom;
   bool delivered = false;
-  while (!(delivered = publisher_->WaitDelivered(std::chrono::milliseconds(100)))) {
+  for (;;) {
+    delivered = publisher_->WaitDelivered(std::chrono::milliseconds(100));
+    if (delivered) {
+      if (offlineSet) break;
+      setOffline();
+      continue;
+    }
     Report();
     if (GaveUpSaid()) break;
     if (waitForAll && !stopped()) continue;
     if (!graceFrom) graceFrom = Steady::now();
     if (Steady::now() - *graceFrom >= kStopGrace) break;
   }
+  if (!offlineSet) setOffline();
   const std::size_t waiting = publisher_->waiting();
   publisher_->Close();
   Report();
   const std::uint64_t dropped = publisher_->dropped();
-  std::string summary = "publish: " + std::to_string(seq_) + " rounds, " +
-                        std::to_string(dropped) + " dropped from the full queue";
+  std::string summary = "publish: " + std::to_string(seq_) + " rounds, " + std::to_string(dropped) +
+                        " dropped from the full queue";
   if (!delivered)
     summary += ", " + std::to_string(waiting) + " not taken by the broker before the end";
   notes_.note(summary);

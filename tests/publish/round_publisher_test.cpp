@@ -70,7 +70,8 @@ TEST(RoundPublisher, PublishesRoundsAndTheReaderAsHandedIn) {
     if (m.topic == topic + "/status") status.push_back(Json::parse(m.payload));
   }
   ASSERT_EQ(reads.size(), 1u);
-  EXPECT_EQ(reads[0], Json::parse(R"({"reader":"ttyUSB3-7","seq":1,"time":"2023-11-14T22:13:20.000Z",
+  EXPECT_EQ(reads[0],
+            Json::parse(R"({"reader":"ttyUSB3-7","seq":1,"time":"2023-11-14T22:13:20.000Z",
       "reads":[{"epc":"E200AB","extra":"33","count":2},{"epc":"3014","extra":"22","count":1}]})"));
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0]["event"], "arrive");
