@@ -23,8 +23,8 @@ bool RoundPrinter::Take(const reader::Round& round) {
       case InventoryFormat::Json:
         // One line per read, written field by field: a watch prints many.
         out_ << "{\"time\":" << json::Quoted(time) << ",\"epc\":" << json::Quoted(tag.epc)
-             << ",\"extra\":" << json::Quoted(tag.extra) << ",\"uri\":" << json::Quoted(round.Uri(i))
-             << "}\n";
+             << ",\"extra\":" << json::Quoted(tag.extra)
+             << ",\"uri\":" << json::Quoted(round.Uri(i)) << "}\n";
         break;
     }
   }
