@@ -96,12 +96,12 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
     ++rounds;
     if (!result.ok() && c.Stopped() && result.failure == reader::Failure::NoReply) {
       --rounds;  // abandoned on the stop request: no round
-      if (!plan.watch) rc = c.Fail("inventory", result.failure);
+      if (!plan.watch) rc = c.Fail("inventory", result);
       break;
     }
     if (!result.ok()) {
       if (!plan.watch || LinkGone(result.failure)) {
-        rc = c.Fail("inventory", result.failure);
+        rc = c.Fail("inventory", result);
         break;
       }
       ++failedRounds;  // a watch rides out a missed reply

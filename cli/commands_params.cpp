@@ -28,9 +28,9 @@ void Print(Context& c, const reader::ParameterBlock& block, bool asJson) {
 int WriteAndCheck(Context& c, std::string_view what, const reader::ParameterBlock& sent,
                   const std::vector<const ParameterField*>& fields) {
   const auto written = c.session->WriteParameters(sent);
-  if (!written.ok()) return c.Fail(what, written.failure);
+  if (!written.ok()) return c.Fail(what, written);
   const auto back = c.session->ReadParameters();
-  if (!back.ok()) return c.Fail(std::string(what) + ": read-back", back.failure);
+  if (!back.ok()) return c.Fail(std::string(what) + ": read-back", back);
   std::string missed;
   for (const auto* f : fields) {
     if (FieldEqual(*f, sent, back.value)) continue;
@@ -49,7 +49,7 @@ int WriteAndCheck(Context& c, std::string_view what, const reader::ParameterBloc
 Preparation Get(bool asJson) {
   return Prepared{[asJson](Context& c) {
     const auto block = c.session->ReadParameters();
-    if (!block.ok()) return c.Fail("params get", block.failure);
+    if (!block.ok()) return c.Fail("params get", block);
     for (const auto& note : UnnamedValueNotes(block.value)) c.Note("params get: " + note);
     Print(c, block.value, asJson);
     return static_cast<int>(kExitOk);
@@ -110,7 +110,7 @@ Preparation Set(const std::vector<std::string>& args, const Environment& env) {
   if (patch.empty()) return std::string("params set: no fields given");
   return Prepared{[patch](Context& c) {
                     const auto current = c.session->ReadParameters();
-                    if (!current.ok()) return c.Fail("params set", current.failure);
+                    if (!current.ok()) return c.Fail("params set", current);
                     return WriteAndCheck(c, "params set", patch.ApplyTo(current.value),
                                          patch.fields());
                   },
@@ -137,7 +137,7 @@ Preparation Defaults(bool save, bool asJson) {
   }
   return Prepared{[asJson](Context& c) {
                     const auto current = c.session->ReadParameters();
-                    if (!current.ok()) return c.Fail("params defaults", current.failure);
+                    if (!current.ok()) return c.Fail("params defaults", current);
                     const reader::ParameterBlock defaults = reader::FactoryBlockOver(current.value);
                     std::vector<const ParameterField*> all;
                     for (const ParameterField& f : ParameterFields()) all.push_back(&f);

@@ -28,8 +28,14 @@ struct Context {
   std::ostream& err() const { return *env.err; }
   bool Stopped() const { return env.stop && env.stop->load(); }
 
-  // "uhfctl: <what>: <why>" on stderr; the exit code of that failure.
-  int Fail(std::string_view what, reader::Failure failure) const;
+  // "uhfctl: <what>: <why>" on stderr, the why from the operation's
+  // exchange; the exit code of that failure.
+  template <typename T>
+  int Fail(std::string_view what, const reader::Outcome<T>& outcome) const {
+    return Fail(what, outcome.failure, outcome.exchange, outcome.memoryWords);
+  }
+  int Fail(std::string_view what, reader::Failure failure, const exchange::Result& exchange,
+           const std::optional<reader::MemoryWords>& memoryWords) const;
   int Error(std::string_view what, std::string_view why, int exitCode) const;
   // A line on stderr unless --quiet.
   void Note(std::string_view text) const;

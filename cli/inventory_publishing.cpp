@@ -27,7 +27,7 @@ std::unique_ptr<publish::RoundPublisher> StartPublishing(Context& c,
   if (!identity) {
     const auto now = c.session->Identify();
     if (!now.ok()) {
-      *exitCode = c.Fail("identify", now.failure);
+      *exitCode = c.Fail("identify", now);
       return nullptr;
     }
     identity = now.value;

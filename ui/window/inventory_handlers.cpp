@@ -35,7 +35,7 @@ void TmainFrm::btnReadClick() {
   }
   // A failure or a refusal lists nothing and says nothing: polling would
   // pile the messages up.
-  if (ReaderGone(LastExchange())) return;
+  if (ReaderGone(records.exchange)) return;
   if (!records.ok()) return;
   // The round to the tag table and the list, each EPC in hexadecimal once.
   const reader::Round round(reader::WallClock::now(), Reader().Address(), std::move(records.value));

@@ -12,7 +12,8 @@ namespace ui::window {
 
 class TagListSink : public reader::RoundSink {
  public:
-  TagListSink(ui::widgets::BatchedList& list, std::int32_t& listed) : list_(list), listed_(listed) {}
+  TagListSink(ui::widgets::BatchedList& list, std::int32_t& listed)
+      : list_(list), listed_(listed) {}
   bool Take(const reader::Round& round) override {
     for (const reader::RoundTag& tag : round.Tags())
       list_.Append(TagLine(++listed_, tag.record.bytes));
