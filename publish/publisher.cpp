@@ -81,6 +81,11 @@ std::vector<std::string> Publisher::TakeNotes() {
   return std::exchange(notes_, {});
 }
 
+Publisher::Look Publisher::TakeLook() {
+  std::lock_guard lock(mutex_);
+  return {std::exchange(notes_, {}), queue_.dropped(), gaveUp_};
+}
+
 void Publisher::Note(std::string text) { notes_.push_back(std::move(text)); }
 
 void Publisher::Run() {

@@ -49,6 +49,14 @@ class Publisher {
   bool connected() const;
   // What happened with the broker since the last call, one line each.
   std::vector<std::string> TakeNotes();
+  // The notes, the dropped count and whether it gave up, in one look: what
+  // the round publisher checks after each round.
+  struct Look {
+    std::vector<std::string> notes;
+    std::uint64_t dropped = 0;
+    std::optional<std::string> gaveUp;
+  };
+  Look TakeLook();
 
  private:
   void Run();

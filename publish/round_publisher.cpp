@@ -35,7 +35,8 @@ class MqttRoundPublisher : public RoundPublisher {
   using Steady = std::chrono::steady_clock;
   Message StatusMessage() const;
   bool GaveUpSaid();
-  void Report();
+  bool GaveUpSaid(const std::optional<std::string>& why);
+  std::optional<std::string> Report();
 
   const Notes notes_;
   std::string readerId_, clientId_;
@@ -89,8 +90,7 @@ bool MqttRoundPublisher::Take(const reader::Round& round) {
   for (const auto& event : presence_.Update(epcs, round.At()))
     messages.push_back({eventsTopic_, EventPayload(event, time), qos_});
   publisher_->PushRound(std::move(messages));
-  Report();
-  return !GaveUpSaid();
+  return !GaveUpSaid(Report());
 }
 
 void MqttRoundPublisher::Finish(bool waitForAll, const std::function<bool()>& stopped) {
@@ -117,8 +117,7 @@ void MqttRoundPublisher::Finish(bool waitForAll, const std::function<bool()>& st
       setOffline();
       continue;
     }
-    Report();
-    if (GaveUpSaid()) break;
+    if (GaveUpSaid(Report())) break;
     if (waitForAll && !stopped()) continue;
     if (!graceFrom) graceFrom = Steady::now();
     if (Steady::now() - *graceFrom >= kStopGrace) break;
@@ -140,9 +139,10 @@ Message MqttRoundPublisher::StatusMessage() const {
 }
 
 // Once: the broker cannot be used, said as a problem.
-bool MqttRoundPublisher::GaveUpSaid() {
+bool MqttRoundPublisher::GaveUpSaid() { return GaveUpSaid(publisher_->gaveUp()); }
+
+bool MqttRoundPublisher::GaveUpSaid(const std::optional<std::string>& why) {
   if (gaveUpSaid_) return true;
-  const auto why = publisher_->gaveUp();
   if (!why) return false;
   notes_.problem("publish: " + *why);
   gaveUpSaid_ = true;
@@ -150,23 +150,26 @@ bool MqttRoundPublisher::GaveUpSaid() {
 }
 
 // The publisher's notes; a growing dropped count as a problem (now and
-// then) and in the status message.
-void MqttRoundPublisher::Report() {
-  for (const auto& note : publisher_->TakeNotes()) notes_.note(note);
-  const std::uint64_t dropped = publisher_->dropped();
-  if (dropped == status_.dropped) return;
-  const auto now = Steady::now();
-  if (now - dropNoted_ >= kDropNoteEvery) {
-    notes_.problem("publish: queue full (" + std::to_string(queueRounds_) + " rounds or " +
-                   std::to_string(queueBytes_) + " bytes): " + std::to_string(dropped) +
-                   " oldest rounds dropped so far");
-    dropNoted_ = now;
+// then) and in the status message. Why the broker cannot be used, once it
+// cannot.
+std::optional<std::string> MqttRoundPublisher::Report() {
+  Publisher::Look look = publisher_->TakeLook();
+  for (const auto& note : look.notes) notes_.note(note);
+  if (look.dropped != status_.dropped) {
+    const auto now = Steady::now();
+    if (now - dropNoted_ >= kDropNoteEvery) {
+      notes_.problem("publish: queue full (" + std::to_string(queueRounds_) + " rounds or " +
+                     std::to_string(queueBytes_) + " bytes): " + std::to_string(look.dropped) +
+                     " oldest rounds dropped so far");
+      dropNoted_ = now;
+    }
+    if (status_.online && now - statusSent_ >= kStatusRefresh) {
+      status_.dropped = look.dropped;
+      publisher_->SetStatus(StatusMessage());
+      statusSent_ = now;
+    }
   }
-  if (status_.online && now - statusSent_ >= kStatusRefresh) {
-    status_.dropped = dropped;
-    publisher_->SetStatus(StatusMessage());
-    statusSent_ = now;
-  }
+  return std::move(look.gaveUp);
 }
 
 }  // namespace
