@@ -22,7 +22,7 @@ struct Context {
   reader::Session* session = nullptr;  // ditto
   // The reader as the identification before the command found it (none
   // with --address, or for a command that identifies itself).
-  std::optional<reader::ReaderIdentity> identity;
+  std::optional<reader::ReaderIdentity> identity{};
 
   std::ostream& out() const { return *env.out; }
   std::ostream& err() const { return *env.err; }

@@ -39,10 +39,10 @@ template <typename T>
 struct Outcome {
   Failure failure = Failure::None;
   T value{};
-  exchange::Result exchange;
+  exchange::Result exchange{};
   // The words asked for, when the operation read or wrote tag memory: what
   // a refusal may be about.
-  std::optional<MemoryWords> memoryWords;
+  std::optional<MemoryWords> memoryWords{};
 
   bool ok() const { return failure == Failure::None; }
   // Another value (or failure) of the same exchange: for what is worked
