@@ -37,7 +37,7 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
     const auto field = c.session->Inventory();
     if (!field.ok()) {
       if (LinkGone(field.failure)) {
-        rc = c.Fail("encode", field.failure);
+        rc = c.Fail("encode", field);
         break;
       }
     } else if (field.value.size() > 1) {
@@ -56,7 +56,7 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
           if (c.Stopped())
             c.Note("encode: stopped while reading the tag's PC word");
           else
-            rc = c.Fail("encode: reading the tag's PC word", tag.failure);
+            rc = c.Fail("encode: reading the tag's PC word", tag);
           break;
         }
         pc = tag.value.pc;
@@ -85,7 +85,7 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
             c.Note("encode: stopped while writing " + std::to_string(number) +
                    "; the tag may hold it");
           else
-            rc = c.Fail("encode: writing " + std::to_string(number), write.failure);
+            rc = c.Fail("encode: writing " + std::to_string(number), write);
           break;
         }
         if (plan.verify) {
@@ -94,7 +94,7 @@ int RunEncodeBatch(Context& c, const EncodePlan& plan) {
             if (c.Stopped())
               c.Note("encode: stopped while verifying " + std::to_string(number));
             else
-              rc = c.Fail("encode: verifying " + std::to_string(number), back.failure);
+              rc = c.Fail("encode: verifying " + std::to_string(number), back);
             break;
           }
           if (const auto difference = ReadBackDifference(back.value, target); !difference.empty()) {

@@ -88,6 +88,8 @@ Preparation DecodeTids(const CommandLine& line, bool json) {
 reader::Outcome<std::vector<std::uint8_t>> ReadWholeTid(Context& c) {
   auto read = c.session->ReadMemory(reader::Bank::Tid, 0, kTidMostWords);
   if (read.ok() || read.failure != reader::Failure::Refused) return read;
+  // The longest read that succeeded; until one does, the latest refusal
+  // (the words it asked for are what the failure is about).
   reader::Outcome<std::vector<std::uint8_t>> best = read;
   int readable = 0, refused = kTidMostWords;
   while (refused - readable > 1 && !c.Stopped()) {
@@ -98,6 +100,7 @@ reader::Outcome<std::vector<std::uint8_t>> ReadWholeTid(Context& c) {
       best = std::move(shorter);
     } else if (shorter.failure == reader::Failure::Refused) {
       refused = words;
+      if (readable == 0) best = std::move(shorter);
     } else {
       return shorter;
     }
@@ -109,7 +112,7 @@ Prepared Tid(bool json) {
   return {[json](Context& c) {
     if (const int rc = NoteCrowdBeforeRead(c, "tid"); rc != kExitOk) return rc;
     const auto tid = ReadWholeTid(c);
-    if (!tid.ok()) return c.Fail("tid", tid.failure);
+    if (!tid.ok()) return c.Fail("tid", tid);
     PrintTid(c, json, tid.value);
     return static_cast<int>(kExitOk);
   }};
@@ -227,7 +230,7 @@ Prepared EpcDecoded(bool asJson) {
   return {[asJson](Context& c) {
     if (const int rc = NoteCrowdBeforeRead(c, "epc"); rc != kExitOk) return rc;
     const auto epc = c.session->ReadEpc();
-    if (!epc.ok()) return c.Fail("epc", epc.failure);
+    if (!epc.ok()) return c.Fail("epc", epc);
     const auto decoded = gs1::DecodeEpc(epc.value);
     if (asJson)
       c.out() << json::Emit(EpcJson(epc.value, decoded)) << '\n';

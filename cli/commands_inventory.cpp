@@ -7,19 +7,20 @@
 #include "cli/command_table.h"
 #include "cli/failure_text.h"
 #include "cli/hex.h"
+#include "cli/inventory_publishing.h"
 #include "cli/json.h"
-#include "cli/publish/inventory_publishing.h"
 #include "cli/publish_options.h"
-#include "cli/tag_read.h"
+#include "cli/round_printer.h"
 #include "gs1/epc_decode.h"
 #include "reader/epc_tally.h"
 #include "reader/tag_count_csv.h"
+#include "wire/iso_time.h"
 
 namespace cli {
 
 namespace {
 
-enum class Format { Text, Csv, Json };
+using Format = InventoryFormat;
 
 struct InventoryPlan {
   bool watch = false;
@@ -28,7 +29,7 @@ struct InventoryPlan {
   bool unique = false;
   Format format = Format::Text;
   bool csvHeader = true;  // --no-header leaves it off, for appending to a file
-  std::shared_ptr<const PublishSettings> publish;  // --publish: rounds to a broker
+  std::shared_ptr<const publish::Settings> publish;  // --publish: rounds to a broker
 };
 
 // Failures after which the line is gone: a watch cannot go on.
@@ -37,34 +38,15 @@ bool LinkGone(reader::Failure f) {
          f == reader::Failure::NotWritten;
 }
 
-// The GS1 identity of a record's EPC.
-std::string UriOf(const reader::TagRecord& record) { return gs1::DecodeEpc(record.Epc()).uri; }
-
 std::string UriOfHex(const std::string& epc) {
   const auto bytes = ParseHexBytes(epc);
   return gs1::DecodeEpc(bytes ? *bytes : std::vector<std::uint8_t>{}).uri;
 }
 
-// uri: only for --csv and --json, the text lines keep their three columns.
-void PrintRead(std::ostream& out, Format format, const std::string& time, const TagRead& read,
-               const std::string& uri) {
-  switch (format) {
-    case Format::Text: out << time << ' ' << read.epc << ' ' << read.extra << '\n'; break;
-    case Format::Csv:
-      out << time << ',' << read.epc << ',' << read.extra << ',' << uri << reader::kCsvLineEnd;
-      break;
-    case Format::Json:
-      // One line per read, written field by field: a watch prints many.
-      out << "{\"time\":" << json::Quoted(time) << ",\"epc\":" << json::Quoted(read.epc)
-          << ",\"extra\":" << json::Quoted(read.extra) << ",\"uri\":" << json::Quoted(uri) << "}\n";
-      break;
-  }
-}
-
 void PrintTable(std::ostream& out, Format format, bool csvHeader, const reader::EpcTally& tally) {
   if (format == Format::Csv && csvHeader) out << reader::TagCountHeader() << reader::kCsvLineEnd;
   for (const auto& row : tally.Rows()) {
-    const std::string first = IsoTime(row.firstSeen), last = IsoTime(row.lastSeen);
+    const std::string first = wire::IsoTime(row.firstSeen), last = wire::IsoTime(row.lastSeen);
     const std::string uri = UriOfHex(row.epc);
     switch (format) {
       case Format::Text:
@@ -94,8 +76,16 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
   const auto started = Steady::now();
   if (!plan.unique && plan.format == Format::Csv && plan.csvHeader)
     c.out() << "time,epc,extra,uri" << reader::kCsvLineEnd;
-  std::unique_ptr<InventoryPublishing> publishing;
+  std::unique_ptr<publish::RoundPublisher> publishing;
   if (plan.publish && !(publishing = StartPublishing(c, *plan.publish, &rc))) return rc;
+  // Every round goes to each of these in turn: the tally (the summary and
+  // --unique), then the lines or the broker.
+  RoundPrinter printer(c.out(), plan.format);
+  std::vector<reader::RoundSink*> sinks = {&tally};
+  if (publishing)
+    sinks.push_back(publishing.get());
+  else if (!plan.unique)
+    sinks.push_back(&printer);
 
   for (;;) {
     if (c.Stopped()) {
@@ -103,32 +93,31 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
       break;
     }
     const auto roundStart = Steady::now();
-    const auto result = c.session->Inventory();
+    auto result = c.session->Inventory();
     ++rounds;
     if (!result.ok() && c.Stopped() && result.failure == reader::Failure::NoReply) {
       --rounds;  // abandoned on the stop request: no round
-      if (!plan.watch) rc = c.Fail("inventory", result.failure);
+      if (!plan.watch) rc = c.Fail("inventory", result);
       break;
     }
     if (!result.ok()) {
       if (!plan.watch || LinkGone(result.failure)) {
-        rc = c.Fail("inventory", result.failure);
+        rc = c.Fail("inventory", result);
         break;
       }
       ++failedRounds;  // a watch rides out a missed reply
       c.Note("inventory: " + std::string(reader::FailureName(result.failure)));
     } else {
-      const auto now = reader::WallClock::now();
-      const std::string time = plan.unique ? std::string() : IsoTime(now);
-      for (const auto& record : result.value) {
-        const TagRead read = TagReadOf(record);
-        tally.Add(read.epc, now);
-        if (!plan.unique && !publishing)
-          PrintRead(c.out(), plan.format, time, read,
-                    plan.format == Format::Text ? std::string() : UriOf(record));
+      const reader::Round round(reader::WallClock::now(), c.session->Address(),
+                                std::move(result.value));
+      bool taken = true;
+      for (reader::RoundSink* sink : sinks)
+        if (!(taken = sink->Take(round))) break;
+      if (!taken) {
+        rc = kExitBrokerRefused;  // the publisher, the one sink that can refuse, said why
+        break;
       }
-      if (publishing && (rc = publishing->Round(c, now, result.value)) != kExitOk) break;
-      if (!plan.watch && result.value.empty()) c.Note("inventory: 0 tags");
+      if (!plan.watch && round.Tags().empty()) c.Note("inventory: 0 tags");
       if (!c.Flush()) {
         // Nobody reads the lines any more: with "| head" that is the plan,
         // and the watch ends quietly.
@@ -145,7 +134,9 @@ int RunInventory(Context& c, const InventoryPlan& plan) {
     if (left > 0 && !c.Pause(left)) break;
   }
 
-  if (publishing) publishing->Finish(c, rc == kExitOk && (!plan.watch || plan.rounds > 0));
+  if (publishing)
+    publishing->Finish(rc == kExitOk && (!plan.watch || plan.rounds > 0),
+                       [&c] { return c.Stopped(); });
   if (plan.unique) PrintTable(c.out(), plan.format, plan.csvHeader, tally);
   if (!c.Flush() && c.ReaderOfOutputGone()) return kExitOutputGone;
   if (plan.watch) {
@@ -177,9 +168,9 @@ Preparation PrepareInventory(const InventoryOptions& o) {
   plan.unique = o.unique;
   plan.format = o.csv ? Format::Csv : o.json ? Format::Json : Format::Text;
   if (o.publish.broker) {
-    PublishSettings settings = o.publish.settings;
+    publish::Settings settings = o.publish.settings;
     if (auto error = CompletePublishSettings(o.publish, &settings)) return "inventory: " + *error;
-    plan.publish = std::make_shared<const PublishSettings>(std::move(settings));
+    plan.publish = std::make_shared<const publish::Settings>(std::move(settings));
   }
   return Prepared{[plan](Context& c) { return RunInventory(c, plan); }};
 }
@@ -217,7 +208,7 @@ void DeclareInventory(CommandTable& t) {
   CommandTable::OneOf({once, rounds});
   CommandTable::OneOf({csv, json});
   t.GoesWith(noHeader, csv);
-  // inventory --publish (cli/publish/)
+  // inventory --publish (publish/)
   auto* publish = DeclarePublishOptions(t, app, o->publish);
   for (CLI::Option* output : {unique, csv, json}) CommandTable::OneOf({publish, output});
 }

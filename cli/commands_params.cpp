@@ -29,9 +29,9 @@ void Print(Context& c, const reader::ParameterBlock& block, bool asJson) {
 int WriteAndCheck(Context& c, std::string_view what, const reader::ParameterBlock& sent,
                   const std::vector<const ParameterField*>& fields) {
   const auto written = c.session->WriteParameters(sent);
-  if (!written.ok()) return c.Fail(what, written.failure);
+  if (!written.ok()) return c.Fail(what, written);
   const auto back = c.session->ReadParameters();
-  if (!back.ok()) return c.Fail(std::string(what) + ": read-back", back.failure);
+  if (!back.ok()) return c.Fail(std::string(what) + ": read-back", back);
   std::string missed;
   for (const auto* f : fields) {
     if (FieldEqual(*f, sent, back.value)) continue;
@@ -50,7 +50,7 @@ int WriteAndCheck(Context& c, std::string_view what, const reader::ParameterBloc
 Preparation Get(bool asJson) {
   return Prepared{[asJson](Context& c) {
     const auto block = c.session->ReadParameters();
-    if (!block.ok()) return c.Fail("params get", block.failure);
+    if (!block.ok()) return c.Fail("params get", block);
     for (const auto& note : UnnamedValueNotes(block.value)) c.Note("params get: " + note);
     Print(c, block.value, asJson);
     return static_cast<int>(kExitOk);
@@ -120,7 +120,7 @@ Preparation Set(const std::vector<std::string>& args, const Environment& env,
   if (patch.empty()) return std::string("params set: no fields given");
   return Prepared{[patch, region](Context& c) {
                     const auto current = c.session->ReadParameters();
-                    if (!current.ok()) return c.Fail("params set", current.failure);
+                    if (!current.ok()) return c.Fail("params set", current);
                     const reader::ParameterBlock block = patch.ApplyTo(current.value);
                     if (const int rc = GuardRegion(c, "params set", region, block); rc != kExitOk)
                       return rc;
@@ -149,7 +149,7 @@ Preparation Defaults(bool save, bool asJson, const RegionOptions& region) {
   }
   return Prepared{[asJson, region](Context& c) {
                     const auto current = c.session->ReadParameters();
-                    if (!current.ok()) return c.Fail("params defaults", current.failure);
+                    if (!current.ok()) return c.Fail("params defaults", current);
                     const reader::ParameterBlock defaults = reader::FactoryBlockOver(current.value);
                     if (const int rc = GuardRegion(c, "params defaults", region, defaults);
                         rc != kExitOk)
@@ -181,7 +181,7 @@ Preparation Check(const std::vector<std::string>& args, const Environment& env,
   if (args.empty()) {
     return Prepared{[audit](Context& c) {
       const auto block = c.session->ReadParameters();
-      if (!block.ok()) return c.Fail("params check", block.failure);
+      if (!block.ok()) return c.Fail("params check", block);
       return audit(c, block.value);
     }};
   }

@@ -53,7 +53,7 @@ void DeclareIdentify(CommandTable& t) {
                     [asJson](const auto&, const auto&) -> Preparation {
                       return Prepared{[asJson = *asJson](Context& c) {
                                         const auto id = c.session->Identify();
-                                        if (!id.ok()) return c.Fail("identify", id.failure);
+                                        if (!id.ok()) return c.Fail("identify", id);
                                         if (asJson)
                                           c.out() << json::Emit({{"version", id.value.version},
                                                                  {"address", id.value.address}})
@@ -79,7 +79,7 @@ void DeclareEpc(CommandTable& t) {
               return Prepared{[asJson = *asJson](Context& c) {
                 if (const int rc = NoteCrowdBeforeRead(c, "epc"); rc != kExitOk) return rc;
                 const auto epc = c.session->ReadEpc();
-                if (!epc.ok()) return c.Fail("epc", epc.failure);
+                if (!epc.ok()) return c.Fail("epc", epc);
                 PrintHex(c, asJson, "epc", epc.value);
                 return static_cast<int>(kExitOk);
               }};
@@ -111,7 +111,7 @@ void DeclareRead(CommandTable& t) {
               return Prepared{[bank = *bank, address = static_cast<int>(*address),
                                count = static_cast<int>(*count), asJson = *asJson](Context& c) {
                 const auto data = c.session->ReadMemory(bank, address, count);
-                if (!data.ok()) return c.Fail("read", data.failure);
+                if (!data.ok()) return c.Fail("read", data);
                 PrintHex(c, asJson, "data", data.value);
                 return static_cast<int>(kExitOk);
               }};
@@ -124,11 +124,11 @@ int WriteAndVerify(Context& c, std::string_view what, reader::Bank bank, int add
                    const std::vector<std::uint8_t>& data, bool verify,
                    const std::function<reader::Outcome<std::vector<std::uint8_t>>()>& readBack) {
   const auto written = c.session->WriteMemory(bank, address, data);
-  if (!written.ok()) return c.Fail(what, written.failure);
+  if (!written.ok()) return c.Fail(what, written);
   if (verify) {
     if (c.Stopped()) return kExitInterrupted;
     const auto back = readBack();
-    if (!back.ok()) return c.Fail(std::string(what) + ": verify", back.failure);
+    if (!back.ok()) return c.Fail(std::string(what) + ": verify", back);
     if (back.value != data) {
       return c.Error(what,
                      "verify failed: wrote " + wire::HexCompact(data) + ", read back " +
@@ -145,13 +145,13 @@ int WriteAndVerify(Context& c, std::string_view what, reader::Bank bank, int add
 // from now on.
 int WriteEpc(Context& c, const std::vector<std::uint8_t>& epc, bool verify) {
   const auto pc = ReadPcWord(*c.session);
-  if (!pc.ok()) return c.Fail("write-epc: reading the tag's PC word", pc.failure);
+  if (!pc.ok()) return c.Fail("write-epc: reading the tag's PC word", pc);
   const auto written = WriteEpcWithLength(*c.session, pc.value, epc);
-  if (!written.ok()) return c.Fail("write-epc", written.failure);
+  if (!written.ok()) return c.Fail("write-epc", written);
   if (verify) {
     if (c.Stopped()) return kExitInterrupted;
     const auto back = ReadBackEpc(*c.session, epc.size());
-    if (!back.ok()) return c.Fail("write-epc: verify", back.failure);
+    if (!back.ok()) return c.Fail("write-epc: verify", back);
     if (const auto difference = ReadBackDifference(back.value, epc); !difference.empty())
       return c.Error("write-epc",
                      "verify failed: wrote " + wire::HexCompact(epc) + ", " + difference,
@@ -231,11 +231,11 @@ Preparation SetAddress(const std::vector<std::string>& a) {
   if (!next) return "set-address: NEW must be 0 to 65535 (or 0x0000 to 0xFFFF)";
   return Prepared{[next = static_cast<std::uint16_t>(*next)](Context& c) {
     const auto set = c.session->SetBusAddress(next);
-    if (!set.ok()) return c.Fail("set-address", set.failure);
+    if (!set.ok()) return c.Fail("set-address", set);
     // The reader takes its new address a moment after replying.
     std::this_thread::sleep_for(std::chrono::milliseconds(reader::kSetAddressSettleMs));
     const auto id = c.session->Identify();
-    if (!id.ok()) return c.Fail("set-address: identify", id.failure);
+    if (!id.ok()) return c.Fail("set-address: identify", id);
     if (id.value.address != next) {
       return c.Error("set-address",
                      "the reader reports address " + std::to_string(id.value.address) + ", not " +
@@ -251,7 +251,7 @@ Preparation SetAddress(const std::vector<std::string>& a) {
 Prepared Encrypt() {
   return {[](Context& c) {
             const auto done = c.session->Encrypt();
-            if (!done.ok()) return c.Fail("encrypt", done.failure);
+            if (!done.ok()) return c.Fail("encrypt", done);
             c.Note("encrypt: done");
             return static_cast<int>(kExitOk);
           },

@@ -2,6 +2,7 @@
 #pragma once
 // What a command gets to work with once its arguments are checked.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,13 +20,22 @@ struct Context {
   const Environment& env;
   TSerial* link = nullptr;             // null for commands without a reader
   reader::Session* session = nullptr;  // ditto
+  // The reader as the identification before the command found it (none
+  // with --address, or for a command that identifies itself).
+  std::optional<reader::ReaderIdentity> identity{};
 
   std::ostream& out() const { return *env.out; }
   std::ostream& err() const { return *env.err; }
   bool Stopped() const { return env.stop && env.stop->load(); }
 
-  // "uhfctl: <what>: <why>" on stderr; the exit code of that failure.
-  int Fail(std::string_view what, reader::Failure failure) const;
+  // "uhfctl: <what>: <why>" on stderr, the why from the operation's
+  // exchange; the exit code of that failure.
+  template <typename T>
+  int Fail(std::string_view what, const reader::Outcome<T>& outcome) const {
+    return Fail(what, outcome.failure, outcome.exchange, outcome.memoryWords);
+  }
+  int Fail(std::string_view what, reader::Failure failure, const exchange::Result& exchange,
+           const std::optional<reader::MemoryWords>& memoryWords) const;
   int Error(std::string_view what, std::string_view why, int exitCode) const;
   // A line on stderr unless --quiet.
   void Note(std::string_view text) const;

@@ -19,30 +19,23 @@ std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes) {
 reader::Outcome<std::uint16_t> ReadPcWord(reader::Session& session) {
   const auto pc = session.ReadMemory(reader::Bank::Epc, reader::kPcWordAddress, 1);
   if (!pc.ok() || pc.value.size() < 2)
-    return {pc.ok() ? reader::Failure::Incomplete : pc.failure, 0};
-  return {reader::Failure::None, WordAt(pc.value)};
+    return pc.As<std::uint16_t>(pc.ok() ? reader::Failure::Incomplete : pc.failure, 0);
+  return pc.As<std::uint16_t>(reader::Failure::None, WordAt(pc.value));
 }
 
 reader::Outcome<TagEpc> ReadTagEpc(reader::Session& session,
                                    const std::vector<std::uint8_t>& seen) {
-  reader::Outcome<TagEpc> result;
   const auto pc = ReadPcWord(session);
-  if (!pc.ok()) {
-    result.failure = pc.failure;
-    return result;
-  }
-  result.value.pc = pc.value;
-  result.value.epc = seen;
-  const int words = reader::EpcWordsOfPc(result.value.pc);
+  if (!pc.ok()) return pc.As<TagEpc>(pc.failure);
+  TagEpc tag{pc.value, seen};
+  const int words = reader::EpcWordsOfPc(tag.pc);
   if (static_cast<std::size_t>(words) * 2 > seen.size()) {
     const auto whole = session.ReadMemory(reader::Bank::Epc, reader::kEpcWordAddress, words);
-    if (!whole.ok()) {
-      result.failure = whole.failure;
-      return result;
-    }
-    result.value.epc = whole.value;
+    if (!whole.ok()) return whole.As<TagEpc>(whole.failure);
+    tag.epc = whole.value;
+    return whole.As<TagEpc>(reader::Failure::None, std::move(tag));
   }
-  return result;
+  return pc.As<TagEpc>(reader::Failure::None, std::move(tag));
 }
 
 reader::Outcome<reader::Nothing> WriteEpcWithLength(reader::Session& session, std::uint16_t pc,
@@ -59,16 +52,14 @@ reader::Outcome<reader::Nothing> WriteEpcWithLength(reader::Session& session, st
 }
 
 reader::Outcome<TagEpc> ReadBackEpc(reader::Session& session, std::size_t epcBytes) {
-  reader::Outcome<TagEpc> result;
   const int words = static_cast<int>(epcBytes / 2);
   const auto back = session.ReadMemory(reader::Bank::Epc, reader::kPcWordAddress, 1 + words);
-  if (!back.ok() || back.value.size() < 2) {
-    result.failure = back.ok() ? reader::Failure::Incomplete : back.failure;
-    return result;
-  }
-  result.value.pc = WordAt(back.value);
-  result.value.epc.assign(back.value.begin() + 2, back.value.end());
-  return result;
+  if (!back.ok() || back.value.size() < 2)
+    return back.As<TagEpc>(back.ok() ? reader::Failure::Incomplete : back.failure);
+  TagEpc tag;
+  tag.pc = WordAt(back.value);
+  tag.epc.assign(back.value.begin() + 2, back.value.end());
+  return back.As<TagEpc>(reader::Failure::None, std::move(tag));
 }
 
 std::string ReadBackDifference(const TagEpc& back, const std::vector<std::uint8_t>& written) {

@@ -4,7 +4,7 @@
 namespace cli {
 
 CLI::Option* DeclarePublishOptions(CommandTable& t, CLI::App& app, PublishOptions& o) {
-  PublishSettings& s = o.settings;
+  publish::Settings& s = o.settings;
   auto* publish = t.Text(app, "--publish", o.broker, "mqtt://HOST[:PORT]/PREFIX",
                          "(or mqtts://): each round to the broker instead of\n"
                          "stdout, as PREFIX/READER/reads, arrivals and departures\n"

@@ -111,29 +111,30 @@ int RunWithReader(Context& c, const Prepared& prepared) {
   } else if (!prepared.identifiesItself) {
     const auto id = session.Identify();
     if (!id.ok())
-      rc = c.Fail("identify", id.failure);
+      rc = c.Fail("identify", id);
     else
       session.SetAddress(static_cast<std::uint32_t>(id.value.address) & 0xFFFF);
+    if (id.ok()) c.identity = id.value;
   }
   if (rc == kExitOk) rc = c.Stopped() ? kExitInterrupted : prepared.action(c);
   if (g.trace) link.RemoveTap(&trace);
   link.Close();
   c.link = nullptr;
   c.session = nullptr;
+  c.identity.reset();
   return rc;
 }
 
 }  // namespace
 
-int Context::Fail(std::string_view what, reader::Failure failure) const {
+int Context::Fail(std::string_view what, reader::Failure failure, const exchange::Result& exchange,
+                  const std::optional<reader::MemoryWords>& memoryWords) const {
   // An exchange abandoned on a stop request ends as one with no reply.
   if (Stopped() && failure == reader::Failure::NoReply)
     return Error(what, "stopped by a signal", kExitInterrupted);
-  const FailureSetting setting{link ? link->ReplyLimit() : 0, line.global.address,
-                               session ? session->LastMemoryWords() : std::nullopt,
+  const FailureSetting setting{link ? link->ReplyLimit() : 0, line.global.address, memoryWords,
                                link ? link->PortFarewell() : std::string()};
-  return Error(what, FailureText(failure, session ? &session->LastExchange() : nullptr, setting),
-               ExitCodeOf(failure));
+  return Error(what, FailureText(failure, &exchange, setting), ExitCodeOf(failure));
 }
 
 int Context::Error(std::string_view what, std::string_view why, int exitCode) const {

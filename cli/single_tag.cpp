@@ -5,7 +5,7 @@ namespace cli {
 
 FieldCount CountTagsInField(Context& c, std::string_view what) {
   const auto field = c.session->Inventory();
-  if (!field.ok()) return {c.Fail(what, field.failure), 0};
+  if (!field.ok()) return {c.Fail(what, field), 0};
   return {kExitOk, field.value.size()};
 }
 

@@ -19,6 +19,11 @@ std::size_t EpcTally::Add(const TagRecord& record, WallClock::time_point at) {
   return Add(wire::HexCompact(record.Epc()), at);
 }
 
+bool EpcTally::Take(const Round& round) {
+  for (const RoundTag& tag : round.Tags()) Add(tag.epc, round.At());
+  return true;
+}
+
 void EpcTally::Reset() {
   rows_.clear();
   index_.clear();

@@ -3,7 +3,7 @@
 // What a run of inventory reads keeps: one row per distinct EPC (its read
 // count, first and last sighting), nothing per read, so memory grows only
 // with the number of distinct tags however long the run. The tag table and
-// uhfctl's --unique both count with it.
+// uhfctl's --unique both count with it; it takes rounds as any consumer.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "reader/inventory.h"
+#include "reader/round.h"
 
 namespace reader {
-
-using WallClock = std::chrono::system_clock;
 
 struct EpcRow {
   std::string epc;          // compact upper-case hexadecimal
@@ -22,8 +21,10 @@ struct EpcRow {
   WallClock::time_point firstSeen, lastSeen;
 };
 
-class EpcTally {
+class EpcTally : public RoundSink {
  public:
+  // Every read of the round; always taken.
+  bool Take(const Round& round) override;
   // One sighting of an EPC; its row's number (rows are numbered in order
   // of first sighting, from 0, so a new EPC gets Distinct() - 1).
   std::size_t Add(const std::string& epc, WallClock::time_point at);

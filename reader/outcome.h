@@ -2,9 +2,12 @@
 #pragma once
 // What an operation came to: the one place where an exchange's result and
 // the reply's status and length become each operation's outcome.
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "link/exchange.h"
+#include "reader/tag_bank.h"
 
 namespace reader {
 
@@ -22,11 +25,32 @@ enum class Failure {
 // "incomplete reply" ("ok" for None).
 std::string_view FailureName(Failure failure);
 
+// The tag memory words a read or write asked for.
+struct MemoryWords {
+  Bank bank = Bank::Epc;
+  int first = 0;
+  int count = 0;
+};
+
+// An operation's result, and the exchange it came of: what the reply held
+// and how the exchange went, for whoever puts a failure into words. The
+// exchange's reply bytes are the link's: valid until its next exchange.
 template <typename T>
 struct Outcome {
   Failure failure = Failure::None;
   T value{};
+  exchange::Result exchange{};
+  // The words asked for, when the operation read or wrote tag memory: what
+  // a refusal may be about.
+  std::optional<MemoryWords> memoryWords{};
+
   bool ok() const { return failure == Failure::None; }
+  // Another value (or failure) of the same exchange: for what is worked
+  // out of this outcome.
+  template <typename U>
+  Outcome<U> As(Failure f, U v = U{}) const {
+    return {f, std::move(v), exchange, memoryWords};
+  }
 };
 
 // For operations that only succeed or fail.

@@ -18,7 +18,7 @@ namespace reader {
 
 // Decoders of an exchange's result, one per kind of reply. Each applies its
 // operation's rule: whether the status byte counts, how long the reply
-// must be.
+// must be; the outcome carries the exchange.
 Outcome<ReaderIdentity> IdentityFrom(const exchange::Result& r);  // status not examined
 Outcome<ParameterBlock> ParametersFrom(const exchange::Result& r);
 Outcome<Nothing> AcceptedFrom(const exchange::Result& r);               // status 0x00
@@ -26,13 +26,7 @@ Outcome<std::vector<std::uint8_t>> EpcFrom(const exchange::Result& r);  // the 1
 Outcome<std::vector<std::uint8_t>> MemoryFrom(const exchange::Result& r, int lengthBytes);
 Outcome<std::vector<TagRecord>> InventoryFrom(const exchange::Result& r);
 
-// The tag memory words a read or write asked for.
-struct MemoryWords {
-  Bank bank = Bank::Epc;
-  int first = 0;
-  int count = 0;
-};
-
+// Each operation's outcome carries its exchange (see Outcome).
 class Session {
  public:
   explicit Session(exchange::Exchanger& link, std::uint32_t address = 0)
@@ -55,19 +49,9 @@ class Session {
   Outcome<Nothing> SetBusAddress(std::uint16_t newAddress);
   Outcome<Nothing> Encrypt();
 
-  // The last exchange (its reply bytes, round trip and so on).
-  const exchange::Result& LastExchange() const { return last_; }
-  // The words the last exchange asked for, when it was a tag memory read or
-  // write: what a refusal may be about.
-  const std::optional<MemoryWords>& LastMemoryWords() const { return lastWords_; }
-
  private:
-  const exchange::Result& Run(const CommandFrame& frame);
-
   exchange::Exchanger& link_;
   std::uint32_t address_;
-  exchange::Result last_;
-  std::optional<MemoryWords> lastWords_;
 };
 
 }  // namespace reader

@@ -65,7 +65,8 @@ TEST(CliRegionUsage, BadValuesAreUsageErrors) {
            {{"params", "check", "--region", "xx"},
             "uhfctl: params check: --region must be one of eu, eu-upper, us"},
            {{"params", "check"}, "uhfctl: params check: --region is needed"},
-           {{"params", "set", "power=1", "--antenna-gain", "6"}, "--antenna-gain goes with --region"},
+           {{"params", "set", "power=1", "--antenna-gain", "6"},
+            "--antenna-gain goes with --region"},
            {{"params", "set", "power=1", "--region", "eu", "--cable-loss", "31"},
             "--cable-loss must be 0 to 30 dB, got '31'"},
        }) {

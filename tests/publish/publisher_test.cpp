@@ -9,19 +9,19 @@
 #include <mutex>
 
 #include "cli/command_table.h"
-#include "cli/publish/backoff.h"
-#include "cli/publish/field_presence.h"
-#include "cli/publish/publish_settings.h"
-#include "cli/publish/publisher.h"
+#include "cli/publish_options.h"
+#include "publish/backoff.h"
+#include "publish/field_presence.h"
+#include "publish/publisher.h"
 
 namespace {
 
-using cli::publish::Backoff;
-using cli::publish::BrokerClient;
-using cli::publish::Message;
-using cli::publish::Opened;
-using cli::publish::OutgoingQueue;
-using cli::publish::QueueLimits;
+using publish::Backoff;
+using publish::BrokerClient;
+using publish::Message;
+using publish::Opened;
+using publish::OutgoingQueue;
+using publish::QueueLimits;
 using std::chrono::milliseconds;
 
 Message M(std::string topic) { return {std::move(topic), "{}", 1, false}; }
@@ -109,8 +109,8 @@ TEST(Backoff, OneSecondDoublingToThirtyAndBackAfterASession) {
 }
 
 TEST(FieldPresence, ArrivesOnceAndDepartsAfterTheQuietTime) {
-  using Clock = cli::publish::FieldPresence::Clock;
-  cli::publish::FieldPresence field(milliseconds(300));
+  using Clock = publish::FieldPresence::Clock;
+  publish::FieldPresence field(milliseconds(300));
   const Clock::time_point t0{};
   auto e = field.Update({"A", "B"}, t0);
   ASSERT_EQ(e.size(), 2u);
@@ -119,11 +119,11 @@ TEST(FieldPresence, ArrivesOnceAndDepartsAfterTheQuietTime) {
   EXPECT_TRUE(field.Update({"A"}, t0 + milliseconds(399)).empty());  // B quiet 299 ms
   e = field.Update({"A"}, t0 + milliseconds(400));
   ASSERT_EQ(e.size(), 1u);
-  EXPECT_EQ(e[0].kind, cli::publish::PresenceEvent::Kind::Depart);
+  EXPECT_EQ(e[0].kind, publish::PresenceEvent::Kind::Depart);
   EXPECT_EQ(e[0].epc, "B");
   e = field.Update({"B"}, t0 + milliseconds(500));  // back again: a new arrival
   ASSERT_EQ(e.size(), 1u);
-  EXPECT_EQ(e[0].kind, cli::publish::PresenceEvent::Kind::Arrive);
+  EXPECT_EQ(e[0].kind, publish::PresenceEvent::Kind::Arrive);
 }
 
 // A broker that refuses the first sessions, then takes everything.
@@ -174,8 +174,8 @@ class ScriptedBroker : public BrokerClient {
 TEST(Publisher, KeepsRoundsWhileTheBrokerRefusesThenDeliversAllAndEndsCleanly) {
   auto broker = std::make_unique<ScriptedBroker>();
   ScriptedBroker* b = broker.get();
-  cli::publish::Publisher p(std::move(broker), QueueLimits{100},
-                            Backoff(milliseconds(10), milliseconds(40)));
+  publish::Publisher p(std::move(broker), QueueLimits{100},
+                       Backoff(milliseconds(10), milliseconds(40)));
   p.SetStatus(M("status"));
   for (const char* r : {"r1", "r2", "r3"}) p.PushRound({M(r)});
   ASSERT_TRUE(p.WaitDelivered(std::chrono::seconds(30)));
@@ -192,8 +192,8 @@ TEST(Publisher, GivesUpOnABrokerThatRefusesForGood) {
   auto broker = std::make_unique<ScriptedBroker>();
   ScriptedBroker* b = broker.get();
   b->never = true;
-  cli::publish::Publisher p(std::move(broker), QueueLimits{100},
-                            Backoff(milliseconds(10), milliseconds(40)));
+  publish::Publisher p(std::move(broker), QueueLimits{100},
+                       Backoff(milliseconds(10), milliseconds(40)));
   p.PushRound({M("r1")});
   EXPECT_FALSE(p.WaitDelivered(std::chrono::seconds(30)));  // returns on giving up
   ASSERT_TRUE(p.gaveUp());
@@ -236,7 +236,7 @@ class SilentBroker : public BrokerClient {
 TEST(Publisher, CloseAbandonsAConnectInProgress) {
   auto broker = std::make_unique<SilentBroker>();
   SilentBroker* b = broker.get();
-  cli::publish::Publisher p(std::move(broker), QueueLimits{100});
+  publish::Publisher p(std::move(broker), QueueLimits{100});
   p.PushRound({M("r1")});
   b->WaitEntered();
   p.Close();                           // without the abandon this waits for ever
@@ -299,10 +299,10 @@ TEST(PublishSettings, TheUrlAndOptionsAreCheckedBeforeAnythingIsSent) {
           << std::get<std::string>(parsed);
     }
   }
-  EXPECT_EQ(cli::DefaultReaderId("/dev/ttyUSB0", 1), "ttyUSB0-1");
-  EXPECT_EQ(cli::DefaultReaderId("sim:door one", 2), "sim_door_one-2");
-  EXPECT_EQ(cli::DefaultClientId("gate-pc", "door1"), "uhfctl-gate-pc-door1");
-  EXPECT_EQ(cli::DefaultClientId("a b/c", "door1"), "uhfctl-a_b_c-door1");
+  EXPECT_EQ(publish::DefaultReaderId("/dev/ttyUSB0", 1), "ttyUSB0-1");
+  EXPECT_EQ(publish::DefaultReaderId("sim:door one", 2), "sim_door_one-2");
+  EXPECT_EQ(publish::DefaultClientId("gate-pc", "door1"), "uhfctl-gate-pc-door1");
+  EXPECT_EQ(publish::DefaultClientId("a b/c", "door1"), "uhfctl-a_b_c-door1");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "link/serial.h"
 #include "reader/session.h"
 #include "sim/virtual_reader.h"
+#include "wire/frame.h"
 
 namespace {
 
@@ -92,6 +93,35 @@ TEST_F(SessionTest, FailuresSayWhatHappened) {
   EXPECT_EQ(session.ReadEpc().failure, reader::Failure::Refused);
   link.Close();
   EXPECT_EQ(session.Encrypt().failure, reader::Failure::PortClosed);
+}
+
+TEST_F(SessionTest, EachOutcomeCarriesItsOwnExchange) {
+  // A refused memory read: the outcome holds the refusal's reply and the
+  // words it asked for, whatever the caller does with the session next.
+  reader.SetTagCount(0);
+  const auto refused = session.ReadMemory(reader::Bank::Tid, 2, 4);
+  ASSERT_EQ(refused.failure, reader::Failure::Refused);
+  EXPECT_EQ(refused.exchange.outcome, exchange::Outcome::Reply);
+  EXPECT_EQ(refused.exchange.reply.At(0), 0xCC);
+  EXPECT_NE(refused.exchange.reply.At(wire::kStatusPosition), 0x00);
+  ASSERT_TRUE(refused.memoryWords.has_value());
+  EXPECT_EQ(refused.memoryWords->bank, reader::Bank::Tid);
+  EXPECT_EQ(refused.memoryWords->first, 2);
+  EXPECT_EQ(refused.memoryWords->count, 4);
+
+  // An operation that asks for no tag memory carries no words; one that
+  // got no reply says so in its exchange.
+  reader.SetFault(sim::Fault::NoReply, 0, 1);
+  const auto silent = session.ReadParameters();
+  EXPECT_EQ(silent.failure, reader::Failure::NoReply);
+  EXPECT_EQ(silent.exchange.outcome, exchange::Outcome::NoReply);
+  EXPECT_FALSE(silent.memoryWords.has_value());
+
+  // Worked out of another outcome, the exchange and words come along.
+  const auto derived = refused.As<int>(reader::Failure::Incomplete, 7);
+  EXPECT_EQ(derived.value, 7);
+  EXPECT_EQ(derived.exchange.outcome, exchange::Outcome::Reply);
+  EXPECT_EQ(derived.memoryWords->count, 4);
 }
 
 }  // namespace

@@ -327,14 +327,19 @@ void TagTablePage::FitDates() {
 
 void TagTablePage::AddReads(const std::vector<reader::TagRecord>& records,
                             WallClock::time_point at) {
-  if (records.empty()) return;
-  tally_.Add(records, at, MonoClock::now());
-  const QDate day = LocalTime(at).date();
+  Take(reader::Round(at, 0, records));
+}
+
+bool TagTablePage::Take(const reader::Round& round) {
+  if (round.Tags().empty()) return true;
+  tally_.Add(round, MonoClock::now());
+  const QDate day = LocalTime(round.At()).date();
   if (!firstDay_.isValid() || day < firstDay_) firstDay_ = day;
   FitDates();
   if (!refresh_.isActive())
     refresh_.start(model_->OrderChangesWithReads() ? refreshGap_
                                                    : std::chrono::milliseconds(kRefreshMs));
+  return true;
 }
 
 void TagTablePage::Refresh() {

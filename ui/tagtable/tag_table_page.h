@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "reader/inventory.h"
+#include "reader/round.h"
 #include "ui/tagtable/tag_tally.h"
 
 class QDateTime;
@@ -71,7 +72,7 @@ class TagTableModel : public QAbstractTableModel {
   tagtable::Query query_;
 };
 
-class TagTablePage : public QWidget {
+class TagTablePage : public QWidget, public reader::RoundSink {
   Q_OBJECT
 
  public:
@@ -80,6 +81,8 @@ class TagTablePage : public QWidget {
 
   explicit TagTablePage(QWidget* parent = nullptr);
 
+  // One inventory round, counted as read at its time; always taken.
+  bool Take(const reader::Round& round) override;
   // One inventory read's valid records, counted as read at the given time.
   void AddReads(const std::vector<reader::TagRecord>& records,
                 WallClock::time_point at = WallClock::now());

@@ -5,8 +5,6 @@
 #include <cctype>
 #include <cstdio>
 
-#include "gs1/epc_decode.h"
-
 namespace ui::tagtable {
 
 namespace {
@@ -41,12 +39,17 @@ bool Matches(std::string_view epc, std::string_view identity, std::string_view f
 
 void TagTally::Add(const std::vector<reader::TagRecord>& records, WallClock::time_point wall,
                    MonoClock::time_point mono) {
+  Add(reader::Round(wall, 0, records), mono);
+}
+
+void TagTally::Add(const reader::Round& round, MonoClock::time_point mono) {
   const std::int64_t second = SecondOf(mono);
-  for (const reader::TagRecord& record : records) {
-    const std::size_t at = counts_.Add(record, wall);
+  const auto& tags = round.Tags();
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    const std::size_t at = counts_.Add(tags[i].epc, round.At());
     if (at == extras_.size()) {
       RowExtras extra;
-      extra.identity = gs1::DecodeEpc(record.Epc()).uri;
+      extra.identity = round.Uri(i);
       extra.newestSecond = second;
       extras_.push_back(std::move(extra));
     }

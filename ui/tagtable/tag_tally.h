@@ -53,7 +53,9 @@ bool Matches(std::string_view epc, std::string_view identity, std::string_view f
 
 class TagTally {
  public:
-  // One inventory read's records, seen at one moment.
+  // One inventory round, seen at `mono` (the rate's clock).
+  void Add(const reader::Round& round, MonoClock::time_point mono);
+  // The same for records seen at one moment.
   void Add(const std::vector<reader::TagRecord>& records, WallClock::time_point wall,
            MonoClock::time_point mono);
   void Reset();

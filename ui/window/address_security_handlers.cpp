@@ -36,8 +36,9 @@ void TmainFrm::btnSetAddressClick() {
   exchange::Result exchanged;
   {
     WaitCursor cursor;  // over the exchange and the settling pause after it
-    edited = Reader().SetBusAddress(now).ok();
-    exchanged = LastExchange();
+    const auto set = Reader().SetBusAddress(now);
+    edited = set.ok();
+    exchanged = set.exchange;
     // Give the reader time to take its new address before the next command.
     if (exchanged.outcome != exchange::Outcome::PortLost)
       runner_->PauseWithInputBlocked(std::chrono::milliseconds(kSetAddressSettleMs));
@@ -55,7 +56,7 @@ void TmainFrm::btnSetAddressClick() {
 }
 
 void TmainFrm::btnSecurityClick() {
-  const bool encrypted = Reader().Encrypt().ok();
-  if (ReaderGone(LastExchange())) return;
-  SecurityLabel->setText(encrypted ? texts::kEncryptSucceeded : texts::kEncryptFailed);
+  const auto encrypted = Reader().Encrypt();
+  if (ReaderGone(encrypted.exchange)) return;
+  SecurityLabel->setText(encrypted.ok() ? texts::kEncryptSucceeded : texts::kEncryptFailed);
 }

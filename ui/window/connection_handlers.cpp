@@ -128,7 +128,7 @@ void TmainFrm::FinishConnect(const QString& name, const port::OpenError* openErr
   }
   // Any reply identifies the reader: its status byte is not examined.
   const reader::Outcome<ReaderIdentity> identity = Reader().Identify();
-  NoteExchange(LastExchange());
+  NoteExchange(identity.exchange);
   if (!identity.ok()) {
     // The port stays open; the next "Connect reader" closes and reopens it.
     SetReaderOperationsEnabled(false);
@@ -136,10 +136,10 @@ void TmainFrm::FinishConnect(const QString& name, const port::OpenError* openErr
     // A network reader that serves someone else says so as it closes.
     const std::string farewell = SerialPort->PortFarewell();
     ShowMessage(this, texts::kConnectFailed,
-                farewell.empty()
-                    ? IdentifyFailureDetail(LastExchange(), port::IsNetworkName(name.toStdString()))
-                    : QStringLiteral("The reader said \"%1\" and closed the line.")
-                          .arg(QString::fromStdString(farewell)));
+                farewell.empty() ? IdentifyFailureDetail(identity.exchange,
+                                                         port::IsNetworkName(name.toStdString()))
+                                 : QStringLiteral("The reader said \"%1\" and closed the line.")
+                                       .arg(QString::fromStdString(farewell)));
     return;
   }
   const std::string& version = identity.value.version;

@@ -11,6 +11,7 @@
 #include "ui/window/display_text.h"
 #include "ui/window/exchange_runner.h"
 #include "ui/window/main_window.h"
+#include "ui/window/tag_list_sink.h"
 
 // The window's own helpers, beside TmainFrm, which keeps its global name.
 using namespace ui::window;
@@ -34,12 +35,13 @@ void TmainFrm::btnReadClick() {
   }
   // A failure or a refusal lists nothing and says nothing: polling would
   // pile the messages up.
-  if (ReaderGone(LastExchange())) return;
+  if (ReaderGone(records.exchange)) return;
   if (!records.ok()) return;
-  TagTable->AddReads(records.value);
-  // The numbering runs on across reads until "Clear".
-  for (const reader::TagRecord& record : records.value)
-    TagLines->Append(TagLine(++ListedTagCount, record.bytes));
+  // The round to the tag table and the list, each EPC in hexadecimal once.
+  const reader::Round round(reader::WallClock::now(), Reader().Address(), std::move(records.value));
+  TagListSink list(*TagLines, ListedTagCount);
+  reader::RoundSink* const sinks[] = {TagTable, &list};
+  for (reader::RoundSink* sink : sinks) sink->Take(round);
   // A read of its own shows its lines at once; Poll's go in per batch,
   // laid out after the next read's command has gone.
   if (poll_.forPoll)

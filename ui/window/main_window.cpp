@@ -271,8 +271,6 @@ reader::Session& TmainFrm::Reader() {
   return *session_;
 }
 
-const exchange::Result& TmainFrm::LastExchange() const { return session_->LastExchange(); }
-
 QString TmainFrm::WhyFailed(const exchange::Result& result) const {
   return FailureDetail(result, serial_->ReplyLimit());
 }

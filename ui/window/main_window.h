@@ -226,8 +226,6 @@ class TmainFrm : public QWidget,
   QString WhyFailed(const exchange::Result& result) const;
   // The reader's operations, on the reader at ReaderAddress.
   reader::Session& Reader();
-  // The exchange of the last operation.
-  const exchange::Result& LastExchange() const;
 
   // The reader behind "Virtual reader", started on first use; it outlives
   // the link to it.

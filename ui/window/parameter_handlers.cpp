@@ -224,11 +224,11 @@ void TmainFrm::ShowReadParameters(const ParameterBlock& block) {
 
 bool TmainFrm::ReadParametersOnConnect() {
   const reader::Outcome<ParameterBlock> block = Reader().ReadParameters();
-  if (ReaderGone(LastExchange())) return false;
+  if (ReaderGone(block.exchange)) return false;
   if (block.ok())
     ShowReadParameters(block.value);
   else
-    NoteAction(texts::ParametersNotRead(WhyFailed(LastExchange())));
+    NoteAction(texts::ParametersNotRead(WhyFailed(block.exchange)));
   return true;
 }
 
@@ -246,9 +246,9 @@ void TmainFrm::ReadParaClick() {
   // A refusal, or a reply too short to carry the block, must not reach the
   // controls as if the reader had sent those values.
   const reader::Outcome<ParameterBlock> block = Reader().ReadParameters();
-  if (ReaderGone(LastExchange())) return;
+  if (ReaderGone(block.exchange)) return;
   if (!block.ok()) {
-    ShowMessage(this, texts::kReadFailed, WhyFailed(LastExchange()));
+    ShowMessage(this, texts::kReadFailed, WhyFailed(block.exchange));
     return;
   }
   ShowReadParameters(block.value);
@@ -265,9 +265,9 @@ void TmainFrm::WriteParaClick() {
     return;
   }
   if (!ConfirmInsideRegion(std::get<ParameterBlock>(block))) return;
-  const bool accepted = Reader().WriteParameters(std::get<ParameterBlock>(block)).ok();
-  if (ReaderGone(LastExchange())) return;
-  if (accepted) {
+  const auto written = Reader().WriteParameters(std::get<ParameterBlock>(block));
+  if (ReaderGone(written.exchange)) return;
+  if (written.ok()) {
     // The operator learns what went to the reader, and the page now holds
     // the reader's values.
     NoteAction(
@@ -276,7 +276,7 @@ void TmainFrm::WriteParaClick() {
                         ReaderAddressText(), QDateTime::currentDateTime()});
     ShowMessage(this, texts::kSetSucceeded);
   } else
-    ShowMessage(this, texts::kSetFailed, WhyFailed(LastExchange()));
+    ShowMessage(this, texts::kSetFailed, WhyFailed(written.exchange));
 }
 
 void TmainFrm::DefaultParaClick() { LoadDefaults(); }

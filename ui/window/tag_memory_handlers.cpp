@@ -43,9 +43,9 @@ void TmainFrm::Identify6CClick() {
   ID6C->clear();
   // A refusal, or a reply too short for the 12 EPC bytes, shows nothing.
   const auto epc = Reader().ReadEpc();
-  if (ReaderGone(LastExchange())) return;
+  if (ReaderGone(epc.exchange)) return;
   if (!epc.ok()) {
-    ShowMessage(this, texts::kReadFailed, WhyFailed(LastExchange()));
+    ShowMessage(this, texts::kReadFailed, WhyFailed(epc.exchange));
     return;
   }
   ID6C->setText(HexText(epc.value));
@@ -60,9 +60,9 @@ void TmainFrm::Read6CClick() {
   const int word = ui::form_rules::WordAddress(Read6CAddr->currentIndex());
   Read6CData->clear();
   const auto data = Reader().ReadMemory(bank, word, WordCount(*length));
-  if (ReaderGone(LastExchange())) return;
+  if (ReaderGone(data.exchange)) return;
   if (!data.ok()) {
-    ShowMessage(this, texts::kReadFailed, WhyFailed(LastExchange()));
+    ShowMessage(this, texts::kReadFailed, WhyFailed(data.exchange));
     return;
   }
   Read6CData->setText(HexText(data.value));
@@ -81,11 +81,11 @@ void TmainFrm::Write6CClick() {
   const reader::Bank bank = ui::form_rules::BankOfItem(Write6CMem->currentIndex());
   const int word = ui::form_rules::WordAddress(Write6CAddr->currentIndex());
   const auto& bytes = std::get<std::vector<std::uint8_t>>(data);
-  const bool written = Reader().WriteMemory(bank, word, bytes).ok();
-  if (ReaderGone(LastExchange())) return;
-  NoteWrite(bank, word, bytes, written);
-  if (written)
+  const auto written = Reader().WriteMemory(bank, word, bytes);
+  if (ReaderGone(written.exchange)) return;
+  NoteWrite(bank, word, bytes, written.ok());
+  if (written.ok())
     ShowMessage(this, texts::kWriteSucceeded);
   else
-    ShowMessage(this, texts::kWriteFailed, WhyFailed(LastExchange()));
+    ShowMessage(this, texts::kWriteFailed, WhyFailed(written.exchange));
 }

@@ -1,28 +1,30 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// The JSON of every message uhfctl publishes (UTF-8, one line each). A
-// read's own object is built in ReadObject alone, so a field added to a
-// read (a decoded form of the EPC, say) is added there.
+// The JSON of every message published (UTF-8, one line each). A read's own
+// object is built in ReadObject alone, so a field added to a read (a
+// decoded form of the EPC, say) is added there.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "cli/publish/field_presence.h"
-#include "cli/tag_read.h"
+#include "publish/field_presence.h"
+#include "reader/round.h"
 
-namespace cli::publish {
+namespace publish {
 
 using Json = nlohmann::ordered_json;  // members in the order written
 
-// One EPC of a round: the record's extra byte and how often it was read.
+// One EPC of a round: its extra byte (the latest read's) and how often it
+// was read, both in the round's own hexadecimal.
 struct RoundRead {
-  TagRead read;
+  std::string epc;
+  std::string extra;
   std::uint64_t count = 0;
 };
 // A round's records, one entry per EPC in the order first read.
-std::vector<RoundRead> CountReads(const std::vector<reader::TagRecord>& records);
+std::vector<RoundRead> CountReads(const reader::Round& round);
 
 Json ReadObject(const RoundRead& read);
 // {"reader":…,"seq":…,"time":…,"reads":[…]}
@@ -41,4 +43,4 @@ struct ReaderStatus {
 // {"state":"offline"} (with "dropped" when some were).
 std::string StatusPayload(const ReaderStatus& status);
 
-}  // namespace cli::publish
+}  // namespace publish

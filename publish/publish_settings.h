@@ -1,30 +1,25 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// What "inventory --publish" needs to reach the broker, checked before the
-// port is opened: the broker URL, names, credentials, QoS and queue size.
+// Where and how inventory rounds are published: the broker, its
+// credentials, the topics, QoS and the queue. One struct from the options
+// (or any other source) down to the broker client.
 #include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <variant>
 
-namespace cli {
+namespace publish {
 
-// The longest string MQTT takes (a client id, a topic, a user name).
-inline constexpr std::size_t kMqttStringMax = 65535;
-
-struct PublishSettings {
+struct Settings {
   bool tls = false;  // mqtts://
   std::string host;  // a name or an address (IPv6 without brackets)
   int port = 1883;
   std::string topicPrefix;  // "site1/hall" (no leading or trailing slash)
-  std::string readerId;     // empty: the port's base name and the bus address
+  std::string readerId;     // empty: DefaultReaderId() of the reader's port and address
   std::string clientId;     // empty: DefaultClientId()
   std::string user;
-  // From --mqtt-password-file, else the service's credential
-  // ($CREDENTIALS_DIRECTORY/mqtt-password), else UHFCTL_MQTT_PASSWORD.
   std::optional<std::string> password;
-  std::string caFile, certFile, keyFile;
+  std::string caFile, certFile, keyFile;  // empty caFile: the system's CAs
   int qos = 1;
   std::size_t queueRounds = 10000;
   std::size_t queueBytes = 100'000'000;
@@ -33,20 +28,6 @@ struct PublishSettings {
   // "mqtt://host:port/prefix", never with credentials.
   std::string BrokerText() const;
 };
-
-// The broker URL's pieces (TLS, host, port, topic prefix and a user) from
-// mqtt://[USER@]HOST[:PORT]/PREFIX or mqtts://...; why not otherwise.
-std::variant<PublishSettings, std::string> ParseBrokerUrl(const std::string& url);
-
-// The first line of a file only its owner may read, or why not (the
-// message starts with label and the path).
-std::variant<std::string, std::string> ReadPasswordFile(const std::string& path,
-                                                        const std::string& label);
-// The password systemd hands over (LoadCredential=mqtt-password:...), when
-// there is one: $CREDENTIALS_DIRECTORY/mqtt-password; else empty.
-std::string CredentialFile();
-// UHFCTL_MQTT_PASSWORD, when set and not empty.
-std::optional<std::string> PasswordFromEnvironment();
 
 // A reader id from a port name and a bus address: "/dev/ttyUSB0", 1 gives
 // "ttyUSB0-1"; characters a topic level cannot hold become '_'.
@@ -64,4 +45,7 @@ std::optional<std::string> MqttTextProblem(const std::string& text);
 // older session of a client id when a newer one connects).
 std::string DefaultClientId(const std::string& hostName, const std::string& readerId);
 
-}  // namespace cli
+// The longest reader id: one topic level that leaves room for the rest.
+constexpr std::size_t kReaderIdMax = 128;
+
+}  // namespace publish

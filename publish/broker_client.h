@@ -3,11 +3,11 @@
 // The broker as the publisher sees it: one session at a time, messages
 // handed over and later reported delivered. Behind this small interface so
 // the queue, the backoff and the order of messages are tested without a
-// network (the real one is cli/publish/mosquitto_client.h).
+// network (the real one is publish/mosquitto_client.h).
 #include <string>
 #include <vector>
 
-namespace cli::publish {
+namespace publish {
 
 struct Message {
   std::string topic;
@@ -46,4 +46,4 @@ class BrokerClient {
   virtual void Abandon() = 0;
 };
 
-}  // namespace cli::publish
+}  // namespace publish

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cli/publish/publisher.h"
+#include "publish/publisher.h"
 
-namespace cli::publish {
+namespace publish {
 
 namespace {
 constexpr int kIdleServiceMs = 1000;  // keep-alive work while nothing is queued
@@ -81,6 +81,11 @@ std::vector<std::string> Publisher::TakeNotes() {
   return std::exchange(notes_, {});
 }
 
+Publisher::Look Publisher::TakeLook() {
+  std::lock_guard lock(mutex_);
+  return {std::exchange(notes_, {}), queue_.dropped(), gaveUp_};
+}
+
 void Publisher::Note(std::string text) { notes_.push_back(std::move(text)); }
 
 void Publisher::Run() {
@@ -152,4 +157,4 @@ void Publisher::Run() {
   }
 }
 
-}  // namespace cli::publish
+}  // namespace publish

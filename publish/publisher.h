@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "cli/publish/backoff.h"
-#include "cli/publish/broker_client.h"
-#include "cli/publish/outgoing_queue.h"
+#include "publish/backoff.h"
+#include "publish/broker_client.h"
+#include "publish/outgoing_queue.h"
 
-namespace cli::publish {
+namespace publish {
 
 class Publisher {
  public:
@@ -49,6 +49,14 @@ class Publisher {
   bool connected() const;
   // What happened with the broker since the last call, one line each.
   std::vector<std::string> TakeNotes();
+  // The notes, the dropped count and whether it gave up, in one look: what
+  // the round publisher checks after each round.
+  struct Look {
+    std::vector<std::string> notes;
+    std::uint64_t dropped = 0;
+    std::optional<std::string> gaveUp;
+  };
+  Look TakeLook();
 
  private:
   void Run();
@@ -70,4 +78,4 @@ class Publisher {
   std::thread thread_;
 };
 
-}  // namespace cli::publish
+}  // namespace publish

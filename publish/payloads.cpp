@@ -1,31 +1,31 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cli/publish/payloads.h"
+#include "publish/payloads.h"
 
+#include <string_view>
 #include <unordered_map>
 
-namespace cli::publish {
+namespace publish {
 
 namespace {
 // Invalid UTF-8 (a reader id from a strange port name) is replaced, never thrown.
 std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 }  // namespace
 
-std::vector<RoundRead> CountReads(const std::vector<reader::TagRecord>& records) {
+std::vector<RoundRead> CountReads(const reader::Round& round) {
   std::vector<RoundRead> reads;
-  std::unordered_map<std::string, std::size_t> index;
-  for (const auto& record : records) {
-    TagRead read = TagReadOf(record);
-    const auto [it, added] = index.try_emplace(read.epc, reads.size());
-    if (added) reads.push_back({std::move(read), 0});
+  std::unordered_map<std::string_view, std::size_t> index;
+  for (const auto& tag : round.Tags()) {
+    const auto [it, added] = index.try_emplace(tag.epc, reads.size());
+    if (added) reads.push_back({tag.epc, {}, 0});
     RoundRead& entry = reads[it->second];
-    entry.read.extra = TagReadOf(record).extra;  // the latest
+    entry.extra = tag.extra;  // the latest
     ++entry.count;
   }
   return reads;
 }
 
 Json ReadObject(const RoundRead& read) {
-  return Json{{"epc", read.read.epc}, {"extra", read.read.extra}, {"count", read.count}};
+  return Json{{"epc", read.epc}, {"extra", read.extra}, {"count", read.count}};
 }
 
 std::string ReadsPayload(const std::string& readerId, std::uint64_t seq, const std::string& time,
@@ -54,4 +54,4 @@ std::string StatusPayload(const ReaderStatus& status) {
   return Dump(j);
 }
 
-}  // namespace cli::publish
+}  // namespace publish

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Builds without libmosquitto (the Windows cross-build): --publish and its
 // options, declared as in every build, are refused before anything is sent.
-#include "cli/context.h"
-#include "cli/publish/inventory_publishing.h"
 #include "cli/publish_options.h"
 
 namespace cli {
@@ -13,14 +11,8 @@ ValueCheck PublishOptionCheck(PublishOption) {
   };
 }
 
-std::optional<std::string> CompletePublishSettings(const PublishOptions&, PublishSettings*) {
+std::optional<std::string> CompletePublishSettings(const PublishOptions&, publish::Settings*) {
   return std::string("publishing to an MQTT broker is not available in this build");
-}
-
-std::unique_ptr<InventoryPublishing> StartPublishing(Context&, const PublishSettings&,
-                                                     int* exitCode) {
-  *exitCode = kExitUsage;
-  return nullptr;
 }
 
 }  // namespace cli

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace cli::publish {
+namespace publish {
 
 struct TlsCheck {
   std::string host;
@@ -26,4 +26,4 @@ struct CertificateProblem {
 // (then the handshake failed for another reason).
 std::optional<CertificateProblem> BrokerCertificateProblem(const TlsCheck& check);
 
-}  // namespace cli::publish
+}  // namespace publish

@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/publish/broker_client.h"
+#include "publish/broker_client.h"
 
-namespace cli::publish {
+namespace publish {
 
 struct QueueLimits {
   std::size_t rounds = 10000;
@@ -82,4 +82,4 @@ class OutgoingQueue {
   std::uint64_t dropped_ = 0;
 };
 
-}  // namespace cli::publish
+}  // namespace publish

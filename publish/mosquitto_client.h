@@ -11,31 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "cli/publish/broker_client.h"
+#include "publish/broker_client.h"
+#include "publish/publish_settings.h"
 
 struct mosquitto;
 struct mqtt5__property;
 
-namespace cli::publish {
-
-struct SessionSettings {
-  std::string host;
-  int port = 1883;
-  std::string clientId;
-  std::string user;
-  std::optional<std::string> password;
-  bool tls = false;
-  std::string caFile, certFile, keyFile;  // empty caFile: the system's CAs
-  Message will;
-  int keepAliveS = 30;
-};
+namespace publish {
 
 class MosquittoClient : public BrokerClient {
  public:
   // The whole connect (name, TCP, TLS, the broker's answer) takes at most this.
   static constexpr int kConnectLimitMs = 10000;
 
-  explicit MosquittoClient(SessionSettings settings);
+  static constexpr int kKeepAliveS = 30;
+
+  // settings.clientId as it goes to the broker (not empty); the will is
+  // what the broker publishes when the session ends without a word.
+  MosquittoClient(Settings settings, Message will);
   ~MosquittoClient() override;
 
   Opened Connect(std::string* why) override;
@@ -56,7 +49,8 @@ class MosquittoClient : public BrokerClient {
   std::string TakenOver() const;
   void Drop();
 
-  SessionSettings settings_;
+  Settings settings_;
+  Message will_;
   mosquitto* mosq_ = nullptr;  // one per session: no state carried over
   int wakeRead_ = -1, wakeWrite_ = -1;
   std::atomic<bool> abandoned_{false};
@@ -71,4 +65,4 @@ class MosquittoClient : public BrokerClient {
   std::vector<int> delivered_;
 };
 
-}  // namespace cli::publish
+}  // namespace publish

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cli/publish/outgoing_queue.h"
+#include "publish/outgoing_queue.h"
 
-namespace cli::publish {
+namespace publish {
 
 OutgoingQueue::OutgoingQueue(QueueLimits limits, std::size_t window)
     : limits_(limits), window_(window) {}
@@ -120,4 +120,4 @@ void OutgoingQueue::SessionLost() {
   }
 }
 
-}  // namespace cli::publish
+}  // namespace publish

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cli/publish/broker_certificate.h"
+#include "publish/broker_certificate.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -14,7 +14,7 @@
 #include <chrono>
 #include <memory>
 
-namespace cli::publish {
+namespace publish {
 
 namespace {
 
@@ -189,4 +189,4 @@ std::optional<CertificateProblem> BrokerCertificateProblem(const TlsCheck& check
   return problem;
 }
 
-}  // namespace cli::publish
+}  // namespace publish

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace cli::publish {
+namespace publish {
 
 struct PresenceEvent {
   enum class Kind { Arrive, Depart } kind;
@@ -28,4 +28,4 @@ class FieldPresence {
   std::unordered_map<std::string, Clock::time_point> lastSeen_;
 };
 
-}  // namespace cli::publish
+}  // namespace publish

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cli/publish/field_presence.h"
+#include "publish/field_presence.h"
 
 #include <algorithm>
 
-namespace cli::publish {
+namespace publish {
 
 std::vector<PresenceEvent> FieldPresence::Update(const std::vector<std::string>& epcs,
                                                  Clock::time_point at) {
@@ -26,4 +26,4 @@ std::vector<PresenceEvent> FieldPresence::Update(const std::vector<std::string>&
   return events;
 }
 
-}  // namespace cli::publish
+}  // namespace publish

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cli/publish/mosquitto_client.h"
+#include "publish/mosquitto_client.h"
 
 #include <fcntl.h>
 #include <mosquitto.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "cli/publish/broker_certificate.h"
+#include "publish/broker_certificate.h"
 
-namespace cli::publish {
+namespace publish {
 
 namespace {
 
@@ -38,7 +38,8 @@ int MsLeft(Steady::time_point until) {
 
 }  // namespace
 
-MosquittoClient::MosquittoClient(SessionSettings settings) : settings_(std::move(settings)) {
+MosquittoClient::MosquittoClient(Settings settings, Message will)
+    : settings_(std::move(settings)), will_(std::move(will)) {
   InitLibraryOnce();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -93,7 +94,7 @@ Opened MosquittoClient::Connect(std::string* why) {
   // Every round goes out as soon as it is queued.
   mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
   mosquitto_int_option(mosq_, MOSQ_OPT_SEND_MAXIMUM, 65535);
-  const Message& will = settings_.will;
+  const Message& will = will_;
   int rc = mosquitto_will_set(mosq_, will.topic.c_str(), static_cast<int>(will.payload.size()),
                               will.payload.data(), will.qos, will.retain);
   if (rc == MOSQ_ERR_SUCCESS && !settings_.user.empty()) {
@@ -119,7 +120,7 @@ Opened MosquittoClient::Connect(std::string* why) {
   }
   // Not the blocking connect: a host that drops connects silently would
   // hold it through the kernel's retries (two minutes), past any stop.
-  rc = mosquitto_connect_async(mosq_, settings_.host.c_str(), settings_.port, settings_.keepAliveS);
+  rc = mosquitto_connect_async(mosq_, settings_.host.c_str(), settings_.port, kKeepAliveS);
   if (rc != MOSQ_ERR_SUCCESS) {
     *why = ErrorText(rc);
     Drop();
@@ -291,4 +292,4 @@ void MosquittoClient::Abandon() {
   Wake();
 }
 
-}  // namespace cli::publish
+}  // namespace publish

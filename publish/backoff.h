@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace cli::publish {
+namespace publish {
 
 class Backoff {
  public:
@@ -24,4 +24,4 @@ class Backoff {
   Duration first_, most_, next_;
 };
 
-}  // namespace cli::publish
+}  // namespace publish
