@@ -182,8 +182,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "a uhfctl round failed\n");
     return 1;
   }
-  std::printf("one inventory round at 9600 baud (paced virtual reader, %d tags, pseudo-terminal):\n",
-              kTags);
+  std::printf(
+      "one inventory round at 9600 baud (paced virtual reader, %d tags, pseudo-terminal):\n",
+      kTags);
   if (!session.cpuMs.empty()) Print("session", session);
   if (!uhfctl.cpuMs.empty()) Print("uhfctl", uhfctl);
   std::printf("  target: at most 0.1 ms of CPU per round\n");

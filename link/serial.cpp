@@ -5,6 +5,7 @@
 #include <chrono>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "port/com_names.h"
 
@@ -378,6 +379,21 @@ void TSerial::ReceiveLoop() {
     // them).
     const bool take = receiving_ && port_ && arrived_ < kMostBytesTaken && !abandoned_ &&
                       FrameState.load() == frame_state::kWaiting;
+    if (!ended && !take && lingerFor_ > 0 && port_) {
+      // Right after a reply the next exchange often follows at once: its
+      // reply's first bytes are waited for on the port a while, so that
+      // they wake this thread themselves. Once only: bytes that come with
+      // no exchange to take them are left where they are.
+      const int count = std::exchange(lingerFor_, 0);
+      port::Port* const p = port_.get();
+      receiverWaiting_ = true;
+      lk.unlock();
+      p->WaitForBytes(count, static_cast<int>(kReceiveWait.count()));
+      lk.lock();
+      receiverWaiting_ = false;
+      if (closeWaiting_) idle_.notify_all();
+      continue;
+    }
     if (!ended && !take) {
       // A stop flag is looked at while an exchange waits, however it waits.
       if (receiving_ && stop_)
@@ -390,6 +406,7 @@ void TSerial::ReceiveLoop() {
       port::Port* const p = port_.get();
       const int count = std::clamp(LeastBytesToCome(), 1, kMostBytesTaken - arrived_);
       const bool trickles = trickles_, started = arrived_ > 0;
+      if (!started) firstCount_ = trickles ? 1 : count;
       receiverWaiting_ = true;
       lk.unlock();
       const port::WaitResult waited = AwaitBytes(*p, count, trickles, started);
@@ -408,6 +425,7 @@ void TSerial::ReceiveLoop() {
         // No more than the wait asked for (and the byte on its way): the
         // bytes trickle in at the line's pace.
         trickles_ = arrived_ - before <= count + 1;
+        if (FrameState.load() == frame_state::kComplete) lingerFor_ = firstCount_;
       }
     }
     if (ended) {

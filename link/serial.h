@@ -128,16 +128,16 @@ class TSerial : public TReplyAssembler, public exchange::Exchanger {
   // Guards the port, the reply state while the receive thread feeds it, and
   // the hand-off fields below.
   mutable std::mutex mutex_;
-  std::condition_variable wake_;      // receive thread: an exchange began
-  std::condition_variable progress_;  // window thread: the reply advanced
-  bool receiving_ = false;            // the receive thread may read
-  bool quit_ = false;                 // only at destruction
-  bool lost_ = false;                 // the device went away during an exchange
-  bool abandoned_ = false;            // AbandonExchanges() was called
+  std::condition_variable wake_;             // receive thread: an exchange began
+  std::condition_variable progress_;         // window thread: the reply advanced
+  bool receiving_ = false;                   // the receive thread may read
+  bool quit_ = false;                        // only at destruction
+  bool lost_ = false;                        // the device went away during an exchange
+  bool abandoned_ = false;                   // AbandonExchanges() was called
   const std::atomic<bool>* stop_ = nullptr;  // AbandonWhen()
-  bool receiverWaiting_ = false;      // the receive thread waits on the port unlocked
-  bool closeWaiting_ = false;         // Close waits for that wait to end
-  std::condition_variable idle_;      // Close: the receive thread is off the port
+  bool receiverWaiting_ = false;             // the receive thread waits on the port unlocked
+  bool closeWaiting_ = false;                // Close waits for that wait to end
+  std::condition_variable idle_;             // Close: the receive thread is off the port
   exchange::Clock::time_point completedAt_;
   bool settle_ = false;  // the last exchange got no reply: settle first
   exchange::Clock::time_point settleFrom_;
@@ -145,6 +145,8 @@ class TSerial : public TReplyAssembler, public exchange::Exchanger {
   int arrived_ = 0;  // raw bytes of this exchange, the first kept below
   // The last reply's bytes came one by one at the line's pace.
   bool trickles_ = false;
+  int firstCount_ = 1;  // the bytes the receive thread first waited for
+  int lingerFor_ = 0;   // after a reply: wait on the port for that many once
   std::array<std::uint8_t, exchange::Result::kFirstBytesKept> firstArrived_{};
   std::unique_ptr<port::Port> port_;
   std::thread ReceiverThread;
