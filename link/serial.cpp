@@ -450,9 +450,8 @@ port::WaitResult TSerial::AwaitBytes(port::Port& p, int count, bool trickles, bo
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(t).count()) + 1;
   };
   if (!trickles || count <= 1) return p.WaitForBytes(count, inMs(kReceiveWait + lineTime));
-  // The line brings its bytes one by one at its pace, so they are all in
-  // after the line time of those still missing (the reply's completion
-  // comes at most a byte time late): one wake for them. When a reply
+  // The line brings its bytes one by one at its pace, so they cannot all
+  // be in before the line time of those still missing. When a reply
   // starts is the reader's business, though: that is waited for. A burst
   // is not made to wait.
   int queued = p.InQueue();
@@ -461,7 +460,11 @@ port::WaitResult TSerial::AwaitBytes(port::Port& p, int count, bool trickles, bo
     if (first != port::WaitResult::Readable) return first;
     queued = p.InQueue();
   }
-  const int missing = count - queued;
+  // Before the length fields are in, the count is the shortest reply's:
+  // slept through whole. Once they are, it is the reply's rest: slept
+  // through to its last byte, which itself wakes the wait, so the reply is
+  // taken the moment it is whole.
+  const int missing = count - queued - (started ? 1 : 0);
   if (missing > 0 && queued <= 1)
     std::this_thread::sleep_for(std::min<microseconds>(missing * byteTime, kMostLineWait));
   return p.WaitForBytes(count, inMs(kReceiveWait + byteTime));
