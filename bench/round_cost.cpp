@@ -8,11 +8,14 @@
 //            purge, passes, decoding);
 //   uhfctl   uhfctl inventory --watch --interval 0 with its output lines
 //            (time between two rounds' flushes).
-// Prints each one's median and its ratio to the plain loop (target for
-// uhfctl: at most 1.5). The process keeps to the processor it starts on, so
-// the figures measure the work of each way rather than where a shared
-// machine happens to place its threads ("spread" as third argument lets
-// them go anywhere).
+// Prints each one's median and its ratio to the plain loop twice: first
+// with every thread kept to the processor the process starts on, so the
+// figures measure the work of each way rather than where a shared machine
+// happens to place its threads (target for uhfctl: at most 1.2), then as an
+// ordinary process whose threads go anywhere, where the hand-over between
+// threads on different processors counts too (target: at most 1.5).
+//
+//   round_cost [rounds=3000] [plain|session|uhfctl|all] [pinned|spread]
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -129,52 +132,75 @@ bool UhfctlRounds(const std::string& path, int rounds, std::vector<double>& ms) 
   return true;
 }
 
-}  // namespace
+struct Ways {
+  std::vector<double> plain, session, uhfctl;
+};
 
-int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3000;
-  if (!(argc > 3 && std::string(argv[3]) == "spread")) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof one, &one);  // the threads started from here on follow
-  }
+// The three ways in turns against one reader; false when a round failed.
+bool RunWays(int rounds, const std::string& only, Ways& ways) {
   sim::Options options;
   options.paced = false;
   options.tagCount = kTags;
   sim::VirtualReader reader(options);
   if (!reader.Start()) {
     std::fprintf(stderr, "cannot start the virtual reader\n");
-    return 1;
+    return false;
   }
   const std::string path = reader.SlavePath();
-  std::vector<double> plain, session, uhfctl;
   const int turn = rounds < kTurnRounds ? rounds : kTurnRounds;
-  // A way named as second argument runs alone (for a profiler); "all" runs
-  // the three.
-  const std::string only = argc > 2 && std::string(argv[2]) != "all" ? argv[2] : "";
   auto runs = [&](const char* way) { return only.empty() || only == way; };
   for (int t = 0; t < rounds / turn; ++t) {
-    if ((runs("plain") && !PlainRounds(path, turn, plain)) ||
-        (runs("session") && !SessionRounds(path, turn, session)) ||
-        (runs("uhfctl") && !UhfctlRounds(path, turn, uhfctl))) {
+    if ((runs("plain") && !PlainRounds(path, turn, ways.plain)) ||
+        (runs("session") && !SessionRounds(path, turn, ways.session)) ||
+        (runs("uhfctl") && !UhfctlRounds(path, turn, ways.uhfctl))) {
       std::fprintf(stderr, "a round failed\n");
-      return 1;
+      return false;
     }
   }
   reader.Stop();
+  return true;
+}
 
-  const double base = Percentile(plain, 0.5);
-  std::printf("one inventory round, unpaced virtual reader on a pseudo-terminal, %d tags:\n",
-              kTags);
+void Print(const char* how, const Ways& ways, double target) {
+  const double base = Percentile(ways.plain, 0.5);
+  std::printf("%s:\n", how);
   auto print = [&](const char* name, const std::vector<double>& v) {
     const double median = Percentile(v, 0.5);
     std::printf("  %-8s median %.4f ms  p99 %.4f ms  ratio to plain %.2f  (%zu rounds)\n", name,
                 median, Percentile(v, 0.99), base > 0 ? median / base : 0.0, v.size());
   };
-  print("plain", plain);
-  print("session", session);
-  print("uhfctl", uhfctl);
-  std::printf("  target: uhfctl at most 1.5 times the plain loop\n");
+  print("plain", ways.plain);
+  print("session", ways.session);
+  print("uhfctl", ways.uhfctl);
+  std::printf("  target: uhfctl at most %.1f times the plain loop\n", target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3000;
+  // A way named as second argument runs alone (for a profiler); "all" runs
+  // the three.
+  const std::string only = argc > 2 && std::string(argv[2]) != "all" ? argv[2] : "";
+  const std::string how = argc > 3 ? argv[3] : "";
+  std::printf("one inventory round, unpaced virtual reader on a pseudo-terminal, %d tags\n", kTags);
+  cpu_set_t all;
+  sched_getaffinity(0, sizeof all, &all);
+  if (how != "spread") {
+    // The threads started from here on (the reader's, the link's) follow.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    Ways pinned;
+    if (!RunWays(rounds, only, pinned)) return 1;
+    Print("pinned to one processor", pinned, 1.2);
+    sched_setaffinity(0, sizeof all, &all);
+  }
+  if (how != "pinned") {
+    Ways spread;
+    if (!RunWays(rounds, only, spread)) return 1;
+    Print("as an ordinary process (threads anywhere)", spread, 1.5);
+  }
   return 0;
 }

@@ -3,10 +3,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "cli/command_table.h"
@@ -24,43 +22,7 @@ namespace {
 
 constexpr int kBaud = 9600;
 constexpr int kPauseStepMs = 20;                           // how soon a stop request ends a pause
-constexpr auto kStopLook = std::chrono::milliseconds(10);  // ... and an exchange
-
-// Watches the stop request while the link is open, and abandons the
-// exchange in progress when it comes: a reply limit of many seconds is not
-// waited out after Ctrl-C or SIGTERM.
-class AbandonOnStop {
- public:
-  AbandonOnStop(const std::atomic<bool>* stop, TSerial& link) {
-    if (!stop) return;
-    watcher_ = std::thread([this, stop, &link] {
-      std::unique_lock lk(mutex_);
-      while (!done_) {
-        if (stop->load()) {
-          link.AbandonExchanges();
-          return;
-        }
-        wake_.wait_for(lk, kStopLook);
-      }
-    });
-  }
-  ~AbandonOnStop() {
-    {
-      std::lock_guard lk(mutex_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    if (watcher_.joinable()) watcher_.join();
-  }
-  AbandonOnStop(const AbandonOnStop&) = delete;
-  AbandonOnStop& operator=(const AbandonOnStop&) = delete;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread watcher_;
-};
+constexpr auto kStopLook = std::chrono::milliseconds(10);  // ... and a network connect
 
 // Opens the port; a network connect (up to 3 s) runs on a thread of its
 // own, so a stop request ends the wait at once and the connect is left to
@@ -99,7 +61,9 @@ int RunWithReader(Context& c, const Prepared& prepared) {
     return c.Error("cannot open " + g.port, why, usage ? kExitUsage : kExitPortUnavailable);
   }
   if (g.timeoutMs) link.SetReplyLimit(*g.timeoutMs);
-  const AbandonOnStop abandonOnStop(c.env.stop, link);
+  // A stop request (Ctrl-C, SIGTERM) ends the exchange in progress: a reply
+  // limit of many seconds is not waited out.
+  link.AbandonWhen(c.env.stop);
   if (const std::string note = link.PortNote(); !note.empty()) c.Note(g.port + ": " + note);
 
   reader::Session session(link);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <thread>
+#include <utility>
 
 #include "port/com_names.h"
 
@@ -22,7 +24,15 @@ std::uint32_t NowMs() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-constexpr auto kLook = std::chrono::milliseconds(2);  // longest time between two looks
+// Longest time between two looks while the line settles.
+constexpr auto kLook = std::chrono::milliseconds(2);
+// The receive thread's longest wait on the port beyond the line time of
+// the bytes it waits for, so that Close and the destructor find it back
+// soon after an exchange that got no reply. A reply's bytes end the wait as
+// soon as they are all in.
+constexpr auto kReceiveWait = std::chrono::milliseconds(20);
+// The most line time one such wait allows for.
+constexpr auto kMostLineWait = std::chrono::milliseconds(80);
 
 }  // namespace
 
@@ -68,6 +78,7 @@ bool TSerial::Open(const std::string& name, int baud) {
   std::lock_guard lk(mutex_);
   if (port_) return true;
   port_ = port::Open(name, baud, &openError_);
+  baud_ = baud;
   lost_ = false;
   return port_ != nullptr;
 }
@@ -84,7 +95,7 @@ bool TSerial::Adopt(std::unique_ptr<port::Port> opened) {
 bool TSerial::Close() {
   std::unique_lock lk(mutex_);
   // The receive thread may be waiting on the port outside the lock; it is
-  // back within one look interval, and parked for good once it sees the
+  // back within its longest wait, and parked for good once it sees the
   // port gone.
   closeWaiting_ = true;
   idle_.wait(lk, [this] { return !receiverWaiting_; });
@@ -100,6 +111,18 @@ void TSerial::AbandonExchanges() {
     abandoned_ = true;
   }
   progress_.notify_all();
+}
+
+void TSerial::AbandonWhen(const std::atomic<bool>* stop) {
+  std::lock_guard lk(mutex_);
+  stop_ = stop;
+}
+
+// Called with mutex_ held: true once the exchanges are abandoned, by
+// AbandonExchanges() or by the stop flag.
+bool TSerial::NoteStop() {
+  if (!abandoned_ && stop_ && stop_->load()) abandoned_ = true;
+  return abandoned_;
 }
 
 bool TSerial::IsOpen() const {
@@ -218,7 +241,7 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
   arrived_ = 0;
   const bool open = port_ != nullptr;
   const bool goneBefore = open && (lost_ || port_->HungUp());
-  const bool abandoned = abandoned_;
+  const bool abandoned = NoteStop();
   lateBytes_ = 0;
   if (open && !goneBefore && !abandoned && settle_) lateBytes_ = SettleLine(lk);
   settle_ = false;
@@ -248,18 +271,22 @@ exchange::Result TSerial::RunExchange(const std::uint8_t* frame, int count, Repl
   if (abandoned) return Finish(Outcome::NoReply, sentAt, sentAt);
   if (goneBefore || port_->HungUp()) return Finish(Outcome::PortLost, sentAt, sentAt);
   if (sent != count || count <= 0) return Finish(Outcome::NotWritten, sentAt, sentAt);
+  const auto limit = static_cast<std::uint32_t>(replyLimitMs_);
   for (;;) {
-    const std::uint32_t elapsed = NowMs() - ExchangeStart;
-    const auto limit = static_cast<std::uint32_t>(replyLimitMs_);
-    if (elapsed >= limit || FrameState.load() == frame_state::kTimedOut)
-      return Finish(Outcome::NoReply, sentAt, Clock::now());
     if (FrameState.load() == frame_state::kComplete)
       return Finish(Outcome::Reply, sentAt, completedAt_);
     if (lost_) return Finish(Outcome::PortLost, sentAt, Clock::now());
-    if (abandoned_) return Finish(Outcome::NoReply, sentAt, Clock::now());
-    // Woken early when the reply completes or the device goes away.
-    const auto left = std::chrono::milliseconds(limit - elapsed);
-    progress_.wait_for(lk, std::min<std::chrono::milliseconds>(kLook, left));
+    if (NoteStop()) return Finish(Outcome::NoReply, sentAt, Clock::now());
+    const std::uint32_t elapsed = NowMs() - ExchangeStart;
+    if (elapsed >= limit) {
+      // What came while the receive thread waited for more counts too: a
+      // reply whole at the limit, or the first bytes of one that was not.
+      if (receiving_ && TakePasses()) return Finish(Outcome::Reply, sentAt, completedAt_);
+      return Finish(Outcome::NoReply, sentAt, Clock::now());
+    }
+    // Woken once: when the reply is whole, the device goes away or the
+    // exchange is abandoned; else at the limit.
+    progress_.wait_for(lk, std::chrono::milliseconds(limit - elapsed));
   }
 }
 
@@ -337,7 +364,7 @@ int TSerial::SettleLine(std::unique_lock<std::mutex>& lk) {
   int discarded = 0;
   std::uint8_t bytes[kTakeBytes];
   for (;;) {
-    if (!port_ || lost_ || abandoned_ || port_->HungUp()) break;
+    if (!port_ || lost_ || NoteStop() || port_->HungUp()) break;
     const int n = port_->ReadNow(bytes, kTakeBytes);
     const auto now = Clock::now();
     if (n > 0) {
@@ -354,25 +381,63 @@ int TSerial::SettleLine(std::unique_lock<std::mutex>& lk) {
 void TSerial::ReceiveLoop() {
   std::unique_lock lk(mutex_);
   for (;;) {
-    wake_.wait(lk, [this] { return (receiving_ && port_ && arrived_ < kMostBytesTaken) || quit_; });
     if (quit_) return;
-    port::Port* const p = port_.get();
-    receiverWaiting_ = true;
-    lk.unlock();
-    // Returns as soon as bytes arrive, else after one look interval.
-    const port::WaitResult waited = p->WaitReadable(static_cast<int>(kLook.count()));
-    lk.lock();
-    receiverWaiting_ = false;
-    if (closeWaiting_) idle_.notify_all();
-    if (!receiving_ || quit_ || port_.get() != p) continue;
-    if (waited == port::WaitResult::HungUp) {
-      // The device went away: the exchange ends now, not at its limit.
-      lost_ = true;
-      SuspendReceiver();
+    bool ended = receiving_ && !abandoned_ && NoteStop();
+    // Parked between exchanges, once the reply is whole and at the byte
+    // bound: bytes after a reply are not taken (the next exchange purges
+    // them).
+    const bool take = receiving_ && port_ && arrived_ < kMostBytesTaken && !abandoned_ &&
+                      FrameState.load() == frame_state::kWaiting;
+    if (!ended && !take && lingerFor_ > 0 && port_) {
+      // Right after a reply the next exchange often follows at once: its
+      // reply's first bytes are waited for on the port a while, so that
+      // they wake this thread themselves. Once only: bytes that come with
+      // no exchange to take them are left where they are.
+      const int count = std::exchange(lingerFor_, 0);
+      port::Port* const p = port_.get();
+      receiverWaiting_ = true;
+      lk.unlock();
+      p->WaitForBytes(count, static_cast<int>(kReceiveWait.count()));
+      lk.lock();
+      receiverWaiting_ = false;
+      if (closeWaiting_) idle_.notify_all();
       continue;
     }
-    if (waited != port::WaitResult::Readable) continue;
-    if (TakePasses()) {
+    if (!ended && !take) {
+      // A stop flag is looked at while an exchange waits, however it waits.
+      if (receiving_ && stop_)
+        wake_.wait_for(lk, kReceiveWait);
+      else
+        wake_.wait(lk);
+      continue;
+    }
+    if (take) {
+      port::Port* const p = port_.get();
+      const int count = std::clamp(LeastBytesToCome(), 1, kMostBytesTaken - arrived_);
+      const bool trickles = trickles_, started = arrived_ > 0;
+      if (!started) firstCount_ = trickles ? 1 : count;
+      receiverWaiting_ = true;
+      lk.unlock();
+      const port::WaitResult waited = AwaitBytes(*p, count, trickles, started);
+      lk.lock();
+      receiverWaiting_ = false;
+      if (closeWaiting_) idle_.notify_all();
+      if (!receiving_ || quit_ || port_.get() != p) continue;
+      if (waited == port::WaitResult::HungUp) {
+        // The device went away: the exchange ends now, not at its limit.
+        lost_ = true;
+        SuspendReceiver();
+        ended = true;
+      } else if (waited == port::WaitResult::Readable) {
+        const int before = arrived_;
+        ended = TakePasses();
+        // No more than the wait asked for (and the byte on its way): the
+        // bytes trickle in at the line's pace.
+        trickles_ = arrived_ - before <= count + 1;
+        if (FrameState.load() == frame_state::kComplete) lingerFor_ = firstCount_;
+      }
+    }
+    if (ended) {
       // Woken after the lock is let go, so the exchange does not wake only
       // to wait for it.
       lk.unlock();
@@ -380,6 +445,38 @@ void TSerial::ReceiveLoop() {
       lk.lock();
     }
   }
+}
+
+// Called without the lock, on the receive thread: waits for count bytes
+// (what the reply still lacks at least), all at once, as its header
+// announces them: one wake for them instead of one per byte. started: the
+// reply's first bytes are in.
+port::WaitResult TSerial::AwaitBytes(port::Port& p, int count, bool trickles, bool started) {
+  using std::chrono::microseconds;
+  const auto byteTime = microseconds(10'000'000LL / std::max(baud_, 1));  // 10 bits a byte
+  const auto lineTime = std::min<microseconds>(count * byteTime, kMostLineWait);
+  auto inMs = [](microseconds t) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(t).count()) + 1;
+  };
+  if (!trickles || count <= 1) return p.WaitForBytes(count, inMs(kReceiveWait + lineTime));
+  // The line brings its bytes one by one at its pace, so they cannot all
+  // be in before the line time of those still missing. When a reply
+  // starts is the reader's business, though: that is waited for. A burst
+  // is not made to wait.
+  int queued = p.InQueue();
+  if (queued == 0 && !started) {
+    const port::WaitResult first = p.WaitForBytes(1, inMs(kReceiveWait));
+    if (first != port::WaitResult::Readable) return first;
+    queued = p.InQueue();
+  }
+  // Before the length fields are in, the count is the shortest reply's:
+  // slept through whole. Once they are, it is the reply's rest: slept
+  // through to its last byte, which itself wakes the wait, so the reply is
+  // taken the moment it is whole.
+  const int missing = count - queued - (started ? 1 : 0);
+  if (missing > 0 && queued <= 1)
+    std::this_thread::sleep_for(std::min<microseconds>(missing * byteTime, kMostLineWait));
+  return p.WaitForBytes(count, inMs(kReceiveWait + byteTime));
 }
 
 // Called with mutex_ held. Takes what has arrived with one read and feeds

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -86,6 +87,11 @@ class TSerial : public TReplyAssembler, public exchange::Exchanger {
   // once with no reply (later ones send nothing). For a program told to
   // stop, which must not wait out the reply limit.
   void AbandonExchanges();
+  // The same once *stop holds (a flag a signal handler sets; null: none).
+  // The link looks at it as it waits, without a thread of its own: at the
+  // start of every exchange and whenever the receive thread wakes, at
+  // least every 100 ms or so while an exchange waits.
+  void AbandonWhen(const std::atomic<bool>* stop);
 
   // Every frame sent and every reply (or failure) goes to each tap.
   void AddTap(exchange::Tap* tap);
@@ -110,32 +116,40 @@ class TSerial : public TReplyAssembler, public exchange::Exchanger {
   void SuspendReceiver();
   void ReceiveLoop();
   bool TakePasses();
+  port::WaitResult AwaitBytes(port::Port& p, int count, bool trickles, bool started);
   int ReadChunkLocked(std::uint8_t* buffer, int max);
+  bool NoteStop();
   void Report(const exchange::TapEvent& event);
 
   bool FirstExchange = true;
   std::uint32_t ExchangeStart = 0;
   int replyLimitMs_ = kReplyLimitMs;
+  int baud_ = 9600;  // of the open line: how long the bytes of a reply take
   port::OpenError openError_;
   std::vector<exchange::Tap*> taps_;
 
   // Guards the port, the reply state while the receive thread feeds it, and
   // the hand-off fields below.
   mutable std::mutex mutex_;
-  std::condition_variable wake_;      // receive thread: an exchange began
-  std::condition_variable progress_;  // window thread: the reply advanced
-  bool receiving_ = false;            // the receive thread may read
-  bool quit_ = false;                 // only at destruction
-  bool lost_ = false;                 // the device went away during an exchange
-  bool abandoned_ = false;            // AbandonExchanges() was called
-  bool receiverWaiting_ = false;      // the receive thread waits on the port unlocked
-  bool closeWaiting_ = false;         // Close waits for that wait to end
-  std::condition_variable idle_;      // Close: the receive thread is off the port
+  std::condition_variable wake_;             // receive thread: an exchange began
+  std::condition_variable progress_;         // window thread: the reply advanced
+  bool receiving_ = false;                   // the receive thread may read
+  bool quit_ = false;                        // only at destruction
+  bool lost_ = false;                        // the device went away during an exchange
+  bool abandoned_ = false;                   // AbandonExchanges() was called
+  const std::atomic<bool>* stop_ = nullptr;  // AbandonWhen()
+  bool receiverWaiting_ = false;             // the receive thread waits on the port unlocked
+  bool closeWaiting_ = false;                // Close waits for that wait to end
+  std::condition_variable idle_;             // Close: the receive thread is off the port
   exchange::Clock::time_point completedAt_;
   bool settle_ = false;  // the last exchange got no reply: settle first
   exchange::Clock::time_point settleFrom_;
   int lateBytes_ = 0;
   int arrived_ = 0;  // raw bytes of this exchange, the first kept below
+  // The last reply's bytes came one by one at the line's pace.
+  bool trickles_ = false;
+  int firstCount_ = 1;  // the bytes the receive thread first waited for
+  int lingerFor_ = 0;   // after a reply: wait on the port for that many once
   std::array<std::uint8_t, exchange::Result::kFirstBytesKept> firstArrived_{};
   std::unique_ptr<port::Port> port_;
   std::thread ReceiverThread;

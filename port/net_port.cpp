@@ -83,17 +83,23 @@ class NetPort final : public Port {
     }
   }
 
-  WaitResult WaitReadable(int timeoutMs) override {
+  WaitResult WaitReadable(int timeoutMs) override { return WaitForBytes(1, timeoutMs); }
+
+  // Counted here, so the receiving thread is woken once for them (this
+  // one wakes for every segment).
+  WaitResult WaitForBytes(int count, int timeoutMs) override {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       Pump();
+      std::size_t queued = 0;
       {
         std::lock_guard lock(mutex_);
-        if (!data_.empty()) return WaitResult::Readable;
+        queued = data_.size();
       }
-      if (hungUp_) return WaitResult::HungUp;
+      if (queued >= static_cast<std::size_t>(std::max(count, 1))) return WaitResult::Readable;
+      if (hungUp_) return queued > 0 ? WaitResult::Readable : WaitResult::HungUp;
       const int left = MsUntil(deadline);
-      if (left <= 0) return WaitResult::TimedOut;
+      if (left <= 0) return queued > 0 ? WaitResult::Readable : WaitResult::TimedOut;
       // Option traffic wakes this too; the loop then waits on.
       socket_->WaitReadable(left);
     }

@@ -72,6 +72,15 @@ class Port {
   virtual void PurgeInput() = 0;
   // Waits up to timeoutMs for input to read.
   virtual WaitResult WaitReadable(int timeoutMs) = 0;
+  // Waits up to timeoutMs until at least count bytes can be read, for a
+  // reply whose length is known: one wake for them, not one per byte, and
+  // no later than the last of them arrives. When the time is up with fewer,
+  // Readable all the same if any can be read. A backend that cannot wait
+  // for a count returns as soon as any byte can be read.
+  virtual WaitResult WaitForBytes(int count, int timeoutMs) {
+    (void)count;
+    return WaitReadable(timeoutMs);
+  }
   // True once the device has gone away (hang-up, I/O error, unplugged).
   virtual bool HungUp() const = 0;
   // Looks at the line now without reading from it, for a watch between

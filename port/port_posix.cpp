@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -45,10 +46,9 @@ speed_t BaudConstant(int baud) {
 // 8 data bits, no parity, raw binary both ways. Stop bits and hardware
 // flow control stay as the driver had them; XON/XOFF must be off because
 // command code 0x11 is XON.
-bool ApplyLineSettings(int fd, int baud) {
+bool ApplyLineSettings(int fd, int baud, termios& tio) {
   const speed_t speed = BaudConstant(baud);
   if (speed == B0) return false;
-  termios tio{};
   if (::tcgetattr(fd, &tio) != 0) return false;
   tio.c_iflag &=
       ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
@@ -159,8 +159,8 @@ std::string FindHolder(const std::string& path) {
 class PosixPort final : public Port {
  public:
   // node: the device node's real path, watched for going away.
-  PosixPort(int fd, std::string node, dev_t device)
-      : fd_(fd), node_(std::move(node)), device_(device) {}
+  PosixPort(int fd, std::string node, dev_t device, const termios& settings)
+      : fd_(fd), node_(std::move(node)), device_(device), settings_(settings) {}
   ~PosixPort() override {
     (void)::ioctl(fd_, TIOCNXCL);
     (void)::flock(fd_, LOCK_UN);
@@ -215,7 +215,43 @@ class PosixPort final : public Port {
 
   void PurgeInput() override { ::tcflush(fd_, TCIFLUSH); }
 
-  WaitResult WaitReadable(int timeoutMs) override {
+  WaitResult WaitReadable(int timeoutMs) override { return WaitForBytes(1, timeoutMs); }
+
+  // The terminal's VMIN says how many bytes make it readable to poll (with
+  // VTIME 0; reads stay non-blocking and take what has come), so the line
+  // discipline counts the bytes and poll returns once, when the last of
+  // them is in.
+  WaitResult WaitForBytes(int count, int timeoutMs) override {
+    const int least = std::clamp(count, 1, kMostReadableAt);
+    // Should the terminal refuse the setting, poll returns at its old
+    // count or the time limit, and what has come is taken all the same.
+    SetReadableAt(least);
+    const WaitResult waited = Poll(timeoutMs);
+    if (waited == WaitResult::TimedOut && least > 1 && InQueue() > 0) return WaitResult::Readable;
+    return waited;
+  }
+
+  bool HungUp() const override { return hungUp_; }
+
+ private:
+  // VMIN is one byte wide.
+  static constexpr int kMostReadableAt = 255;
+
+  // Poll reports the line readable once n bytes are waiting (VMIN n,
+  // VTIME 0; VMIN 0 for one byte). Set only when it changes.
+  void SetReadableAt(int n) {
+    const cc_t vmin = static_cast<cc_t>(n > 1 ? n : 0);
+    if (settings_.c_cc[VMIN] == vmin) return;
+    termios wanted = settings_;
+    wanted.c_cc[VMIN] = vmin;
+    wanted.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd_, TCSANOW, &wanted) == 0)
+      settings_ = wanted;
+    else
+      NoteError(errno);
+  }
+
+  WaitResult Poll(int timeoutMs) {
     if (hungUp_) {
       if (InQueue() > 0) return WaitResult::Readable;
       return WaitResult::HungUp;
@@ -238,8 +274,7 @@ class PosixPort final : public Port {
     return WaitResult::TimedOut;
   }
 
-  bool HungUp() const override { return hungUp_; }
-
+ public:
   bool CheckLine() override {
     if (hungUp_) return false;
     // No events asked for: poll still reports a hang-up (the far end of a
@@ -263,6 +298,7 @@ class PosixPort final : public Port {
   const int fd_;
   const std::string node_;
   const dev_t device_;
+  termios settings_;  // as the terminal has them (the receiving thread changes VMIN)
   std::atomic<bool> hungUp_{false};
 };
 
@@ -292,7 +328,8 @@ std::unique_ptr<Port> OpenDevice(const std::string& path, int baud, OpenError* e
   // TIOCEXCL); TIOCEXCL keeps out programs that do not lock.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return refuse(OpenFailure::Busy, errno);
   if (::ioctl(fd, TIOCEXCL) != 0) return refuse(FailureOfErrno(errno), errno);
-  if (!ApplyLineSettings(fd, baud)) {
+  termios settings{};
+  if (!ApplyLineSettings(fd, baud, settings)) {
     const int err = errno;
     (void)::ioctl(fd, TIOCNXCL);
     return refuse(OpenFailure::BadSettings, err);
@@ -303,7 +340,7 @@ std::unique_ptr<Port> OpenDevice(const std::string& path, int baud, OpenError* e
   char* real = ::realpath(path.c_str(), nullptr);
   std::string node = real ? real : "";
   std::free(real);
-  return std::make_unique<PosixPort>(fd, std::move(node), st.st_rdev);
+  return std::make_unique<PosixPort>(fd, std::move(node), st.st_rdev, settings);
 }
 
 }  // namespace port

@@ -93,12 +93,17 @@ class Win32Port : public Port {
     if (!::PurgeComm(device_, PURGE_RXCLEAR)) NoteFailure(::GetLastError());
   }
 
-  WaitResult WaitReadable(int timeoutMs) override {
+  WaitResult WaitReadable(int timeoutMs) override { return WaitForBytes(1, timeoutMs); }
+
+  // Counted here, so the receiving thread is woken once for them.
+  WaitResult WaitForBytes(int count, int timeoutMs) override {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-      if (InQueue() > 0) return WaitResult::Readable;
-      if (HungUp()) return WaitResult::HungUp;
-      if (std::chrono::steady_clock::now() >= deadline) return WaitResult::TimedOut;
+      const int queued = InQueue();
+      if (queued >= std::max(count, 1)) return WaitResult::Readable;
+      if (HungUp()) return queued > 0 ? WaitResult::Readable : WaitResult::HungUp;
+      if (std::chrono::steady_clock::now() >= deadline)
+        return queued > 0 ? WaitResult::Readable : WaitResult::TimedOut;
       // A byte lasts about 1 ms at 9600 baud: looking every millisecond
       // (1 ms sleeps during exchanges, see BeginExchange) keeps pace with
       // the line without a third I/O record.

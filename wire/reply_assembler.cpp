@@ -29,6 +29,20 @@ int TReplyAssembler::FrameBytes(ReplyRule rule) const {
                             RxBuffer[kInventoryRecordLengthPosition]);
 }
 
+int TReplyAssembler::LeastBytesToCome() const {
+  if (FrameState.load() != frame_state::kWaiting) return 0;
+  const int shortest = Rule == ReplyRule::LengthByte ? PlainReplySize(0) : InventoryReplySize(0, 0);
+  // A stray reply is dropped once its length has come (7 bytes at least);
+  // the real one follows it whole.
+  if (skip_ > 0) return skip_ + shortest;
+  const int c = RxCount;
+  if (stray_) return std::max(1, PlainReplySize(0) - c) + shortest;
+  const int lengthFieldsEnd =
+      Rule == ReplyRule::LengthByte ? kReplyLengthPosition + 1 : kInventoryRecordLengthPosition + 1;
+  const int whole = c < lengthFieldsEnd ? shortest : std::min(FrameBytes(Rule), kRxBufferSize);
+  return std::max(1, whole - c);
+}
+
 void TReplyAssembler::DropStray(int frameBytes) {
   // Positions the real reply does not reach must read as 0 again.
   std::memset(RxBuffer, 0, static_cast<size_t>(std::min(RxCount, kRxBufferSize)));

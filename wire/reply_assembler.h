@@ -50,6 +50,12 @@ struct TReplyAssembler {
   void ResetReply(ReplyRule rule = ReplyRule::LengthByte, int expectedCommand = kAnyCommand);
   // Takes one received byte. Never writes outside RxBuffer.
   void FeedByte(std::uint8_t b);
+  // The fewest bytes that must still come before the reply can be complete:
+  // what its length fields announce less what has come, or before them the
+  // shortest reply (after a stray's rest). At least 1 while waiting, 0 once
+  // complete or given up. The receive thread waits for that many at once
+  // instead of waking for every byte.
+  int LeastBytesToCome() const;
 
  private:
   // The receive steps, by the count c of bytes taken with this one.

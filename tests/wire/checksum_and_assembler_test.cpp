@@ -164,4 +164,57 @@ TEST(ReplyAssembler, RecordRuleWaitsForTheChecksumAfterTheRecords) {
   EXPECT_EQ(completedAt, 9);
 }
 
+// What the receive thread waits for: never more bytes than the reply can
+// still complete with (else a whole reply would wait for bytes that never
+// come), and once the length fields are in, exactly the rest.
+TEST(ReplyAssembler, LeastBytesToComeNeverOvershootsTheReply) {
+  struct Case {
+    const char* name;
+    Bytes stream;
+    ReplyRule rule;
+    int expected;  // command code the reply must echo
+  };
+  const Case cases[] = {
+      {"plain", Reply(0, 34), ReplyRule::LengthByte, 0x82},
+      {"empty plain", Reply(0, 0), ReplyRule::LengthByte, 0x82},
+      {"noise first", Concat({0x00, 0x7C, 0x13}, Reply(1, 3)), ReplyRule::LengthByte, 0x82},
+      {"bad status first", Concat({0xCC, 1, 0, 0x82, 0x07}, Reply(0, 2)), ReplyRule::LengthByte,
+       0x82},
+      {"stray plain first", Concat(Reply(0, 5, 0x81), Reply(0, 4)), ReplyRule::LengthByte, 0x82},
+      {"stray inventory first", Concat(InventoryReply(2, 5), Reply(0, 4)), ReplyRule::LengthByte,
+       0x82},
+      {"inventory", InventoryReply(3, 14), ReplyRule::RecordCount, 0x11},
+      {"inventory of none", InventoryReply(0, 14), ReplyRule::RecordCount, 0x11},
+      {"stray first, inventory", Concat(Reply(0, 3), InventoryReply(2, 14)), ReplyRule::RecordCount,
+       0x11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Where the reply completes, fed byte by byte.
+    TReplyAssembler whole;
+    whole.ResetReply(c.rule, c.expected);
+    int completesAt = 0;
+    for (size_t i = 0; i < c.stream.size() && !completesAt; ++i) {
+      whole.FeedByte(c.stream[i]);
+      if (whole.FrameState == 1) completesAt = static_cast<int>(i) + 1;
+    }
+    ASSERT_GT(completesAt, 0);
+    TReplyAssembler a;
+    a.ResetReply(c.rule, c.expected);
+    for (int fed = 0; fed < completesAt; ++fed) {
+      const int least = a.LeastBytesToCome();
+      EXPECT_GE(least, 1) << "after " << fed;
+      EXPECT_LE(fed + least, completesAt) << "after " << fed;
+      a.FeedByte(c.stream[static_cast<size_t>(fed)]);
+    }
+    EXPECT_EQ(a.LeastBytesToCome(), 0);
+  }
+  // Once the length is in, the rest exactly.
+  TReplyAssembler a;
+  a.ResetReply(ReplyRule::LengthByte, 0x82);
+  const Bytes r = Reply(0, 34);
+  for (int i = 0; i < 6; ++i) a.FeedByte(r[static_cast<size_t>(i)]);
+  EXPECT_EQ(a.LeastBytesToCome(), 41 - 6);
+}
+
 }  // namespace
