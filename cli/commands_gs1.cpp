@@ -48,18 +48,19 @@ void NoteRaw(Context& c, const std::vector<std::uint8_t>& bytes, const gs1::Epc&
 Preparation Decode(const CommandLine& line, bool json) {
   auto arguments = HexArguments(line);
   if (auto* error = std::get_if<std::string>(&arguments)) return *error;
-  return Prepared{[epcs = std::get<0>(std::move(arguments)), json](Context& c) {
-                    for (const auto& bytes : epcs) {
-                      const auto epc = gs1::DecodeEpc(bytes);
-                      if (json)
-                        c.out() << json::Emit(EpcJson(bytes, epc)) << '\n';
-                      else
-                        c.out() << wire::HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
-                      NoteRaw(c, bytes, epc);
-                    }
-                    return static_cast<int>(kExitOk);
-                  },
-                  false};
+  return Prepared{.action =
+                      [epcs = std::get<0>(std::move(arguments)), json](Context& c) {
+                        for (const auto& bytes : epcs) {
+                          const auto epc = gs1::DecodeEpc(bytes);
+                          if (json)
+                            c.out() << json::Emit(EpcJson(bytes, epc)) << '\n';
+                          else
+                            c.out() << wire::HexCompact(bytes) << ' ' << EpcLine(epc) << '\n';
+                          NoteRaw(c, bytes, epc);
+                        }
+                        return static_cast<int>(kExitOk);
+                      },
+                  .needsReader = false};
 }
 
 void PrintTid(Context& c, bool json, const std::vector<std::uint8_t>& bytes) {
@@ -75,11 +76,12 @@ Preparation DecodeTids(const CommandLine& line, bool json) {
   if (line.arguments.empty()) return std::string("tid: --decode needs the TID in hexadecimal");
   auto arguments = HexArguments(line);
   if (auto* error = std::get_if<std::string>(&arguments)) return *error;
-  return Prepared{[tids = std::get<0>(std::move(arguments)), json](Context& c) {
-                    for (const auto& bytes : tids) PrintTid(c, json, bytes);
-                    return static_cast<int>(kExitOk);
-                  },
-                  false};
+  return Prepared{.action =
+                      [tids = std::get<0>(std::move(arguments)), json](Context& c) {
+                        for (const auto& bytes : tids) PrintTid(c, json, bytes);
+                        return static_cast<int>(kExitOk);
+                      },
+                  .needsReader = false};
 }
 
 // TIDs differ in length and a read past the end is refused whole: the

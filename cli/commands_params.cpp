@@ -118,49 +118,53 @@ Preparation Set(const std::vector<std::string>& args, const Environment& env,
     }
   }
   if (patch.empty()) return std::string("params set: no fields given");
-  return Prepared{[patch, region](Context& c) {
-                    const auto current = c.session->ReadParameters();
-                    if (!current.ok()) return c.Fail("params set", current);
-                    const reader::ParameterBlock block = patch.ApplyTo(current.value);
-                    if (const int rc = GuardRegion(c, "params set", region, block); rc != kExitOk)
-                      return rc;
-                    return WriteAndCheck(c, "params set", block, patch.fields());
-                  },
-                  true, false, false};
+  return Prepared{.action =
+                      [patch, region](Context& c) {
+                        const auto current = c.session->ReadParameters();
+                        if (!current.ok()) return c.Fail("params set", current);
+                        const reader::ParameterBlock block = patch.ApplyTo(current.value);
+                        if (const int rc = GuardRegion(c, "params set", region, block);
+                            rc != kExitOk)
+                          return rc;
+                        return WriteAndCheck(c, "params set", block, patch.fields());
+                      },
+                  .printsData = false};
 }
 
 Preparation Defaults(bool save, bool asJson, const RegionOptions& region) {
   if (!save) {
     // Shown without a reader: every field but the reader's own.
-    return Prepared{[asJson](Context& c) {
-                      const reader::ParameterBlock defaults = reader::FactoryBlock();
-                      auto object = json::Value::object();
-                      for (const ParameterField& f : ParameterFields()) {
-                        if (f.readersOwn) continue;
-                        if (asJson)
-                          object[std::string(FieldName(f))] = FieldJson(f, defaults);
-                        else
-                          c.out() << FieldName(f) << "=" << FieldText(f, defaults) << "\n";
-                      }
-                      if (asJson) c.out() << json::Emit(object, kJsonIndent) << "\n";
-                      return static_cast<int>(kExitOk);
-                    },
-                    false};
+    return Prepared{.action =
+                        [asJson](Context& c) {
+                          const reader::ParameterBlock defaults = reader::FactoryBlock();
+                          auto object = json::Value::object();
+                          for (const ParameterField& f : ParameterFields()) {
+                            if (f.readersOwn) continue;
+                            if (asJson)
+                              object[std::string(FieldName(f))] = FieldJson(f, defaults);
+                            else
+                              c.out() << FieldName(f) << "=" << FieldText(f, defaults) << "\n";
+                          }
+                          if (asJson) c.out() << json::Emit(object, kJsonIndent) << "\n";
+                          return static_cast<int>(kExitOk);
+                        },
+                    .needsReader = false};
   }
-  return Prepared{[asJson, region](Context& c) {
-                    const auto current = c.session->ReadParameters();
-                    if (!current.ok()) return c.Fail("params defaults", current);
-                    const reader::ParameterBlock defaults = reader::FactoryBlockOver(current.value);
-                    if (const int rc = GuardRegion(c, "params defaults", region, defaults);
-                        rc != kExitOk)
-                      return rc;
-                    std::vector<const ParameterField*> all;
-                    for (const ParameterField& f : ParameterFields()) all.push_back(&f);
-                    const int rc = WriteAndCheck(c, "params defaults", defaults, all);
-                    if (rc == kExitOk && asJson) Print(c, defaults, true);
-                    return rc;
-                  },
-                  true, false, asJson};
+  return Prepared{
+      .action =
+          [asJson, region](Context& c) {
+            const auto current = c.session->ReadParameters();
+            if (!current.ok()) return c.Fail("params defaults", current);
+            const reader::ParameterBlock defaults = reader::FactoryBlockOver(current.value);
+            if (const int rc = GuardRegion(c, "params defaults", region, defaults); rc != kExitOk)
+              return rc;
+            std::vector<const ParameterField*> all;
+            for (const ParameterField& f : ParameterFields()) all.push_back(&f);
+            const int rc = WriteAndCheck(c, "params defaults", defaults, all);
+            if (rc == kExitOk && asJson) Print(c, defaults, true);
+            return rc;
+          },
+      .printsData = asJson};
 }
 
 // The block against the region: each value outside on stdout, status 1;
@@ -188,8 +192,9 @@ Preparation Check(const std::vector<std::string>& args, const Environment& env,
   ParameterPatch patch;
   if (auto error = ReadPatchFile("params check", args[0], env, &patch)) return *error;
   return Prepared{
-      [audit, patch](Context& c) { return audit(c, patch.ApplyTo(reader::FactoryBlock())); },
-      false};
+      .action = [audit,
+                 patch](Context& c) { return audit(c, patch.ApplyTo(reader::FactoryBlock())); },
+      .needsReader = false};
 }
 
 // "Fields: power, ..., password.", wrapped as the rest of the help is.

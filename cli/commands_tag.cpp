@@ -51,19 +51,20 @@ void DeclareIdentify(CommandTable& t) {
   auto& app = t.Add({"identify", "identify [--json]", "show the reader's version and bus address",
                      "Output: 'version TEXT' and 'address N' lines, or one JSON object.\n"},
                     [asJson](const auto&, const auto&) -> Preparation {
-                      return Prepared{[asJson = *asJson](Context& c) {
-                                        const auto id = c.session->Identify();
-                                        if (!id.ok()) return c.Fail("identify", id);
-                                        if (asJson)
-                                          c.out() << json::Emit({{"version", id.value.version},
-                                                                 {"address", id.value.address}})
-                                                  << "\n";
-                                        else
-                                          c.out() << "version " << id.value.version << "\n"
-                                                  << "address " << id.value.address << "\n";
-                                        return static_cast<int>(kExitOk);
-                                      },
-                                      true, true};
+                      return Prepared{.action =
+                                          [asJson = *asJson](Context& c) {
+                                            const auto id = c.session->Identify();
+                                            if (!id.ok()) return c.Fail("identify", id);
+                                            if (asJson)
+                                              c.out() << json::Emit({{"version", id.value.version},
+                                                                     {"address", id.value.address}})
+                                                      << "\n";
+                                            else
+                                              c.out() << "version " << id.value.version << "\n"
+                                                      << "address " << id.value.address << "\n";
+                                            return static_cast<int>(kExitOk);
+                                          },
+                                      .identifiesItself = true};
                     });
   t.Flag(app, "--json", *asJson, "one JSON object: version, address");
 }
@@ -174,12 +175,13 @@ Preparation Write(const std::vector<std::string>& a, bool verify) {
   if (static_cast<int>(data->size()) > maxBytes)
     return "write: at most " + std::to_string(maxBytes) + " bytes at once";
   return Prepared{
-      [bank = *bank, address = static_cast<int>(*address), data = *data, verify](Context& c) {
-        const int words = static_cast<int>(data.size() / 2);
-        return WriteAndVerify(c, "write", bank, address, data, verify,
-                              [&] { return c.session->ReadMemory(bank, address, words); });
-      },
-      true, false, false};
+      .action =
+          [bank = *bank, address = static_cast<int>(*address), data = *data, verify](Context& c) {
+            const int words = static_cast<int>(data.size() / 2);
+            return WriteAndVerify(c, "write", bank, address, data, verify,
+                                  [&] { return c.session->ReadMemory(bank, address, words); });
+          },
+      .printsData = false};
 }
 
 void DeclareWrite(CommandTable& t) {
@@ -208,19 +210,20 @@ void DeclareWriteEpc(CommandTable& t) {
         const auto& a = line.arguments;
         const auto epc = ParseHexBytes(a[0]);
         if (!epc || epc->size() != kEpcBytes) return "write-epc: EPC must be 24 hexadecimal digits";
-        return Prepared{[epc = *epc, verify = *verify, anyTag = *anyTag](Context& c) {
-                          if (!anyTag) {
-                            const FieldCount field = CountTagsInField(c, "write-epc");
-                            if (field.rc != kExitOk) return field.rc;
-                            if (field.tags > 1)
-                              return c.Error("write-epc",
-                                             CrowdText(field.tags) + " (nothing written)",
-                                             kExitCrowded);
-                            if (c.Stopped()) return static_cast<int>(kExitInterrupted);
-                          }
-                          return WriteEpc(c, epc, verify);
-                        },
-                        true, false, false};
+        return Prepared{.action =
+                            [epc = *epc, verify = *verify, anyTag = *anyTag](Context& c) {
+                              if (!anyTag) {
+                                const FieldCount field = CountTagsInField(c, "write-epc");
+                                if (field.rc != kExitOk) return field.rc;
+                                if (field.tags > 1)
+                                  return c.Error("write-epc",
+                                                 CrowdText(field.tags) + " (nothing written)",
+                                                 kExitCrowded);
+                                if (c.Stopped()) return static_cast<int>(kExitInterrupted);
+                              }
+                              return WriteEpc(c, epc, verify);
+                            },
+                        .printsData = false};
       });
   t.Flag(app, "--verify", *verify, "read the EPC back; a difference exits with 6");
   t.Flag(app, "--any-tag", *anyTag, "write to whichever tag the reader reaches");
@@ -229,7 +232,7 @@ void DeclareWriteEpc(CommandTable& t) {
 Preparation SetAddress(const std::vector<std::string>& a) {
   const auto next = ParseInteger(a[0], 0, 0xFFFF);
   if (!next) return "set-address: NEW must be 0 to 65535 (or 0x0000 to 0xFFFF)";
-  return Prepared{[next = static_cast<std::uint16_t>(*next)](Context& c) {
+  return Prepared{.action = [next = static_cast<std::uint16_t>(*next)](Context& c) {
     const auto set = c.session->SetBusAddress(next);
     if (!set.ok()) return c.Fail("set-address", set);
     // The reader takes its new address a moment after replying.
@@ -249,13 +252,14 @@ Preparation SetAddress(const std::vector<std::string>& a) {
 }
 
 Prepared Encrypt() {
-  return {[](Context& c) {
-            const auto done = c.session->Encrypt();
-            if (!done.ok()) return c.Fail("encrypt", done);
-            c.Note("encrypt: done");
-            return static_cast<int>(kExitOk);
-          },
-          true, false, false};
+  return {.action =
+              [](Context& c) {
+                const auto done = c.session->Encrypt();
+                if (!done.ok()) return c.Fail("encrypt", done);
+                c.Note("encrypt: done");
+                return static_cast<int>(kExitOk);
+              },
+          .printsData = false};
 }
 
 // What "ports" prints of a port: a line, a JSON object, or its name alone.
@@ -298,25 +302,27 @@ void DeclarePorts(CommandTable& t) {
                                : *names ? PortsForm::Names
                                         : PortsForm::Table;
         return Prepared{
-            [form](Context& c) {
-              // Device names and notes come from the system and the adapters
-              // themselves (a product name is whatever the device says).
-              for (const auto& e : port::ListPorts(c.env.devRoot))
-                if (form != PortsForm::Names || Present(e)) PrintPort(c, form, e);
-              std::string refused;
-              for (const auto& name : RememberedNetworkPorts(WindowIniPath(), &refused)) {
-                const auto a = port::ParseNetworkName(name);
-                if (!a) continue;
-                PrintPort(c, form,
-                          {name, a->host + ":" + a->port,
-                           std::string("network reader, ") + (a->rfc2217 ? "RFC 2217" : "raw TCP") +
-                               " (remembered by the window)"});
-              }
-              if (!refused.empty())
-                c.Note("ports: the window's " + WindowIniPath() + " ignored (" + refused + ")");
-              return static_cast<int>(kExitOk);
-            },
-            false};
+            .action =
+                [form](Context& c) {
+                  // Device names and notes come from the system and the adapters
+                  // themselves (a product name is whatever the device says).
+                  for (const auto& e : port::ListPorts(c.env.devRoot))
+                    if (form != PortsForm::Names || Present(e)) PrintPort(c, form, e);
+                  std::string refused;
+                  for (const auto& name : RememberedNetworkPorts(WindowIniPath(), &refused)) {
+                    const auto a = port::ParseNetworkName(name);
+                    if (!a) continue;
+                    PrintPort(
+                        c, form,
+                        {name, a->host + ":" + a->port,
+                         std::string("network reader, ") + (a->rfc2217 ? "RFC 2217" : "raw TCP") +
+                             " (remembered by the window)"});
+                  }
+                  if (!refused.empty())
+                    c.Note("ports: the window's " + WindowIniPath() + " ignored (" + refused + ")");
+                  return static_cast<int>(kExitOk);
+                },
+            .needsReader = false};
       });
   auto* json = t.Flag(app, "--json", *asJson, "one object per line with name, device and note");
   auto* bare = t.Flag(app, "--names", *names,

@@ -162,7 +162,7 @@ ValueCheck PublishOptionCheck(PublishOption option) {
 }
 
 std::optional<std::string> CompletePublishSettings(const PublishOptions& given,
-                                                     publish::Settings* settings) {
+                                                   publish::Settings* settings) {
   auto parsed = ParseBrokerUrl(*given.broker);
   publish::Settings& s = *settings;
   {

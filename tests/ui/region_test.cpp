@@ -54,7 +54,7 @@ TEST_F(RegionTest, PresetFillsTheControlsAndSaveAsksBeforeValuesOutside) {
   ASSERT_NO_FATAL_FAILURE(StartConnected({.paced = false}));
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  EXPECT_EQ(w->RegionButton->text(), QString::fromUtf8("Region\u2026"));
+  EXPECT_EQ(w->RegionButton->text(), QString::fromUtf8("Re&gion\u2026"));
 
   InRegionDialog([](QDialog& dialog) {
     auto* region = dialog.findChild<QComboBox*>(QStringLiteral("region"));
@@ -72,7 +72,7 @@ TEST_F(RegionTest, PresetFillsTheControlsAndSaveAsksBeforeValuesOutside) {
     QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
                       Qt::LeftButton);
   });
-  EXPECT_EQ(w->RegionButton->text(), QString::fromUtf8("Region: EU\u2026"));
+  EXPECT_EQ(w->RegionButton->text(), QString::fromUtf8("Re&gion: EU\u2026"));
   EXPECT_TRUE(w->FreqOption1->isChecked());
   EXPECT_EQ(w->FixFreq->currentIndex(), 14);
   EXPECT_TRUE(reader->ReceivedFrames().empty()) << "the preset sends nothing";
@@ -99,7 +99,7 @@ TEST_F(RegionTest, PresetFillsTheControlsAndSaveAsksBeforeValuesOutside) {
 
   // The next window knows the region.
   OpenWindow();
-  EXPECT_EQ(w->RegionButton->text(), QString::fromUtf8("Region: EU\u2026"));
+  EXPECT_EQ(w->RegionButton->text(), QString::fromUtf8("Re&gion: EU\u2026"));
 }
 
 }  // namespace

@@ -105,11 +105,13 @@ inline QString Saved(const QString& origin, bool fromThisReader) {
 inline const QString kReadOnConnect = QStringLiteral("Check reader on connect");
 // "Region…" on the setup page, and the question before values outside it
 // are sent.
-inline const QString kRegionNone = QStringLiteral("Region\u2026");
+// Alt+G: R and r are taken on the page.
+inline const QString kRegionNone = QStringLiteral("Re&gion\u2026");
+inline const QString kRegionName = QStringLiteral("Region");
 inline const QString kRegionNoneTip =
     QStringLiteral("No region chosen: Save sends the values unchecked");
 inline QString RegionButton(const QString& id) {
-  return QStringLiteral("Region: ") + id + QChar(0x2026);
+  return QStringLiteral("Re&gion: ") + id + QChar(0x2026);
 }
 inline QString RegionTip(const QString& title) {
   return QStringLiteral("Save checks channels and power against ") + title;

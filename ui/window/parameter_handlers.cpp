@@ -180,6 +180,7 @@ void TmainFrm::SetUpParameterOrigin() {
 
   RegionButton = new QPushButton(GroupBox5);
   RegionButton->setObjectName(QStringLiteral("RegionButton"));
+  RegionButton->setAccessibleName(texts::kRegionName);
   RegionButton->setGeometry(486, 52, 107, 27);
   connect(RegionButton, &QPushButton::clicked, this, &TmainFrm::RegionClick);
   region_ = ui::window::StoredRegionChoice();
