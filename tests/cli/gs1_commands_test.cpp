@@ -6,6 +6,7 @@
 
 #include "cli/json.h"
 #include "cli_fixture.h"
+#include "common/hex_bytes.h"
 
 namespace {
 
@@ -15,12 +16,7 @@ constexpr const char* kBlank = "E2801160200055E1A8B5001D";
 constexpr const char* kSgtinTag = "urn:epc:tag:sgtin-96:3.0614141.812345.6789";
 constexpr const char* kSgtinId = "urn:epc:id:sgtin:0614141.812345.6789";
 
-std::vector<std::uint8_t> Bytes(const std::string& hex) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
+using testhex::Bytes;
 
 class Gs1CliTest : public ::testing::Test {
  protected:

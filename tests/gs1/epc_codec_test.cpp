@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/hex_bytes.h"
 #include "gs1/epc_decode.h"
 #include "gs1/epc_encode.h"
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& hex) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
+using testhex::Bytes;
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
   std::string s;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/hex_bytes.h"
 #include "port/port.h"
 #include "sim/virtual_reader.h"
 #include "wire/checksum.h"
@@ -30,13 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
 // "7C 01 00" -> bytes.
-inline Bytes Hex(const std::string& text) {
-  Bytes out;
-  std::istringstream in(text);
-  std::string pair;
-  while (in >> pair) out.push_back(static_cast<std::uint8_t>(std::stoul(pair, nullptr, 16)));
-  return out;
-}
+inline Bytes Hex(const std::string& text) { return testhex::Bytes(text); }
 
 inline Bytes WithChecksum(Bytes bytes) {
   bytes.push_back(FrameChecksum(bytes.data(), static_cast<int>(bytes.size())));

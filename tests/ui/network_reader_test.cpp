@@ -22,8 +22,8 @@
 #include <iterator>
 
 #include "link/serial.h"
-#include "net/net_support.h"
 #include "port/net_port.h"
+#include "port/net_support.h"
 #include "sim/tcp_listener.h"
 #include "ui/widgets/port_combo_box.h"
 #include "ui/window/network_reader_dialog.h"
