@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "reader/tag_memory.h"
+#include "wire/byte_order.h"
 #include "wire/hex_text.h"
 
 namespace cli {
@@ -11,7 +12,7 @@ namespace cli {
 namespace {
 
 std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes) {
-  return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+  return wire::BigEndian16(bytes.data());
 }
 
 }  // namespace
@@ -44,10 +45,9 @@ reader::Outcome<reader::Nothing> WriteEpcWithLength(reader::Session& session, st
   if (reader::EpcWordsOfPc(pc) == words)
     return session.WriteMemory(reader::Bank::Epc, reader::kEpcWordAddress, epc);
   const std::uint16_t next = reader::PcWithEpcWords(pc, words);
-  std::vector<std::uint8_t> data(2 + epc.size());
-  data[0] = static_cast<std::uint8_t>(next >> 8);
-  data[1] = static_cast<std::uint8_t>(next & 0xFF);
-  std::copy(epc.begin(), epc.end(), data.begin() + 2);
+  const auto pcBytes = wire::BigEndianBytes(next);
+  std::vector<std::uint8_t> data(pcBytes.begin(), pcBytes.end());
+  data.insert(data.end(), epc.begin(), epc.end());
   return session.WriteMemory(reader::Bank::Epc, reader::kPcWordAddress, data);
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "port/telnet_codec.h"
 
+#include "wire/byte_order.h"
+
 namespace port::telnet {
 namespace {
 
@@ -38,6 +40,12 @@ std::vector<std::uint8_t> ComPortCommand(ComCommand command,
   return out;
 }
 
+// SET-BAUDRATE carries the rate as four bytes, high byte first.
+std::vector<std::uint8_t> BaudBytes(std::uint32_t baud) {
+  const auto bytes = wire::BigEndianBytes(baud);
+  return {bytes.begin(), bytes.end()};
+}
+
 std::vector<std::uint8_t> Opening(std::uint32_t baud) {
   std::vector<std::uint8_t> out;
   Put(&out, kWill, kOptionBinary);
@@ -46,14 +54,9 @@ std::vector<std::uint8_t> Opening(std::uint32_t baud) {
   Put(&out, kDo, kOptionSuppressGoAhead);
   Put(&out, kWill, kOptionComPort);
   const std::vector<std::vector<std::uint8_t>> settings = {
-      ComPortCommand(kSetBaudRate,
-                     {static_cast<std::uint8_t>(baud >> 24), static_cast<std::uint8_t>(baud >> 16),
-                      static_cast<std::uint8_t>(baud >> 8), static_cast<std::uint8_t>(baud)}),
-      ComPortCommand(kSetDataSize, {8}),
-      ComPortCommand(kSetParity, {kParityNone}),
-      ComPortCommand(kSetStopSize, {kStopBitsOne}),
-      ComPortCommand(kSetControl, {kControlNoFlow}),
-      ComPortCommand(kSetControl, {kControlDtrOn}),
+      ComPortCommand(kSetBaudRate, BaudBytes(baud)), ComPortCommand(kSetDataSize, {8}),
+      ComPortCommand(kSetParity, {kParityNone}),     ComPortCommand(kSetStopSize, {kStopBitsOne}),
+      ComPortCommand(kSetControl, {kControlNoFlow}), ComPortCommand(kSetControl, {kControlDtrOn}),
   };
   for (const auto& s : settings) out.insert(out.end(), s.begin(), s.end());
   return out;
@@ -162,9 +165,7 @@ void Decoder::Subnegotiation() {
   if (command > kPurgeData) return;
   acked_ |= 1u << command;
   if (command == kNotifyLineState || command == kNotifyModemState) ++notifications_;
-  if (command == kSetBaudRate && sub_.size() == 6)
-    serverBaud_ = (std::uint32_t{sub_[2]} << 24) | (std::uint32_t{sub_[3]} << 16) |
-                  (std::uint32_t{sub_[4]} << 8) | sub_[5];
+  if (command == kSetBaudRate && sub_.size() == 6) serverBaud_ = wire::BigEndian32(&sub_[2]);
 }
 
 }  // namespace port::telnet

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "wire/byte_order.h"
 #include "wire/checksum.h"
 #include "wire/frame.h"
 
@@ -23,12 +24,8 @@ constexpr int kRecordBytes = 14;
 // bytes, checksum. The byte at 5 is the data length except in the inventory.
 std::vector<std::uint8_t> Reply(const ReaderState& state, std::uint8_t command, std::uint8_t status,
                                 std::uint8_t byte5, const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> reply = {kReplyHeader,
-                                     static_cast<std::uint8_t>(state.address & 0xFF),
-                                     static_cast<std::uint8_t>(state.address >> 8),
-                                     command,
-                                     status,
-                                     byte5};
+  const auto address = LittleEndianBytes(state.address);
+  std::vector<std::uint8_t> reply = {kReplyHeader, address[0], address[1], command, status, byte5};
   reply.insert(reply.end(), data.begin(), data.end());
   reply.push_back(FrameChecksum(reply.data(), static_cast<int>(reply.size())));
   return reply;
@@ -124,7 +121,7 @@ void ReaderState::SetTagCount(int n) {
 
 std::optional<std::vector<std::uint8_t>> AnswerCommand(ReaderState& state,
                                                        const std::vector<std::uint8_t>& frame) {
-  const int target = frame[kAddressLowPosition] | (frame[kAddressHighPosition] << 8);
+  const int target = LittleEndian16(frame[kAddressLowPosition], frame[kAddressHighPosition]);
   if (target != state.address && target != kBroadcastAddress) return std::nullopt;
   const std::uint8_t command = frame[kCodePosition];
   const std::uint8_t access = frame[kAccessPosition];
@@ -155,8 +152,7 @@ std::optional<std::vector<std::uint8_t>> AnswerCommand(ReaderState& state,
   if (command == kCodeReaderInfo && access == kSet) {
     if (length != 2) return Plain(state, kCodeReaderInfo, kFail);
     auto reply = Plain(state, kCodeReaderInfo, kOk);
-    state.address =
-        static_cast<std::uint16_t>(frame[kPayloadPosition] | (frame[kPayloadPosition + 1] << 8));
+    state.address = LittleEndian16(frame[kPayloadPosition], frame[kPayloadPosition + 1]);
     return reply;
   }
   if (command == kCodeEncrypt && access == kSet) {
