@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench/percentile.h"
-#include "cli/run.h"
+#include "bench/uhfctl_rounds.h"
 #include "link/serial.h"
 #include "reader/inventory.h"
 #include "reader/session.h"
@@ -118,39 +118,12 @@ bool SessionRounds(const std::string& path, int rounds, Rounds& out) {
   return true;
 }
 
-// Throws uhfctl's lines away and stamps each round's flush.
-class FlushClock : public std::streambuf {
- public:
-  std::vector<Stamp> flushes;
-
- protected:
-  int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-  int sync() override {
-    flushes.push_back(Now());
-    return 0;
-  }
-};
-
 bool UhfctlRounds(const std::string& path, int rounds, Rounds& out) {
-  FlushClock clock;
-  std::ostream output(&clock);
-  std::istringstream in;
-  std::ostringstream err;
-  cli::Environment env;
-  env.in = &in;
-  env.out = &output;
-  env.err = &err;
-  const int rc = cli::Run({"--port", path, "--address", "1", "inventory", "--rounds",
-                           std::to_string(rounds + 1), "--interval", "0"},
-                          env);
-  if (rc != 0) {
-    std::fprintf(stderr, "uhfctl failed (%d): %s", rc, err.str().c_str());
-    return false;
-  }
+  const auto flushes = bench::UhfctlFlushes(path, rounds, Now);
+  if (!flushes) return false;
   // The first round has no round before it to count from.
-  for (int i = 1; i <= rounds && i < static_cast<int>(clock.flushes.size()); ++i)
-    out.Add(clock.flushes[i - 1], clock.flushes[i]);
+  for (int i = 1; i <= rounds && i < static_cast<int>(flushes->size()); ++i)
+    out.Add((*flushes)[i - 1], (*flushes)[i]);
   return true;
 }
 

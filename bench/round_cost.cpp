@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "bench/percentile.h"
-#include "cli/run.h"
+#include "bench/uhfctl_rounds.h"
 #include "link/serial.h"
 #include "reader/inventory.h"
 #include "reader/session.h"
@@ -95,40 +95,13 @@ bool SessionRounds(const std::string& path, int rounds, std::vector<double>& ms)
   return true;
 }
 
-// Throws uhfctl's lines away and stamps each round's flush.
-class FlushClock : public std::streambuf {
- public:
-  std::vector<Clock::time_point> flushes;
-
- protected:
-  int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-  int sync() override {
-    flushes.push_back(Clock::now());
-    return 0;
-  }
-};
-
 bool UhfctlRounds(const std::string& path, int rounds, std::vector<double>& ms) {
-  FlushClock clock;
-  std::ostream out(&clock);
-  std::istringstream in;
-  std::ostringstream err;
-  cli::Environment env;
-  env.in = &in;
-  env.out = &out;
-  env.err = &err;
-  const int rc = cli::Run({"--port", path, "--address", "1", "inventory", "--rounds",
-                           std::to_string(rounds + 1), "--interval", "0"},
-                          env);
-  if (rc != 0) {
-    std::fprintf(stderr, "uhfctl failed (%d): %s", rc, err.str().c_str());
-    return false;
-  }
+  const auto flushes = bench::UhfctlFlushes(path, rounds, [] { return Clock::now(); });
+  if (!flushes) return false;
   // One flush per round, then the final ones: the first round has no
   // round before it to count from.
-  for (int i = 1; i <= rounds && i < static_cast<int>(clock.flushes.size()); ++i)
-    ms.push_back(Ms(clock.flushes[i] - clock.flushes[i - 1]));
+  for (int i = 1; i <= rounds && i < static_cast<int>(flushes->size()); ++i)
+    ms.push_back(Ms((*flushes)[i] - (*flushes)[i - 1]));
   return true;
 }
 
