@@ -155,12 +155,8 @@ TEST(HostilePeer, AFloodingClientLeavesTheListeningReaderFlat) {
   const std::string name = listener.Name();
   const long before = RssKb();
   {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(std::stoi(name.substr(name.rfind(':') + 1))));
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int fd = nettest::ConnectLoopback(nettest::PortOf(name));
+    ASSERT_GE(fd, 0);
     std::atomic<bool> stop{false};
     std::thread flood([&] { Flood(fd, stop); });
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -172,13 +168,7 @@ TEST(HostilePeer, AFloodingClientLeavesTheListeningReaderFlat) {
     EXPECT_LT(RssKb() - before, kMemoryGrowthKb);
   }
   // The reader is there for the next client.
-  bool served = false;
-  for (int i = 0; i < 200 && !served; ++i) {
-    TSerial next;
-    served = next.Open(name, 9600) && next.SendAndWait(kIdentify.data(), 7);
-    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(served);
+  EXPECT_TRUE(nettest::ServesANewClient(name));
   listener.Stop();
   reader.Stop();
 }

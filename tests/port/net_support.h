@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "link/serial.h"
+
 namespace nettest {
 
 // A loopback socket bound to a free port; listening when backlog >= 0.
@@ -43,6 +45,33 @@ inline int FreePort() {
   int port = 0;
   ::close(BoundSocket(&port));
   return port;
+}
+
+// A client socket connected to a loopback port; -1 when nothing took it.
+inline int ConnectLoopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// The port number of a "tcp://HOST:PORT" name.
+inline int PortOf(const std::string& name) { return std::stoi(name.substr(name.rfind(':') + 1)); }
+
+// True once a new client at name gets a reply to a broadcast identify,
+// trying for about four seconds: a listening reader serves the next one.
+inline bool ServesANewClient(const std::string& name) {
+  const std::uint8_t identify[] = {0x7C, 0xFF, 0xFF, 0x82, 0x32, 0x00, 0xD2};
+  for (int i = 0; i < 200; ++i) {
+    TSerial next;
+    if (next.Open(name, 9600) && next.SendAndWait(identify, 7)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 inline std::string Tcp(int port) { return "tcp://127.0.0.1:" + std::to_string(port); }

@@ -280,18 +280,14 @@ TEST(NetworkPort, ListeningReaderServesOneClientAtATime) {
       [&](std::unique_ptr<port::Port> line) { return reader.AttachClient(std::move(line)); },
       nullptr);
   const std::string name = listener.Name();
-  const auto portNumber = std::stoi(name.substr(name.rfind(':') + 1));
+  const int portNumber = nettest::PortOf(name);
 
   auto first = std::make_unique<TSerial>();
   ASSERT_TRUE(first->Open(name, 9600));
   ASSERT_TRUE(first->SendAndWait(kIdentify.data(), 7));
 
-  const int second = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(portNumber));
-  ASSERT_EQ(::connect(second, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const int second = nettest::ConnectLoopback(portNumber);
+  ASSERT_GE(second, 0);
   std::string told;
   for (Bytes got; !(got = nettest::ReadSome(second, 10000)).empty();)
     told.append(got.begin(), got.end());
@@ -310,13 +306,7 @@ TEST(NetworkPort, ListeningReaderServesOneClientAtATime) {
   }
 
   first.reset();
-  bool served = false;
-  for (int i = 0; i < 200 && !served; ++i) {
-    TSerial next;
-    served = next.Open(name, 9600) && next.SendAndWait(kIdentify.data(), 7);
-    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(served);
+  EXPECT_TRUE(nettest::ServesANewClient(name));
   listener.Stop();
   reader.Stop();
 }
